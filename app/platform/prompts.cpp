@@ -1,0 +1,133 @@
+#include "platform/prompts.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace prompts {
+
+namespace {
+
+QMessageBox::Icon iconOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Information:
+        return QMessageBox::Information;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Critical:
+        return QMessageBox::Critical;
+    case Kind::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtProgress final : public Progress
+{
+public:
+    QtProgress(QWidget* parent, const QString& title, const QString& label, const QString& cancelText, int minimum,
+               int maximum)
+        : mDialog(label, cancelText, minimum, maximum, parent)
+    {
+        mDialog.setWindowTitle(title);
+        mDialog.setWindowModality(Qt::ApplicationModal);
+        mDialog.setMinimumDuration(0);
+        mDialog.setAutoClose(false);
+        mDialog.setAutoReset(false);
+        if (cancelText.isEmpty())
+            mDialog.setCancelButton(nullptr);
+        mDialog.setValue(minimum);
+        mDialog.show();
+        QCoreApplication::processEvents();
+    }
+
+    void setMaximum(int maximum) override { mDialog.setMaximum(maximum); }
+    void setValue(int value) override { mDialog.setValue(value); }
+    void setLabelText(const QString& text) override { mDialog.setLabelText(text); }
+    [[nodiscard]] bool wasCanceled() const override { return mDialog.wasCanceled(); }
+
+private:
+    QProgressDialog mDialog;
+};
+
+class QtPrompter final : public Prompter
+{
+public:
+    void message(QWidget* parent, Kind kind, const QString& title, const QString& text) override
+    {
+        QMessageBox box(iconOf(kind), title, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    int choose(QWidget* parent, Kind kind, const QString& title, const QString& text, const QStringList& buttons,
+               int defaultButton, int escapeButton) override
+    {
+        QMessageBox box(iconOf(kind), title, text, QMessageBox::NoButton, parent);
+        QList<QPushButton*> added;
+        for (const auto& label : buttons)
+            added << box.addButton(label, QMessageBox::ActionRole);
+        if (defaultButton >= 0 && defaultButton < added.size())
+            box.setDefaultButton(added[defaultButton]);
+        if (escapeButton >= 0 && escapeButton < added.size())
+            box.setEscapeButton(added[escapeButton]);
+        box.exec();
+        const int clicked = static_cast<int>(added.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+        return clicked >= 0 ? clicked : escapeButton;
+    }
+
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
+
+    QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
+    }
+
+    std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,
+                                       const QString& cancelText, int minimum, int maximum) override
+    {
+        return std::make_unique<QtProgress>(parent, title, label, cancelText, minimum, maximum);
+    }
+};
+
+Prompter* installed = nullptr;
+
+} // namespace
+
+Prompter& current()
+{
+    static QtPrompter qtPrompter;
+    return installed != nullptr ? *installed : qtPrompter;
+}
+
+void install(Prompter* prompter)
+{
+    installed = prompter;
+}
+
+void information(QWidget* parent, const QString& title, const QString& text)
+{
+    current().message(parent, Kind::Information, title, text);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text)
+{
+    current().message(parent, Kind::Warning, title, text);
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text)
+{
+    current().message(parent, Kind::Critical, title, text);
+}
+
+} // namespace prompts

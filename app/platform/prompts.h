@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+
+/// Modal prompts (message boxes, choices, file and folder choosers, progress dialogs) go through
+/// one seam: the production prompter shows the real Qt dialogs; tests install one that records
+/// what would be shown and answers from a script.
+namespace prompts {
+
+enum class Kind { Information, Warning, Critical, Question };
+
+/// A modal progress dialog in use. Destroying it closes the dialog.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    virtual void setMaximum(int maximum) = 0;
+    virtual void setValue(int value) = 0;
+    virtual void setLabelText(const QString& text) = 0;
+    [[nodiscard]] virtual bool wasCanceled() const = 0;
+};
+
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+
+    /// A message box with a single OK button.
+    virtual void message(QWidget* parent, Kind kind, const QString& title, const QString& text) = 0;
+
+    /// A box offering @p buttons (texts, left to right). Returns the index of the clicked button;
+    /// Escape or closing the window gives @p escapeButton, or -1 when that is -1.
+    virtual int choose(QWidget* parent, Kind kind, const QString& title, const QString& text,
+                       const QStringList& buttons, int defaultButton = 0, int escapeButton = -1) = 0;
+
+    /// File and folder choosers: the chosen path, or an empty text when the user cancels.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+
+    /// A modal progress dialog, shown at once. An empty @p cancelText shows no cancel button.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,
+                                               const QString& cancelText, int minimum, int maximum) = 0;
+};
+
+/// The prompter in force: the one installed, else the one that shows the real Qt dialogs.
+Prompter& current();
+
+/// Installs @p prompter (not owned; it must outlive its use). nullptr restores the real dialogs.
+void install(Prompter* prompter);
+
+// Shorthands for the common boxes.
+void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
+void critical(QWidget* parent, const QString& title, const QString& text);
+
+} // namespace prompts

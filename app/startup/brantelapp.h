@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QMainWindow>
+
+/// The main window.
+class BrantelApp : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    BrantelApp();
+};

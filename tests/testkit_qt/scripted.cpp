@@ -1,0 +1,167 @@
+#include "testkit_qt/scripted.h"
+
+#include "testkit/workdir.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testkit {
+
+class ScriptedProgress final : public prompts::Progress
+{
+public:
+    explicit ScriptedProgress(ScriptedPrompter& owner) : mOwner(owner) {}
+    void setMaximum(int /*maximum*/) override {}
+    void setValue(int value) override
+    {
+        mOwner.mProgressValues << value;
+        if (mOwner.mCancelAt >= 0 && value >= mOwner.mCancelAt)
+            mCanceled = true;
+    }
+    void setLabelText(const QString& /*text*/) override {}
+    [[nodiscard]] bool wasCanceled() const override { return mCanceled; }
+
+private:
+    ScriptedPrompter& mOwner;
+    bool mCanceled = false;
+};
+
+void ScriptedPrompter::note(Shown shown)
+{
+    mShown << shown;
+    if (mHook)
+        mHook(shown);
+}
+
+void ScriptedPrompter::message(QWidget* /*parent*/, prompts::Kind kind, const QString& title, const QString& text)
+{
+    note({QStringLiteral("message"), kind, title, text, {}});
+}
+
+int ScriptedPrompter::choose(QWidget* /*parent*/, prompts::Kind kind, const QString& title, const QString& text,
+                             const QStringList& buttons, int /*defaultButton*/, int /*escapeButton*/)
+{
+    note({QStringLiteral("choose"), kind, title, text, buttons});
+    if (mChoices.empty())
+        return -1;
+    const int answer = mChoices.front();
+    mChoices.pop_front();
+    return answer;
+}
+
+namespace {
+QString popPath(std::deque<QString>& paths)
+{
+    if (paths.empty())
+        return {};
+    QString path = paths.front();
+    paths.pop_front();
+    return path;
+}
+} // namespace
+
+QString ScriptedPrompter::openFileName(QWidget* /*parent*/, const QString& caption, const QString& dir,
+                                       const QString& filter)
+{
+    note({QStringLiteral("open"), prompts::Kind::Question, caption, dir, {filter}});
+    return popPath(mPaths);
+}
+
+QString ScriptedPrompter::saveFileName(QWidget* /*parent*/, const QString& caption, const QString& dir,
+                                       const QString& filter)
+{
+    note({QStringLiteral("save"), prompts::Kind::Question, caption, dir, {filter}});
+    return popPath(mPaths);
+}
+
+QString ScriptedPrompter::existingDirectory(QWidget* /*parent*/, const QString& caption, const QString& dir)
+{
+    note({QStringLiteral("directory"), prompts::Kind::Question, caption, dir, {}});
+    return popPath(mPaths);
+}
+
+std::unique_ptr<prompts::Progress> ScriptedPrompter::progress(QWidget* /*parent*/, const QString& title,
+                                                              const QString& label, const QString& cancelText,
+                                                              int /*minimum*/, int /*maximum*/)
+{
+    note({QStringLiteral("progress"), prompts::Kind::Information, title, label, {cancelText}});
+    return std::make_unique<ScriptedProgress>(*this);
+}
+
+Shown ScriptedPrompter::last() const
+{
+    if (mShown.isEmpty()) {
+        ADD_FAILURE() << "no prompt was shown";
+        return {};
+    }
+    return mShown.last();
+}
+
+void ScriptedPrompter::reset()
+{
+    mShown.clear();
+    mChoices.clear();
+    mPaths.clear();
+    mProgressValues.clear();
+    mCancelAt = -1;
+    mHook = nullptr;
+}
+
+ScriptedPrompter& prompter()
+{
+    static ScriptedPrompter instance;
+    return instance;
+}
+
+RecordingOpener& opener()
+{
+    static RecordingOpener instance;
+    return instance;
+}
+
+void whenModal(std::function<void(QWidget*)> action, int timeoutMs)
+{
+    auto* timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, timeoutMs, action = std::move(action)] {
+        *elapsed += 10;
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        if (*elapsed >= timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window appeared within " << timeoutMs << " ms";
+        }
+    });
+    timer->start();
+}
+
+void installQtHooks()
+{
+    onEachTestStart([] {
+        // The settings store caches its folders on first use: point it at this test's folder.
+        const auto config = QString::fromStdString(configHome().string());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+        prompter().reset();
+        prompts::install(&prompter());
+        opener().urls.clear();
+        opener().result = true;
+        desktop::install(&opener());
+        process::install(nullptr);
+    });
+}
+
+} // namespace testkit

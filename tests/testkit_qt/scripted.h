@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "platform/prompts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+namespace testkit {
+
+/// What a prompt would have shown.
+struct Shown
+{
+    QString op; ///< "message", "choose", "open", "save", "directory", "progress"
+    prompts::Kind kind = prompts::Kind::Information;
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+/// The prompter GUI tests run with: it records every prompt and answers from a script.
+/// Unscripted answers: choose → -1 (dismissed), file and folder choosers → "" (cancelled).
+class ScriptedPrompter final : public prompts::Prompter
+{
+public:
+    void message(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text) override;
+    int choose(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text,
+               const QStringList& buttons, int defaultButton, int escapeButton) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    std::unique_ptr<prompts::Progress> progress(QWidget* parent, const QString& title, const QString& label,
+                                                const QString& cancelText, int minimum, int maximum) override;
+
+    /// Queues the answer of the next choose() (a button index, -1 for a dismissed box).
+    void answerChoice(int index) { mChoices.push_back(index); }
+    /// Queues the answer of the next file or folder chooser ("" for cancel).
+    void answerPath(const QString& path) { mPaths.push_back(path); }
+    /// Progress dialogs report "cancelled" once their value reaches @p value (-1: never).
+    void cancelProgressAt(int value) { mCancelAt = value; }
+    /// Runs @p hook whenever a prompt is shown (after it is recorded).
+    void onShown(std::function<void(const Shown&)> hook) { mHook = std::move(hook); }
+
+    [[nodiscard]] const QList<Shown>& shown() const noexcept { return mShown; }
+    [[nodiscard]] QList<int> progressValues() const { return mProgressValues; }
+    /// The last prompt shown; fails the test when there was none.
+    [[nodiscard]] Shown last() const;
+    void reset();
+
+private:
+    void note(Shown shown);
+
+    QList<Shown> mShown;
+    std::deque<int> mChoices;
+    std::deque<QString> mPaths;
+    QList<int> mProgressValues;
+    int mCancelAt = -1;
+    std::function<void(const Shown&)> mHook;
+
+    friend class ScriptedProgress;
+};
+
+/// Records the links and files that would be opened with the desktop.
+class RecordingOpener final : public desktop::Opener
+{
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        urls << url;
+        return result;
+    }
+    QList<QUrl> urls;
+    bool result = true;
+};
+
+/// Records the child processes that would be started.
+class RecordingRunner final : public process::Runner
+{
+public:
+    struct Call
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+        bool detached = false;
+    };
+    int execute(const QString& program, const QStringList& arguments, const QString& workingDirectory) override
+    {
+        calls.push_back({program, arguments, workingDirectory, false});
+        return exitCode;
+    }
+    bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory) override
+    {
+        calls.push_back({program, arguments, workingDirectory, true});
+        return started;
+    }
+    QList<Call> calls;
+    int exitCode = 0;
+    bool started = true;
+};
+
+/// The prompter and desktop opener installed for the running GUI test, reset before each test.
+ScriptedPrompter& prompter();
+RecordingOpener& opener();
+
+/// Runs @p action on the next modal widget that becomes active (a dialog's exec(), a message box),
+/// from the event loop; fails the test when none shows within @p timeoutMs.
+void whenModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+/// Installs the GUI test hooks (prompter, opener, settings store paths). Called by the GUI test main.
+void installQtHooks();
+
+} // namespace testkit
