@@ -82,6 +82,11 @@ struct TicketMalo
     std::string excepcion;
 };
 
+void PrintTo(const TicketMalo& c, std::ostream* os)
+{
+    *os << c.nombre;
+}
+
 class AccessTicketFailure : public testing::TestWithParam<TicketMalo>
 {};
 

@@ -26,6 +26,11 @@ struct Caso
     std::vector<std::string> difs;
 };
 
+void PrintTo(const Caso& c, std::ostream* os)
+{
+    *os << c.nombre;
+}
+
 class Verifica : public testing::TestWithParam<Caso>
 {};
 

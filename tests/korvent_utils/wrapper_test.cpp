@@ -27,6 +27,11 @@ struct Caso
     bool lanzar;
 };
 
+void PrintTo(const Caso& c, std::ostream* os)
+{
+    *os << static_cast<int>(c.falla) << (c.lanzar ? "/lanzar" : "/no lanzar");
+}
+
 std::string nombre(const testing::TestParamInfo<Caso>& p)
 {
     static const char* nombres[] = {"Fault", "OtherError", "ResetThenSuccess", "ResetsUsedUp", "HttpResetsUsedUp"};
@@ -40,6 +45,8 @@ class Cliente : public BaseWS
 public:
     int intentos = 0;
     int inicializado = 0;
+
+    Cliente() { client = std::make_shared<korvent::soap::SoapClient>(); }
 
     void inicializar() override
     {
@@ -79,7 +86,6 @@ TEST_P(Wrapper, RecordsTheFailureAndPassesItOnOnlyWhenAsked)
 {
     const auto [falla, lanzar] = GetParam();
     Cliente ws;
-    ws.client = std::make_shared<korvent::soap::SoapClient>();
     ws.LanzarExcepciones = lanzar;
     ws.ErrCode = "viejo";
     ws.Errores = {"viejo"};
@@ -152,7 +158,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, Wrapper,
 TEST(Wrapper, AFaultIsNeverRetriedAndOtherOsErrorsAreNot)
 {
     Cliente ws;
-    ws.client = std::make_shared<korvent::soap::SoapClient>();
     ws.LanzarExcepciones = false;
     ws.reintentos = 5;
     EXPECT_FALSE(ws.Operar(Falla::Fault));
@@ -172,7 +177,6 @@ TEST(Wrapper, AFaultIsNeverRetriedAndOtherOsErrorsAreNot)
 TEST(Wrapper, NoRetriesMeansOneAttempt)
 {
     Cliente ws;
-    ws.client = std::make_shared<korvent::soap::SoapClient>();
     ws.LanzarExcepciones = false;
     ws.reintentos = 0;
     EXPECT_FALSE(ws.Operar(Falla::ResetsUsedUp));
@@ -222,7 +226,6 @@ TEST(Wrapper, WithoutAClientTheXmlTextsStayEmpty)
 TEST(Wrapper, AnErrorPassedOnIsTheSameError)
 {
     Cliente ws;
-    ws.client = std::make_shared<korvent::soap::SoapClient>();
     try {
         ws.Operar(Falla::Fault);
         FAIL() << "the fault should reach the caller";
