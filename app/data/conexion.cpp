@@ -1,0 +1,408 @@
+#include "data/conexion.h"
+
+#include "data/schema.h"
+#include "data/sqlite_util.h"
+#include "data/version.h"
+#include "startup/secure.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace {
+
+const QString kQueryError = u"Error al ejecutar la consulta: "_s;
+
+/// The database's answer to a write that the program refused before running anything.
+void refuse(const QString& why)
+{
+    printLine(kQueryError + why);
+}
+
+const schema::Table* knownTable(const QString& name)
+{
+    const schema::Table* table = schema::table(name);
+    if (table == nullptr)
+        refuse(u"la tabla no es una tabla del programa"_s);
+    return table;
+}
+
+/// The record of @p table (customers or suppliers, a schema name) to change: @p id when given, else the one record
+/// whose `nombre` equals @p name. Nothing when no record matches.
+/// @throw Refused when several records share the name: changing all of them is never meant.
+std::optional<qint64> oneRecord(SQLite::Database& con, const QString& table, const QVariant& id, const QVariant& name)
+{
+    if (!id.isNull()) {
+        const QVariant found = scalar(con, u"SELECT id FROM "_s + table + u" WHERE id = ?"_s, {id});
+        if (found.isNull())
+            return std::nullopt;
+        return found.toLongLong();
+    }
+    const Rows rows = query(con, u"SELECT id FROM "_s + table + u" WHERE nombre = ? LIMIT 2"_s, {name});
+    if (rows.size() > 1)
+        throw Refused("hay más de un registro con ese nombre; indique el id del registro");
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(0).toLongLong();
+}
+
+/// The access token as the settings row stores it: a Fernet token under the per-user key.
+QVariant protectToken(const QVariant& token)
+{
+    const QString clear = token.toString();
+    if (token.isNull() || clear.isEmpty())
+        return u""_s;
+    Encrypt::crear_clave_si_falta();
+    const Encrypt encrypt;
+    try {
+        // A token that already opens with the key is stored as it is, never wrapped twice.
+        static_cast<void>(encrypt.desencriptar_mensaje(clear));
+        return clear;
+    } catch (const SecureError& e) {
+        if (e.kind() != SecureError::Kind::InvalidToken && e.kind() != SecureError::Kind::TextDecoding)
+            throw;
+    }
+    return encrypt.encriptar_mensaje(clear);
+}
+
+/// Whether @p text has the shape of a Fernet token (a clear access token never has).
+bool looksLikeToken(const QString& text)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.trimmed().toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && decoded.decoded.size() >= 73 && decoded.decoded.at(0) == '\x80';
+}
+
+QVariant revealToken(const QVariant& stored)
+{
+    const QString text = stored.toString();
+    if (stored.isNull() || text.isEmpty())
+        return stored;
+    try {
+        return Encrypt().desencriptar_mensaje(text);
+    } catch (const std::exception& e) {
+        if (!looksLikeToken(text))
+            return stored; // a clear token written by an older version
+        // A token the key cannot open (key file lost or replaced) is of no use to any caller.
+        printLine(u"No se pudo descifrar el token de acceso guardado: "_s + message(e));
+        return u""_s;
+    }
+}
+
+} // namespace
+
+Database::Database(QWidget* mainwindow) : mMainwindow(mainwindow) {}
+
+QString Database::db_ruta()
+{
+    return u"data/db"_s;
+}
+
+QString Database::ruta_archivo()
+{
+    return QDir::toNativeSeparators(QDir(QDir::current().filePath(db_ruta())).filePath(u"data.db"_s));
+}
+
+void Database::cerrar_conexion()
+{
+    // The last connection to close folds the write-ahead log into the file.
+    releaseKeeper();
+}
+
+bool Database::ejecutar_cons(const QString& sql, const QVariantList& params)
+{
+    SQLite::Database con = openLive();
+    try {
+        run(con, sql, params);
+        return false;
+    } catch (const SQLite::Exception& e) {
+        // The statement ran in its own implicit transaction, which SQLite has rolled back.
+        printLine(kQueryError + message(e));
+        return true;
+    }
+}
+
+Rows Database::search_all(const QString& sql, const QVariantList& params)
+{
+    SQLite::Database con = openLive();
+    try {
+        return query(con, sql, params);
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return {};
+    }
+}
+
+void Database::importar(const QString& comand)
+{
+    SQLite::Database con = openLive();
+    if (comand.isEmpty())
+        return;
+    try {
+        // As the import has always run: a data-changing statement opens a transaction that is
+        // never committed; any other statement runs on its own.
+        static const QRegularExpression dataChanging(u"^\\s*(INSERT|UPDATE|DELETE|REPLACE)\\b"_s,
+                                                     QRegularExpression::CaseInsensitiveOption);
+        if (dataChanging.match(comand).hasMatch())
+            con.exec("BEGIN");
+        run(con, comand);
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+void Database::verificar()
+{
+    SQLite::Database con = openLive();
+    try {
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const schema::Table& table : schema::tables()) {
+            run(con, table.create);
+            if (table.name == u"configuracion"_s) {
+                run(con, uR"(INSERT OR IGNORE INTO configuracion (nombre_negocio, moneda, act_facturacion, empresa,
+    razon_social, direccion, correo, telefono, iva, cuit, inicio_actividades, iibb, act_mp, access_token, idioma,
+    version_actual)
+SELECT NULL, '$', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, 'Español', ?
+WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
+                    {version::actual()});
+            }
+        }
+        for (const QString& index : schema::indexes())
+            run(con, index);
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        printLine(u"Error al crear la base de datos: "_s + message(e));
+        throw DatabaseError(std::string("Error al crear la base de datos: ") + e.what());
+    }
+    // A write-ahead log lets a commit cost one flush to disk instead of several, and lets a backup
+    // read while the program writes. It is only a setting of the file: when another connection
+    // keeps it from switching now, the next verificar switches it.
+    con.tryExec("PRAGMA journal_mode=WAL");
+}
+
+bool Database::add_new(const QString& table, const QVariantMap& kwargs)
+{
+    const schema::Table* t = knownTable(table);
+    if (t == nullptr)
+        return true;
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = kwargs.cbegin(); it != kwargs.cend(); ++it) {
+        const std::optional<QString> column = schema::column(*t, it.key());
+        if (!column) {
+            refuse(u"la tabla "_s + t->name + u" no tiene la columna "_s + it.key());
+            return true;
+        }
+        columns << *column;
+        marks << u"?"_s;
+        values << it.value();
+    }
+    if (columns.isEmpty()) {
+        refuse(u"no hay datos para guardar"_s);
+        return true;
+    }
+    return ejecutar_cons(u"INSERT INTO "_s + t->name + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
+                             + marks.join(u", "_s) + u")"_s,
+                         values);
+}
+
+bool Database::delete_item(const QString& table, const QVariant& item, const QString& column)
+{
+    const schema::Table* t = knownTable(table);
+    if (t == nullptr)
+        return true;
+    const std::optional<QString> col = schema::column(*t, column);
+    if (!col) {
+        refuse(u"la tabla "_s + t->name + u" no tiene la columna "_s + column);
+        return true;
+    }
+    const bool oneByOne = t->name == u"clientes"_s || t->name == u"proveedores"_s;
+    const QString statement = u"DELETE FROM "_s + t->name + u" WHERE "_s + (oneByOne ? u"id"_s : *col) + u" = ?"_s;
+    printLine(u"delete_item: "_s + statement);
+    SQLite::Database con = openLive();
+    try {
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        QVariant key = item;
+        if (oneByOne) {
+            if (*col != u"id"_s && *col != u"nombre"_s)
+                throw Refused("los clientes y proveedores se eliminan por id o por nombre");
+            const std::optional<qint64> id =
+                oneRecord(con, t->name, *col == u"id"_s ? item : QVariant(), *col == u"id"_s ? QVariant() : item);
+            if (!id)
+                return false;
+            key = *id;
+        }
+        run(con, statement, {key});
+        if (t->name == u"proveedores"_s)
+            run(con, u"UPDATE productos SET proveedor_id = 0 WHERE proveedor_id = ?"_s, {key});
+        transaction.commit();
+        return false;
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    } catch (const Refused& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    }
+}
+
+bool Database::update_product(const QString& table, const QVariantMap& kwargs)
+{
+    if (table != u"productos"_s) {
+        refuse(u"update_product solo actualiza la tabla productos"_s);
+        return true;
+    }
+    const QVariant code = kwargs.value(u"code"_s);
+    const std::optional<double> ingreso = toNumber(kwargs.value(u"ingreso"_s));
+    if (!ingreso) {
+        refuse(u"las entradas del producto no son un número"_s);
+        return true;
+    }
+    const bool withSupplier = !kwargs.value(u"supplier"_s).isNull();
+    const QString statement =
+        u"UPDATE productos SET producto = ?, unidad = ?, iva = ?, precio_compra = ?, precio_venta = ?, "
+        u"precio_may = ?, entradas = ?, stock = ? - COALESCE(salidas, 0), "_s
+        + (withSupplier ? u"proveedor_id = ?, "_s : QString())
+        + u"vencimiento = ?, categoria_id = ?, fecha_modificacion = ? WHERE codigo = ?"_s;
+    QVariantList values = {kwargs.value(u"product_name"_s),
+                           kwargs.value(u"unidad"_s),
+                           kwargs.value(u"iva"_s),
+                           kwargs.value(u"cost"_s),
+                           kwargs.value(u"price"_s),
+                           kwargs.value(u"mayorista"_s),
+                           *ingreso,
+                           *ingreso};
+    if (withSupplier)
+        values << kwargs.value(u"supplier"_s);
+    values << kwargs.value(u"vencimiento"_s) << kwargs.value(u"categoria"_s) << nowText() << code;
+    printLine(u"update_product: "_s + statement);
+
+    SQLite::Database con = openLive();
+    try {
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        if (run(con, statement, values) == 0)
+            throw Refused("no hay ningún producto con ese código");
+        transaction.commit();
+        return false;
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    } catch (const Refused& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    }
+}
+
+namespace {
+
+struct Field
+{
+    const char16_t* key;    ///< the record's key
+    const char16_t* column; ///< the column it sets
+};
+
+/// Rewrites one customer or supplier of @p table (which must be @p expected) from @p kwargs: the
+/// record kwargs["id"], else the one whose `nombre` equals kwargs[@p oldNameKey].
+bool updateOne(const QString& table, const QString& expected, const QVariantMap& kwargs,
+               std::initializer_list<Field> fields, const QString& oldNameKey)
+{
+    if (table != expected) {
+        refuse(u"solo se actualiza la tabla "_s + expected);
+        return true;
+    }
+    QStringList assignments;
+    QVariantList values;
+    for (const Field& field : fields) {
+        assignments << QString::fromUtf16(field.column) + u" = ?"_s;
+        values << kwargs.value(QString::fromUtf16(field.key));
+    }
+    const QString statement = u"UPDATE "_s + expected + u" SET "_s + assignments.join(u", "_s) + u" WHERE id = ?"_s;
+    printLine(u"update: "_s + statement);
+    SQLite::Database con = openLive();
+    try {
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        const std::optional<qint64> record = oneRecord(con, expected, kwargs.value(u"id"_s), kwargs.value(oldNameKey));
+        if (!record)
+            return false;
+        values << *record;
+        run(con, statement, values);
+        transaction.commit();
+        return false;
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    } catch (const Refused& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    }
+}
+
+} // namespace
+
+bool Database::update_supplier(const QString& table, const QVariantMap& kwargs)
+{
+    return updateOne(table, u"proveedores"_s, kwargs,
+                     {{u"name", u"nombre"},
+                      {u"dir", u"direccion"},
+                      {u"tel", u"telefono"},
+                      {u"mail", u"email"},
+                      {u"est", u"estado"},
+                      {u"razon", u"razon_social"},
+                      {u"loc", u"localidad"},
+                      {u"cuit", u"cuit"},
+                      {u"iva", u"iva"}},
+                     u"supplier_name"_s);
+}
+
+bool Database::update_client(const QString& table, const QVariantMap& kwargs)
+{
+    return updateOne(table, u"clientes"_s, kwargs,
+                     {{u"client_name", u"nombre"},
+                      {u"dir", u"direccion"},
+                      {u"loc", u"localidad"},
+                      {u"tel", u"telefono"},
+                      {u"mail", u"email"},
+                      {u"iva", u"iva"},
+                      {u"provincia", u"provincia"},
+                      {u"dni", u"dni"}},
+                     u"nom"_s);
+}
+
+Rows Database::get_config()
+{
+    Rows rows = search_all(u"SELECT act_facturacion, empresa, razon_social, direccion, correo, telefono, iva, cuit, "
+                           u"inicio_actividades, iibb, act_mp, access_token, nombre_negocio, moneda, idioma, "
+                           u"version_actual FROM configuracion ORDER BY id"_s);
+    for (Row& row : rows)
+        row[11] = revealToken(row.value(11));
+    return rows;
+}
+
+bool Database::update_config(const QVariantList& data)
+{
+    if (data.size() != 15) {
+        refuse(u"la configuración debe tener 15 datos"_s);
+        return true;
+    }
+    QVariant token;
+    try {
+        token = protectToken(data.at(10));
+    } catch (const std::exception& e) {
+        // Never store the token in clear: without a usable key nothing is written.
+        printLine(u"Error al proteger el token de acceso: "_s + message(e));
+        return true;
+    }
+    const auto text = [](const QVariant& value) { return value.isNull() ? QVariant() : QVariant(value.toString()); };
+    const auto integer = [](const QVariant& value) {
+        return value.isNull() ? QVariant() : QVariant::fromValue<qlonglong>(value.toLongLong());
+    };
+    return ejecutar_cons(u"UPDATE configuracion SET empresa = ?, razon_social = ?, direccion = ?, correo = ?, "
+                         u"telefono = ?, iva = ?, cuit = ?, iibb = ?, act_facturacion = ?, act_mp = ?, "
+                         u"access_token = ?, nombre_negocio = ?, moneda = ?, idioma = ?, inicio_actividades = ?"_s,
+                         {text(data[0]), text(data[1]), text(data[2]), text(data[3]), text(data[4]), text(data[5]),
+                          text(data[6]), text(data[7]), integer(data[8]), integer(data[9]), token, text(data[11]),
+                          text(data[12]), text(data[13]), text(data[14])});
+}

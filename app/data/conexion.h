@@ -1,0 +1,226 @@
+#pragma once
+
+#include "data/rows.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+class QWidget;
+
+/// A failure of the database that an operation does not turn into its error flag: the file cannot
+/// be opened or its folder made, or the schema cannot be created (verificar).
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One current-account movement written with a sale on account (see Database::new_sell).
+struct MovimientoCuentaCorriente
+{
+    qint64 cliente_id = 0; ///< clientes.id of the customer
+    double haber = 0.0;    ///< the amount charged: the sale's total
+    double pago = 0.0;     ///< the amount handed over now; saldo = haber - pago
+    QString metodo_pago;   ///< the payment method text ("Cta. Corriente")
+    QString observaciones; ///< remarks
+};
+
+/// What Database::new_sell did.
+struct VentaRegistrada
+{
+    bool error = true;  ///< false when the whole sale was stored, true when nothing was
+    qint64 n_venta = 0; ///< the number the sale received (when stored)
+    QString mensaje;    ///< why it failed, in Spanish, for the caller to show (when not stored)
+};
+
+/// The data-store object through which windows and services read and write the shop's database,
+/// the file "data/db/data.db" under the working folder.
+///
+/// Every owner (main window, dialog, service) keeps its own Database; construction opens nothing
+/// and costs nothing. Every operation opens a fresh connection of its own (busy wait 5 s), runs,
+/// and closes it again, so no connection, lock or transaction outlives an operation. All values go
+/// into statements as bound parameters; table and column names come only from the program's own
+/// schema.
+///
+/// Error protocol:
+/// - writes return an error flag: false when done and committed, true on failure (after writing
+///   "Error al ejecutar la consulta: " and the database's message to standard output; nothing of
+///   the failed write stays);
+/// - reads return rows (an empty list on failure, after the same line);
+/// - a file that cannot be opened (or whose folder cannot be made) throws DatabaseError from any
+///   operation, and so does a failed verificar().
+/// Diagnostics never carry the values of a statement, only its text.
+///
+/// Used from the GUI thread only.
+class Database
+{
+public:
+    /// @param mainwindow the window that parents the boxes of restaurar_backup (not owned; may be
+    /// nullptr).
+    explicit Database(QWidget* mainwindow = nullptr);
+
+    /// The owner window given to the constructor, or nullptr.
+    [[nodiscard]] QWidget* mainwindow() const noexcept { return mMainwindow; }
+    /// The database folder, "data/db", relative to the working folder.
+    [[nodiscard]] static QString db_ruta();
+    /// The path of the database file under the current working folder (nothing is created).
+    [[nodiscard]] static QString ruta_archivo();
+
+    /// Operations hold no connection between them; the data layer keeps one idle connection per
+    /// process so that the write-ahead log is folded into the file only now and then. The main window
+    /// calls this when it closes: that connection is closed and the log folded in, so the file alone
+    /// holds every change. Safe to call any number of times.
+    void cerrar_conexion();
+
+    // ---- statement runners -------------------------------------------------------------------
+
+    /// Runs one statement with @p params bound to its "?" placeholders, in order, and commits it.
+    /// @return false when done, true on a database error (rolled back, line on standard output).
+    bool ejecutar_cons(const QString& sql, const QVariantList& params = {});
+
+    /// Runs one query and returns every row; an empty list on a database error (line on standard
+    /// output). Callers cannot tell a failed query from one that found nothing.
+    Rows search_all(const QString& sql, const QVariantList& params = {});
+
+    /// The bulk import's runner: runs @p comand (without values) on a fresh connection and does not
+    /// commit it, so a transaction it opens ends, uncommitted, with the call; schema statements run
+    /// outside a transaction keep their effect. An empty @p comand runs nothing.
+    /// @throw DatabaseError with the database's message on any failure (nothing is printed).
+    void importar(const QString& comand = {});
+
+    // ---- schema ------------------------------------------------------------------------------
+
+    /// Creates every missing table (an existing table is never changed), the lookup indexes, and the
+    /// default settings row when `configuracion` holds no row (version_actual = version::actual()).
+    /// All of it commits together or not at all.
+    /// @throw DatabaseError on failure, after "Error al crear la base de datos: " and the message on
+    /// standard output; start-up treats it as fatal.
+    void verificar();
+
+    /// Brings a database of an earlier program version to the current schema, in one transaction:
+    /// adds `configuracion.version_actual` (default "1.1.0") when missing; a stored version at or
+    /// before 1.1.0 rebuilds `productos` with supplier and category ids (supplier names become ids);
+    /// `productos.fecha_creacion` is added when missing; then the program version is stamped when
+    /// the stored one is older. Versions are compared as numbers; a newer database is left as it is.
+    /// A file without `configuracion` (new and empty) is left to verificar().
+    /// A database error is shown in the critical box "Error al realizar las actualizaciones:" over
+    /// @p mainwindow and everything is rolled back; the call then returns normally.
+    /// @throw DatabaseError when the file cannot be opened or an old product row is malformed.
+    void update(QWidget* mainwindow = nullptr);
+
+    // ---- record lookups (see the row layouts) ------------------------------------------------
+
+    // ---- record writes -----------------------------------------------------------------------
+
+    /// Inserts one row into @p table ("productos", "clientes", "proveedores", "categorias", ...):
+    /// the keys of @p kwargs name the columns (any letter case: "CODIGO" is `codigo`), the values
+    /// are bound. Columns not named take their defaults. A key that names no column of the table,
+    /// or a table that is not the program's, fails without running anything.
+    /// @return the error flag.
+    bool add_new(const QString& table, const QVariantMap& kwargs);
+
+    /// Deletes the rows of @p table whose @p column equals @p item (bound unchanged; "12" matches
+    /// the integer 12 of an INTEGER column). Customers and suppliers are deleted one record at a
+    /// time: by "id", or by "nombre" only when exactly one record has that name (several: nothing is
+    /// deleted and true is returned). Products of a deleted supplier are set to no supplier (0) in
+    /// the same transaction, so a later supplier that reuses the id does not inherit them.
+    /// @return the error flag; a delete that matches nothing returns false.
+    bool delete_item(const QString& table, const QVariant& item, const QString& column);
+
+    /// Rewrites the product whose `codigo` equals kwargs["code"] (table must be "productos"). Keys:
+    /// product_name → producto, cost → precio_compra, price → precio_venta, ingreso → entradas
+    /// (and stock = ingreso − stored salidas), supplier → proveedor_id (absent or null: the stored
+    /// supplier stays), unidad, iva, mayorista → precio_may, vencimiento, categoria → categoria_id;
+    /// fecha_modificacion becomes now. `codigo`, `salidas` and `fecha_creacion` never change.
+    /// @return the error flag; true also when no product has the code or ingreso is not a number.
+    bool update_product(const QString& table, const QVariantMap& kwargs);
+
+    /// Rewrites one supplier (table must be "proveedores"). Keys: name → nombre, dir → direccion,
+    /// tel → telefono, mail → email, est → estado ("activo"/"inactivo"), razon → razon_social,
+    /// loc → localidad, cuit, iva. The record is kwargs["id"] when given, else the one supplier
+    /// whose `nombre` equals kwargs["supplier_name"] exactly; several of that name → nothing is
+    /// written and true is returned.
+    /// @return the error flag; false when no record matched (nothing written).
+    bool update_supplier(const QString& table, const QVariantMap& kwargs);
+
+    /// Rewrites one customer (table must be "clientes"). Keys: client_name → nombre, dir →
+    /// direccion, loc → localidad, tel → telefono, mail → email, iva, provincia, dni. The record is
+    /// kwargs["id"] when given, else the one customer whose `nombre` equals kwargs["nom"] exactly;
+    /// several of that name → nothing is written and true is returned.
+    /// @return the error flag; false when no record matched (nothing written).
+    bool update_client(const QString& table, const QVariantMap& kwargs);
+
+    // ---- settings row ------------------------------------------------------------------------
+
+    /// The settings rows (one in practice; callers take the first), each of 16 values:
+    ///  0 act_facturacion, 1 empresa, 2 razon_social, 3 direccion, 4 correo, 5 telefono, 6 iva,
+    ///  7 cuit, 8 inicio_actividades, 9 iibb, 10 act_mp, 11 access_token (in clear), 12 nombre_negocio,
+    ///  13 moneda, 14 idioma, 15 version_actual.
+    /// The access token is stored as a Fernet token (Encrypt) and returned in clear; a clear token
+    /// left by an older version is returned as stored; a token that the key file cannot open is
+    /// returned as the empty text. An empty list on a database error.
+    Rows get_config();
+
+    /// Writes the settings row from @p data, 15 items in this order:
+    ///  0 empresa, 1 razon_social, 2 direccion, 3 correo, 4 telefono, 5 iva, 6 cuit, 7 iibb,
+    ///  8 act_facturacion (integer), 9 act_mp (integer), 10 access_token (in clear), 11 nombre_negocio,
+    ///  12 moneda, 13 idioma, 14 inicio_actividades.
+    /// A non-empty token is stored only as a Fernet token under the per-user key "clave.key",
+    /// which is created (0600) when missing; a token that already opens with that key is stored as
+    /// it is. When the token cannot be protected nothing is written.
+    /// @return the error flag (true also for a list that is not 15 items long).
+    bool update_config(const QVariantList& data);
+
+    // ---- sales and stock ---------------------------------------------------------------------
+
+    /// Stores a whole sale in one transaction: the header, every line, every line's stock movement
+    /// and, when @p movimiento is given, the current-account movement; any failure rolls all of it
+    /// back. The sale number is the highest stored `n_venta` + 1 (1 for the first sale), and the
+    /// lines and the movement carry it. One timestamp (now, local time) is used for every row.
+    /// @param nuevaVenta the header: "tipo", "metodo_pago" (texts), "subtotal", "descuento",
+    ///        "recargo", "total" (numbers or decimal texts such as "150.5"); other keys are ignored.
+    /// @param filas the lines, each the cart row's texts: 0 code, 1 description, 2 unit price
+    ///        without currency symbol, 3 quantity (4, the line subtotal, is ignored). Each line lowers
+    ///        the stock of the products with that code by the quantity and raises their salidas; a
+    ///        code that matches no product moves no stock.
+    /// @param movimiento the current-account charge of a sale on account (its venta_num and fecha
+    ///        are the sale's).
+    VentaRegistrada new_sell(const QVariantMap& nuevaVenta, const QList<QStringList>& filas,
+                             const std::optional<MovimientoCuentaCorriente>& movimiento = std::nullopt);
+
+    /// Moves stock counters of the products whose `codigo` equals @p codigo, by @p flag:
+    /// - "cobro": stock −= cant, salidas += cant;
+    /// - "updateIn": stock = cant (the new level the caller computed), entradas += @p entradas;
+    /// - "updateOut": stock = cant, salidas += @p salidas;
+    /// - anything else ("delete"): @p codigo is a sale number; every line of that sale gives its
+    ///   quantity back (stock += cantidad, salidas −= cantidad) to its product, if the product still
+    ///   exists, all in one transaction. entradas never changes here.
+    /// Quantities may be numbers or decimal texts. A code that matches nothing writes nothing.
+    /// Failures are reported on standard output only (as the stock dialog expects).
+    void update_stock(const QVariant& codigo, const QVariant& cant, const QString& flag, const QVariant& entradas = {},
+                      const QVariant& salidas = {});
+
+    // ---- backup and restore ------------------------------------------------------------------
+
+    /// Copies the live database, consistently even while the program runs (SQLite's backup API),
+    /// to "data/backup/db_backup_<YYYY-MM-DD>.db" (today; a backup of the same day is replaced),
+    /// with the live file's modification time and permissions. Reports in the box "Realizar Backup"
+    /// over @p mainwindow (success or "Error al realizar el backup: " + error). Never throws.
+    void realizar_backup(QWidget* mainwindow);
+
+    /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup") and
+    /// restores it over the live database, in the boxes "Restaurar Backup" over mainwindow().
+    /// The chosen file is checked first (opens read-only, passes `PRAGMA integrity_check`, holds the
+    /// shop's tables; the live file itself is refused); the live database is kept as
+    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db"; the restore replaces it in one
+    /// transaction (SQLite's backup API) and brings it to the current schema. Any refusal or
+    /// failure leaves the live data as it was. Never throws.
+    void restaurar_backup();
+
+private:
+    QWidget* mMainwindow = nullptr;
+};

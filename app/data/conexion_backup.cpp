@@ -1,0 +1,177 @@
+// Database::realizar_backup and Database::restaurar_backup: the database file as a whole.
+#include "data/conexion.h"
+
+#include "data/sqlite_util.h"
+#include "platform/prompts.h"
+
+#include <SQLiteCpp/Backup.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace {
+
+const QString kBackupFolder = u"data/backup"_s;
+
+/// Tables every backup of the shop holds, whatever version wrote it; the rest are created by the
+/// migration and verificar() after the restore.
+const QStringList kRequiredTables = {u"productos"_s, u"registros_ventas"_s, u"proveedores"_s,
+                                     u"clientes"_s,  u"ventas"_s,           u"configuracion"_s};
+
+[[noreturn]] void fail(const QString& why)
+{
+    throw std::runtime_error(why.toStdString());
+}
+
+QString backupFolder()
+{
+    const QString folder = QDir::current().filePath(kBackupFolder);
+    if (!QDir().mkpath(folder))
+        fail(u"No se pudo crear la carpeta "_s + QDir::toNativeSeparators(folder));
+    return folder;
+}
+
+/// Copies every page of @p from into @p to in one step (SQLite's backup API: a consistent snapshot
+/// of the source, written in one transaction of the destination).
+void copyPages(SQLite::Database& to, SQLite::Database& from)
+{
+    SQLite::Backup backup(to, from);
+    if (backup.executeStep() != SQLITE_DONE)
+        fail(u"La base de datos está en uso; inténtelo de nuevo"_s);
+}
+
+/// Writes a consistent copy of the database @p source as the single file @p target, which is
+/// replaced only once the copy is whole.
+void copyDatabase(const QString& source, const QString& target)
+{
+    const QString partial = target + u".parcial"_s;
+    QFile::remove(partial);
+    try {
+        SQLite::Database from = open(source, SQLite::OPEN_READWRITE);
+        SQLite::Database to = open(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        copyPages(to, from);
+        // The copy is one self-contained file, without a write-ahead log beside it.
+        to.exec("PRAGMA journal_mode=DELETE");
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial.toStdString(), target.toStdString(), error);
+    if (error) {
+        QFile::remove(partial);
+        fail(u"No se pudo escribir "_s + QDir::toNativeSeparators(target) + u": "_s
+             + QString::fromStdString(error.message()));
+    }
+}
+
+/// Gives @p target the file times and permissions of the live database @p live. Its last change may
+/// still be in the write-ahead log, whose time then counts.
+void keepFileTimes(const QString& live, const QString& target)
+{
+    const QFileInfo info(live);
+    QDateTime modified = info.lastModified();
+    const QFileInfo wal(live + u"-wal"_s);
+    if (wal.exists() && wal.lastModified() > modified)
+        modified = wal.lastModified();
+    QFile file(target);
+    if (file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+        file.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
+        file.close();
+    }
+    QFile::setPermissions(target, QFile::permissions(live));
+}
+
+/// Refuses a file that is not a whole database of the shop.
+void checkBackupFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        fail(u"El archivo elegido no existe"_s);
+    try {
+        SQLite::Database candidate = open(path, SQLite::OPEN_READONLY);
+        const QVariant integrity = scalar(candidate, u"PRAGMA integrity_check"_s);
+        if (integrity.toString() != u"ok"_s)
+            fail(u"El archivo de respaldo está dañado"_s);
+        QStringList missing;
+        for (const QString& table : kRequiredTables) {
+            if (!tableExists(candidate, table))
+                missing << table;
+        }
+        if (!missing.isEmpty())
+            fail(u"El archivo no es un respaldo de Brantel: le faltan las tablas "_s + missing.join(u", "_s));
+    } catch (const SQLite::Exception& e) {
+        fail(u"El archivo no es una base de datos válida: "_s + message(e));
+    }
+}
+
+/// Replaces the live database with the pages of @p path, in one transaction.
+void replaceLive(const QString& path)
+{
+    SQLite::Database live = openLive();
+    SQLite::Database from = open(path, SQLite::OPEN_READONLY);
+    releaseKeeper();
+    // Out of write-ahead-log mode the copy may take the backup's page size, and no log of the old
+    // data stays beside the file; verificar() turns the log on again.
+    live.tryExec("PRAGMA journal_mode=DELETE");
+    copyPages(live, from);
+}
+
+} // namespace
+
+void Database::realizar_backup(QWidget* mainwindow)
+{
+    const QString title = u"Realizar Backup"_s;
+    try {
+        const QString target =
+            QDir(backupFolder()).filePath(u"db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s);
+        const QString live = ruta_archivo();
+        if (!QFileInfo(live).isFile())
+            fail(u"No existe la base de datos "_s + live);
+        copyDatabase(live, target);
+        keepFileTimes(live, target);
+        prompts::information(mainwindow, title, u"Backup de la base de datos realizado exitosamente."_s);
+    } catch (const std::exception& e) {
+        prompts::critical(mainwindow, title, u"Error al realizar el backup: "_s + message(e));
+    }
+}
+
+void Database::restaurar_backup()
+{
+    const QString title = u"Restaurar Backup"_s;
+    try {
+        const QString chosen = prompts::current().openFileName(mMainwindow, u"Seleccionar archivo de respaldo"_s,
+                                                               kBackupFolder, u"Archivos de respaldo (*.db)"_s);
+        if (chosen.isEmpty()) {
+            prompts::warning(mMainwindow, title, u"No se seleccionó ningún archivo de respaldo."_s);
+            return;
+        }
+        const QString live = ruta_archivo();
+        const QString canonicalLive = QFileInfo(live).canonicalFilePath();
+        if (!canonicalLive.isEmpty() && QFileInfo(chosen).canonicalFilePath() == canonicalLive)
+            fail(u"El archivo elegido es la base de datos en uso"_s);
+        checkBackupFile(chosen);
+        if (QFileInfo(live).isFile()) {
+            const QString safety =
+                QDir(backupFolder())
+                    .filePath(u"db_antes_de_restaurar_"_s
+                              + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s) + u".db"_s);
+            copyDatabase(live, safety);
+        }
+        replaceLive(chosen);
+        update(mMainwindow);
+        verificar();
+        prompts::information(mMainwindow, title, u"Base de datos restaurada exitosamente."_s);
+    } catch (const std::exception& e) {
+        prompts::critical(mMainwindow, title, u"Error al restaurar la base de datos: "_s + message(e));
+    }
+}

@@ -1,0 +1,112 @@
+// Database::update: the numbered steps that bring a database of an earlier program version to the
+// current schema.
+#include "data/conexion.h"
+
+#include "data/sqlite_util.h"
+#include "data/version.h"
+#include "platform/prompts.h"
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace {
+
+const QString kChanging = u"Se modificara la tabla productos"_s;
+
+/// Versions up to 1.1.0 kept the supplier's name in `productos`; later ones its id.
+const QString kSupplierIds = u"1.1.0"_s;
+
+/// Step A: rebuilds `productos` with `proveedor_id` (looked up from the old supplier name) and
+/// `categoria_id`, when either is missing. The old rows are read by position: 0 id (not copied),
+/// 1 codigo, 2 producto, 3 precio_compra, 4 precio_venta, 5 entradas, 6 salidas, 7 stock,
+/// 8 fecha_modificacion, 9 the supplier's name, 10 unidad, 11 iva, 12 precio_may, 13 vencimiento.
+void supplierAndCategoryIds(SQLite::Database& con)
+{
+    const QStringList columns = columnNames(con, u"productos"_s);
+    if (columns.contains(u"proveedor_id"_s) && columns.contains(u"categoria_id"_s))
+        return;
+    printLine(kChanging);
+    // The layout of this step is fixed history: it stays as it is when the current schema changes.
+    run(con, uR"(CREATE TABLE IF NOT EXISTS productos_nueva (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    codigo TEXT NOT NULL,
+    producto TEXT,
+    precio_compra REAL DEFAULT 0.0,
+    precio_venta REAL DEFAULT 0.0,
+    entradas REAL DEFAULT 0.0,
+    salidas REAL DEFAULT 0.0,
+    stock REAL DEFAULT 0.0,
+    fecha_modificacion TEXT,
+    proveedor_id INTEGER DEFAULT 0,
+    unidad TEXT DEFAULT 'Unidad',
+    iva REAL DEFAULT 0.0,
+    precio_may REAL DEFAULT 0.0,
+    vencimiento TEXT DEFAULT 'No aplica',
+    categoria_id INTEGER DEFAULT 0
+))"_s);
+    for (const Row& old : query(con, u"SELECT * FROM productos ORDER BY id"_s)) {
+        if (old.size() < 14)
+            throw DatabaseError("La tabla productos anterior tiene " + std::to_string(old.size())
+                                + " columnas; se esperaban 14");
+        const QVariant supplier =
+            scalar(con, u"SELECT id FROM proveedores WHERE nombre = ? ORDER BY id LIMIT 1"_s, {old.at(9)});
+        run(con,
+            u"INSERT INTO productos_nueva (codigo, producto, precio_compra, precio_venta, entradas, salidas, "
+            u"stock, fecha_modificacion, proveedor_id, unidad, iva, precio_may, vencimiento) "
+            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {old.at(1), old.at(2), old.at(3), old.at(4), old.at(5), old.at(6), old.at(7), old.at(8),
+             supplier.isNull() ? QVariant::fromValue<qlonglong>(0) : supplier, old.at(10), old.at(11), old.at(12),
+             old.at(13)});
+    }
+    run(con, u"DROP TABLE productos"_s);
+    run(con, u"ALTER TABLE productos_nueva RENAME TO productos"_s);
+}
+
+/// Step B: adds the creation date of products when missing.
+void creationDate(SQLite::Database& con)
+{
+    if (columnNames(con, u"productos"_s).contains(u"fecha_creacion"_s))
+        return;
+    printLine(kChanging);
+    run(con, u"ALTER TABLE productos ADD COLUMN fecha_creacion TEXT DEFAULT NULL"_s);
+}
+
+/// The version the database was last migrated to; a row without one counts as the oldest.
+QString storedVersion(SQLite::Database& con)
+{
+    const QVariant stored = scalar(con, u"SELECT version_actual FROM configuracion WHERE id = 1"_s);
+    return stored.isNull() ? kSupplierIds : stored.toString();
+}
+
+} // namespace
+
+void Database::update(QWidget* mainwindow)
+{
+    SQLite::Database con = openLive();
+    try {
+        // A new, empty file has nothing to migrate: verificar() creates the current schema.
+        if (!tableExists(con, u"configuracion"_s))
+            return;
+        // One transaction: a failed run leaves the database as it was, and the next start tries again.
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        if (!columnNames(con, u"configuracion"_s).contains(u"version_actual"_s))
+            run(con, u"ALTER TABLE configuracion ADD COLUMN version_actual TEXT DEFAULT '1.1.0'"_s);
+        const QString stored = storedVersion(con);
+        // A database written by a newer program is left as it is: never stamped back.
+        if (version::compare(stored, version::actual()) > 0)
+            return;
+        if (tableExists(con, u"productos"_s)) {
+            if (version::compare(stored, kSupplierIds) <= 0)
+                supplierAndCategoryIds(con);
+            // Step B checks for its column itself, so it runs on every version: a database rebuilt by
+            // step A gets the column in the same run, and so does one that an earlier program
+            // stamped before adding it.
+            creationDate(con);
+        }
+        if (version::compare(stored, version::actual()) < 0)
+            run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        prompts::critical(mainwindow, u"Error al realizar las actualizaciones:"_s, message(e));
+    }
+}

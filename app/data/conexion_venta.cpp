@@ -1,0 +1,130 @@
+// Database::new_sell and Database::update_stock: a charged sale and the stock movements.
+#include "data/conexion.h"
+
+#include "data/sqlite_util.h"
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace {
+
+const QString kQueryError = u"Error al ejecutar la consulta: "_s;
+
+const QString kInsertHeader = u"INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, "
+                              u"met_pago) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s;
+const QString kInsertLine = u"INSERT INTO registros_ventas (fecha, venta_num, codigo_producto, producto, "
+                            u"precio_venta, cantidad) VALUES (?, ?, ?, ?, ?, ?)"_s;
+const QString kInsertMovement = u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, pago, saldo, metodo_pago, "
+                                u"observaciones, venta_num) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s;
+const QString kSell = u"UPDATE productos SET stock = COALESCE(stock, 0) - ?, salidas = COALESCE(salidas, 0) + ? "
+                      u"WHERE codigo = ?"_s;
+
+double number(const QVariant& value, const char* what)
+{
+    const std::optional<double> n = toNumber(value);
+    if (!n)
+        throw Refused(std::string("el valor de ") + what + " no es un número");
+    return *n;
+}
+
+qint64 nextSaleNumber(SQLite::Database& con)
+{
+    const QVariant highest = scalar(con, u"SELECT n_venta FROM ventas ORDER BY n_venta DESC LIMIT 1"_s);
+    return highest.isNull() ? 1 : highest.toLongLong() + 1;
+}
+
+void storeHeader(SQLite::Database& con, const QVariantMap& venta, qint64 n, const QString& fecha)
+{
+    run(con, kInsertHeader,
+        {fecha, n, venta.value(u"tipo"_s).toString(), number(venta.value(u"subtotal"_s), "subtotal"),
+         number(venta.value(u"descuento"_s), "descuento"), number(venta.value(u"recargo"_s), "recargo"),
+         number(venta.value(u"total"_s), "total"), venta.value(u"metodo_pago"_s).toString()});
+}
+
+void storeLine(SQLite::Database& con, const QStringList& fila, qint64 n, const QString& fecha)
+{
+    if (fila.size() < 4)
+        throw Refused("una línea de la venta no tiene código, descripción, precio y cantidad");
+    const double precio = number(fila.at(2), "precio");
+    const double cantidad = number(fila.at(3), "cantidad");
+    run(con, kInsertLine, {fecha, n, fila.at(0), fila.at(1), precio, cantidad});
+    run(con, kSell, {cantidad, cantidad, fila.at(0)});
+}
+
+void storeMovement(SQLite::Database& con, const MovimientoCuentaCorriente& m, qint64 n, const QString& fecha)
+{
+    run(con, kInsertMovement,
+        {m.cliente_id, fecha, m.haber, m.pago, m.haber - m.pago, m.metodo_pago, m.observaciones, n});
+}
+
+/// Gives back the stock of every line of sale @p sale, in one transaction.
+void giveBack(SQLite::Database& con, const QVariant& sale)
+{
+    SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+    const Rows lines =
+        query(con, u"SELECT cantidad, codigo_producto FROM registros_ventas WHERE venta_num = ? ORDER BY id"_s, {sale});
+    for (const Row& line : lines) {
+        const double cantidad = toNumber(line.value(0)).value_or(0.0);
+        run(con,
+            u"UPDATE productos SET stock = COALESCE(stock, 0) + ?, salidas = COALESCE(salidas, 0) - ? "
+            u"WHERE codigo = ?"_s,
+            {cantidad, cantidad, line.value(1)});
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QStringList>& filas,
+                                   const std::optional<MovimientoCuentaCorriente>& movimiento)
+{
+    printLine(u"new_sell: "_s + kInsertHeader);
+    SQLite::Database con = openLive();
+    VentaRegistrada result;
+    try {
+        // IMMEDIATE takes the write lock before the number is read, so two windows can never give
+        // the same number to two sales.
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        const qint64 n = nextSaleNumber(con);
+        const QString fecha = nowText();
+        if (movimiento)
+            storeMovement(con, *movimiento, n, fecha);
+        storeHeader(con, nuevaVenta, n, fecha);
+        for (const QStringList& fila : filas)
+            storeLine(con, fila, n, fecha);
+        transaction.commit();
+        result.error = false;
+        result.n_venta = n;
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        result.mensaje = u"No se pudo registrar la venta: "_s + message(e);
+    } catch (const Refused& e) {
+        printLine(kQueryError + message(e));
+        result.mensaje = u"No se pudo registrar la venta: "_s + message(e);
+    }
+    return result;
+}
+
+void Database::update_stock(const QVariant& codigo, const QVariant& cant, const QString& flag, const QVariant& entradas,
+                            const QVariant& salidas)
+{
+    SQLite::Database con = openLive();
+    try {
+        if (flag == u"cobro"_s) {
+            const double quantity = number(cant, "cantidad");
+            run(con, kSell, {quantity, quantity, codigo});
+        } else if (flag == u"updateIn"_s) {
+            run(con, u"UPDATE productos SET stock = ?, entradas = COALESCE(entradas, 0) + ? WHERE codigo = ?"_s,
+                {cant, number(entradas, "entradas"), codigo});
+        } else if (flag == u"updateOut"_s) {
+            run(con, u"UPDATE productos SET stock = ?, salidas = COALESCE(salidas, 0) + ? WHERE codigo = ?"_s,
+                {cant, number(salidas, "salidas"), codigo});
+        } else {
+            giveBack(con, codigo);
+        }
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+    } catch (const Refused& e) {
+        printLine(kQueryError + message(e));
+    }
+}

@@ -1,0 +1,175 @@
+#include "data/schema.h"
+
+using namespace Qt::StringLiterals;
+
+namespace schema {
+
+namespace {
+
+std::vector<Table> makeTables()
+{
+    std::vector<Table> all;
+    all.push_back({u"productos"_s,
+                   {u"id"_s, u"codigo"_s, u"producto"_s, u"precio_compra"_s, u"precio_venta"_s, u"entradas"_s,
+                    u"salidas"_s, u"stock"_s, u"fecha_modificacion"_s, u"proveedor_id"_s, u"unidad"_s, u"iva"_s,
+                    u"precio_may"_s, u"vencimiento"_s, u"categoria_id"_s, u"fecha_creacion"_s},
+                   uR"(CREATE TABLE IF NOT EXISTS productos (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    codigo TEXT NOT NULL,
+    producto TEXT,
+    precio_compra REAL DEFAULT 0.0,
+    precio_venta REAL DEFAULT 0.0,
+    entradas REAL DEFAULT 0.0,
+    salidas REAL DEFAULT 0.0,
+    stock REAL DEFAULT 0.0,
+    fecha_modificacion TEXT DEFAULT NULL,
+    proveedor_id INTEGER DEFAULT 0,
+    unidad TEXT DEFAULT 'Unidad',
+    iva REAL DEFAULT 0.0,
+    precio_may REAL DEFAULT 0.0,
+    vencimiento TEXT DEFAULT 'No aplica',
+    categoria_id INTEGER DEFAULT 0,
+    fecha_creacion TEXT DEFAULT NULL
+))"_s});
+    all.push_back(
+        {u"registros_ventas"_s,
+         {u"id"_s, u"fecha"_s, u"venta_num"_s, u"codigo_producto"_s, u"producto"_s, u"precio_venta"_s, u"cantidad"_s},
+         uR"(CREATE TABLE IF NOT EXISTS registros_ventas (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    fecha TEXT,
+    venta_num INTEGER,
+    codigo_producto TEXT,
+    producto TEXT,
+    precio_venta REAL,
+    cantidad REAL
+))"_s});
+    all.push_back({u"proveedores"_s,
+                   {u"id"_s, u"nombre"_s, u"direccion"_s, u"telefono"_s, u"email"_s, u"rubro"_s, u"estado"_s,
+                    u"razon_social"_s, u"cuit"_s, u"localidad"_s, u"iva"_s},
+                   uR"(CREATE TABLE IF NOT EXISTS proveedores (
+    id INTEGER PRIMARY KEY,
+    nombre TEXT NULL,
+    direccion TEXT DEFAULT NULL,
+    telefono TEXT DEFAULT NULL,
+    email TEXT DEFAULT NULL,
+    rubro TEXT DEFAULT NULL,
+    estado TEXT CHECK(estado IN ('activo','inactivo')),
+    razon_social TEXT NOT NULL,
+    cuit TEXT DEFAULT NULL,
+    localidad TEXT DEFAULT NULL,
+    iva TEXT DEFAULT NULL
+))"_s});
+    all.push_back({u"clientes"_s,
+                   {u"id"_s, u"fecha_creacion"_s, u"nombre"_s, u"direccion"_s, u"telefono"_s, u"email"_s,
+                    u"localidad"_s, u"iva"_s, u"provincia"_s, u"dni"_s},
+                   uR"(CREATE TABLE IF NOT EXISTS clientes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    fecha_creacion TEXT DEFAULT NULL,
+    nombre TEXT NOT NULL,
+    direccion TEXT DEFAULT NULL,
+    telefono TEXT DEFAULT NULL,
+    email TEXT DEFAULT NULL,
+    localidad TEXT DEFAULT NULL,
+    iva TEXT DEFAULT NULL,
+    provincia TEXT DEFAULT NULL,
+    dni TEXT DEFAULT NULL
+))"_s});
+    all.push_back({u"ventas"_s,
+                   {u"id"_s, u"fecha"_s, u"n_venta"_s, u"tipo"_s, u"subtotal"_s, u"descuento"_s, u"recargo"_s,
+                    u"total"_s, u"met_pago"_s},
+                   uR"(CREATE TABLE IF NOT EXISTS ventas (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    fecha TEXT,
+    n_venta INTEGER,
+    tipo TEXT,
+    subtotal REAL,
+    descuento REAL,
+    recargo REAL,
+    total REAL,
+    met_pago TEXT
+))"_s});
+    all.push_back({u"configuracion"_s,
+                   {u"id"_s, u"nombre_negocio"_s, u"moneda"_s, u"act_facturacion"_s, u"empresa"_s, u"razon_social"_s,
+                    u"direccion"_s, u"correo"_s, u"telefono"_s, u"iva"_s, u"cuit"_s, u"inicio_actividades"_s, u"iibb"_s,
+                    u"act_mp"_s, u"access_token"_s, u"idioma"_s, u"version_actual"_s},
+                   uR"(CREATE TABLE IF NOT EXISTS configuracion (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    nombre_negocio TEXT DEFAULT NULL,
+    moneda TEXT DEFAULT '$',
+    act_facturacion INTEGER DEFAULT 0,
+    empresa TEXT DEFAULT NULL,
+    razon_social TEXT DEFAULT NULL,
+    direccion TEXT DEFAULT NULL,
+    correo TEXT DEFAULT NULL,
+    telefono TEXT DEFAULT NULL,
+    iva TEXT DEFAULT NULL,
+    cuit TEXT DEFAULT NULL,
+    inicio_actividades TEXT DEFAULT NULL,
+    iibb TEXT DEFAULT NULL,
+    act_mp INTEGER DEFAULT 0,
+    access_token TEXT DEFAULT NULL,
+    idioma TEXT DEFAULT 'Español',
+    version_actual TEXT DEFAULT NULL
+))"_s});
+    // The payment method's default is the bare word Efectivo, which SQLite takes as that text; the
+    // name and the type are separated by a tab. Older databases carry exactly this definition.
+    all.push_back({u"cuenta_corriente"_s,
+                   {u"id"_s, u"cliente_id"_s, u"fecha"_s, u"haber"_s, u"pago"_s, u"saldo"_s, u"metodo_pago"_s,
+                    u"observaciones"_s, u"venta_num"_s},
+                   u"CREATE TABLE IF NOT EXISTS cuenta_corriente (\n"
+                   u"    id\tINTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   u"    cliente_id\tINTEGER DEFAULT NULL,\n"
+                   u"    fecha\tTEXT DEFAULT NULL,\n"
+                   u"    haber\tREAL DEFAULT 0,\n"
+                   u"    pago\tREAL DEFAULT 0,\n"
+                   u"    saldo\tREAL DEFAULT 0,\n"
+                   u"    metodo_pago\tTEXT DEFAULT Efectivo,\n"
+                   u"    observaciones\tTEXT DEFAULT NULL,\n"
+                   u"    venta_num\tINTEGER DEFAULT NULL\n"
+                   u")"_s});
+    all.push_back(
+        {u"categorias"_s, {u"id"_s, u"nombre"_s, u"descripcion"_s}, uR"(CREATE TABLE IF NOT EXISTS categorias (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    nombre TEXT NOT NULL,
+    descripcion TEXT DEFAULT NULL
+))"_s});
+    return all;
+}
+
+} // namespace
+
+const std::vector<Table>& tables()
+{
+    static const std::vector<Table> all = makeTables();
+    return all;
+}
+
+const Table* table(const QString& name)
+{
+    for (const Table& t : tables()) {
+        if (t.name == name)
+            return &t;
+    }
+    return nullptr;
+}
+
+std::optional<QString> column(const Table& table, const QString& name)
+{
+    for (const QString& c : table.columns) {
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return std::nullopt;
+}
+
+const QStringList& indexes()
+{
+    static const QStringList all = {
+        u"CREATE INDEX IF NOT EXISTS idx_productos_codigo ON productos (codigo)"_s,
+        u"CREATE INDEX IF NOT EXISTS idx_ventas_n_venta ON ventas (n_venta)"_s,
+        u"CREATE INDEX IF NOT EXISTS idx_registros_ventas_venta_num ON registros_ventas (venta_num)"_s,
+    };
+    return all;
+}
+
+} // namespace schema

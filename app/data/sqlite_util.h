@@ -1,0 +1,72 @@
+#pragma once
+
+// Internal to app/data, the only code of the program that speaks SQLite. Everything here throws
+// SQLite::Exception for database errors; the Database operations decide what to report.
+
+#include "data/rows.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace sqlite_util {
+
+/// A failure that is not the database's own (a value that is not a number, an ambiguous name): the
+/// write is refused and rolled back like a database error.
+class Refused : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Opens a fresh connection to @p path (created when missing), with a busy wait of 5 seconds.
+/// @throw DatabaseError when the file cannot be opened.
+SQLite::Database open(const QString& path, int flags);
+
+/// Opens a fresh connection to the live database, Database::ruta_archivo(), creating its folder and
+/// the file when missing.
+/// @throw DatabaseError when the folder cannot be made or the file cannot be opened.
+SQLite::Database openLive();
+
+/// Closes the idle connection that openLive() keeps to the live database (see sqlite_util.cpp); the
+/// next openLive() makes a new one. Needed before the file's journal mode can change.
+void releaseKeeper();
+
+/// Prepares @p sql and binds @p params to its positional placeholders, in order. Too many or too
+/// few values are an error, as a statement run with unbound placeholders would silently use NULL.
+SQLite::Statement prepare(SQLite::Database& con, const QString& sql, const QVariantList& params);
+
+/// Runs @p sql and returns every row.
+Rows query(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
+
+/// Runs @p sql to its end (rows it may give are dropped); returns the number of rows it changed.
+int run(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
+
+/// The first value of the first row, or a null QVariant when there is no row.
+QVariant scalar(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
+
+/// Whether the table @p name exists.
+bool tableExists(SQLite::Database& con, const QString& name);
+
+/// The column names of @p table in table order (empty when the table does not exist).
+QStringList columnNames(SQLite::Database& con, const QString& table);
+
+/// Writes one diagnostic line to standard output. Never pass values of customers, suppliers or
+/// secrets here: diagnostics name the statement, not the data.
+void printLine(const QString& line);
+
+/// The database's message for @p error.
+QString message(const std::exception& error);
+
+/// The current local time as "%Y-%m-%d %H:%M:%S", the form every stored timestamp has.
+QString nowText();
+
+/// @p value read as a number: a number as it is, a text in C-locale decimal notation (surrounding
+/// blanks allowed). Nothing for anything else, the empty text included.
+std::optional<double> toNumber(const QVariant& value);
+
+} // namespace sqlite_util

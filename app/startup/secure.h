@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <stdexcept>
+
+/// A failure of the protected values. kind() says which: the key file is missing or unreadable,
+/// the key is not a Fernet key, the token does not open with the key (another key, altered,
+/// truncated, not base64, a version byte other than 0x80), or the clear bytes are not UTF-8.
+class SecureError : public std::runtime_error
+{
+public:
+    enum class Kind { KeyFile, KeyFormat, InvalidToken, TextDecoding };
+
+    SecureError(Kind kind, const std::string& what) : std::runtime_error(what), mKind(kind) {}
+    [[nodiscard]] Kind kind() const noexcept { return mKind; }
+
+private:
+    Kind mKind;
+};
+
+/// The Fernet token format on OpenSSL: 0x80 | creation time (8 bytes, big-endian seconds) | IV
+/// (16 bytes) | AES-128-CBC ciphertext with PKCS#7 padding | HMAC-SHA256 of all of the above, the
+/// whole as URL-safe base64 with padding. A key is 32 bytes (signing key, then encryption key) as
+/// URL-safe base64 text. Tokens never expire here.
+namespace fernet {
+
+/// A new random key, as its 44-character base64 text.
+QByteArray generateKey();
+
+/// A token of @p plain under @p key (base64 text; characters outside the base64 alphabet, such as
+/// a line end, are ignored), made at the current time with a random IV.
+/// @throw SecureError (KeyFormat) when the key does not decode to 32 bytes.
+QByteArray encrypt(const QByteArray& key, const QByteArray& plain);
+
+/// The same with a given creation time and IV (16 bytes): reproducible tokens.
+QByteArray encrypt(const QByteArray& key, const QByteArray& plain, qint64 time, const QByteArray& iv);
+
+/// The clear bytes of @p token. The version byte and the HMAC are checked before anything is
+/// decrypted.
+/// @throw SecureError (KeyFormat, InvalidToken).
+QByteArray decrypt(const QByteArray& key, const QByteArray& token);
+
+} // namespace fernet
+
+/// The protected values: texts kept as Fernet tokens under the key file "clave.key" of the
+/// per-user folder (resource_path). Stateless: every operation reads the key file anew, so a key
+/// file replaced while the program runs takes effect at the next call. Nothing is caught here:
+/// every failure is a SecureError (or the folder error of resource_path).
+class Encrypt
+{
+public:
+    /// The whole content of "clave.key".
+    /// @throw SecureError (KeyFile) when it is missing or unreadable.
+    [[nodiscard]] QByteArray cargar_clave() const;
+
+    /// A new token (ASCII text) of the UTF-8 bytes of @p mensaje.
+    [[nodiscard]] QString encriptar_mensaje(const QString& mensaje) const;
+
+    /// The clear text that @p mensaje_encriptado holds.
+    /// @throw SecureError (InvalidToken for a clear text, another key's token or a damaged one).
+    [[nodiscard]] QString desencriptar_mensaje(const QString& mensaje_encriptado) const;
+
+    /// The protected values set (and not empty) in the process environment, decrypted: today only
+    /// API_URL, the update service's base address. The key file is not read when none is set.
+    [[nodiscard]] QMap<QString, QString> obtener_claves_desencriptadas() const;
+
+    /// Creates "clave.key" with a new key, readable and writable by the user only (0600), when it
+    /// does not exist; an existing key file is never replaced.
+    /// @return true when a key file was created.
+    /// @throw SecureError (KeyFile) when it cannot be created.
+    static bool crear_clave_si_falta();
+};

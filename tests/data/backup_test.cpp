@@ -1,0 +1,199 @@
+// Backup and restore of the database file.
+#include "datatest.h"
+
+#include <QWidget>
+
+#include "testkit_qt/scripted.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using datatest::value;
+
+namespace {
+
+QString todaysBackup()
+{
+    return u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s;
+}
+
+/// The category names held by the database file @p path.
+QStringList categoriesIn(const QString& path)
+{
+    SQLite::Database con(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement st(con, "SELECT nombre FROM categorias ORDER BY id");
+    QStringList names;
+    while (st.executeStep())
+        names << QString::fromStdString(st.getColumn(0).getString());
+    return names;
+}
+
+void addCategory(Database& db, const QString& name)
+{
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO categorias (nombre) VALUES (?)"_s, {name}));
+}
+
+QStringList liveCategories()
+{
+    QStringList names;
+    for (const Row& row : Database().search_all(u"SELECT nombre FROM categorias ORDER BY id"_s))
+        names << row.first().toString();
+    return names;
+}
+
+TEST(Backup, CopiesTheLiveDatabaseUnderTodaysName)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Almacén"_s);
+    QWidget window;
+
+    db.realizar_backup(&window);
+    ASSERT_EQ(testkit::prompter().shown().size(), 1);
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Backup de la base de datos realizado exitosamente."_s);
+    EXPECT_EQ(categoriesIn(todaysBackup()), QStringList{u"Almacén"_s});
+    // A backup is one file, with no write-ahead log of its own.
+    EXPECT_FALSE(QFileInfo::exists(todaysBackup() + u"-wal"_s));
+    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files).size(), 1);
+
+    // Later the same day: the same file, holding the later copy.
+    addCategory(db, u"Bebidas"_s);
+    db.realizar_backup(&window);
+    EXPECT_EQ(categoriesIn(todaysBackup()), (QStringList{u"Almacén"_s, u"Bebidas"_s}));
+    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files).size(), 1);
+
+    const QDateTime live = std::max(QFileInfo(Database::ruta_archivo()).lastModified(),
+                                    QFileInfo(Database::ruta_archivo() + u"-wal"_s).lastModified());
+    EXPECT_EQ(QFileInfo(todaysBackup()).lastModified(), live);
+}
+
+TEST(Backup, IsConsistentWhileAnotherConnectionWrites)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Confirmada"_s);
+    auto raw = datatest::rawConnection();
+    raw.exec("BEGIN IMMEDIATE");
+    raw.exec("INSERT INTO categorias (nombre) VALUES ('a medio escribir')");
+
+    db.realizar_backup(nullptr);
+    raw.exec("ROLLBACK");
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
+    EXPECT_EQ(categoriesIn(todaysBackup()), QStringList{u"Confirmada"_s});
+}
+
+TEST(Backup, WithoutADatabaseShowsTheError)
+{
+    Database db;
+    db.realizar_backup(nullptr);
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
+    EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el backup: "_s));
+}
+
+TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Del respaldo"_s);
+    db.realizar_backup(nullptr);
+    ASSERT_FALSE(db.ejecutar_cons(u"DELETE FROM categorias"_s));
+    addCategory(db, u"Posterior"_s);
+
+    QWidget window;
+    Database settingsDb(&window);
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
+    settingsDb.restaurar_backup();
+
+    const auto& shown = testkit::prompter().shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].op, u"open"_s);
+    EXPECT_EQ(shown[0].title, u"Seleccionar archivo de respaldo"_s);
+    EXPECT_EQ(shown[1].kind, prompts::Kind::Information);
+    EXPECT_EQ(shown[1].title, u"Restaurar Backup"_s);
+    EXPECT_EQ(shown[1].text, u"Base de datos restaurada exitosamente."_s);
+    EXPECT_EQ(liveCategories(), QStringList{u"Del respaldo"_s});
+
+    const QStringList safety = QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*.db"_s}, QDir::Files);
+    ASSERT_EQ(safety.size(), 1);
+    EXPECT_EQ(categoriesIn(u"data/backup/"_s + safety.first()), QStringList{u"Posterior"_s});
+}
+
+TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Vivo"_s);
+
+    QFile text(u"notas.db"_s);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(8192, 'x'));
+    text.close();
+    {
+        SQLite::Database other("otra.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE categorias (id INTEGER PRIMARY KEY, nombre TEXT)");
+    }
+
+    struct Case
+    {
+        const char* name;
+        QString path;
+        const char* expected;
+    };
+    const QList<Case> cases = {
+        {"a text file", QFileInfo(u"notas.db"_s).absoluteFilePath(), "no es una base de datos"},
+        {"a database of something else", QFileInfo(u"otra.db"_s).absoluteFilePath(), "le faltan las tablas"},
+        {"the live file itself", QFileInfo(Database::ruta_archivo()).absoluteFilePath(), "en uso"},
+        {"a missing file", QFileInfo(u"no_existe.db"_s).absoluteFilePath(), "no existe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::prompter().reset();
+        testkit::prompter().answerPath(c.path);
+        db.restaurar_backup();
+        const testkit::Shown box = testkit::prompter().last();
+        EXPECT_EQ(box.kind, prompts::Kind::Critical);
+        EXPECT_EQ(box.title, u"Restaurar Backup"_s);
+        EXPECT_TRUE(box.text.startsWith(u"Error al restaurar la base de datos: "_s)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.expected))) << box.text.toStdString();
+        EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
+    }
+
+    testkit::prompter().reset();
+    db.restaurar_backup(); // the chooser is cancelled
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Warning);
+    EXPECT_EQ(testkit::prompter().last().text, u"No se seleccionó ningún archivo de respaldo."_s);
+    EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
+}
+
+TEST(Restore, AnOldBackupIsBroughtToTheCurrentSchema)
+{
+    {
+        SQLite::Database old("viejo.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (const char* sql :
+             {"CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, codigo TEXT NOT NULL, "
+              "proveedor_id INTEGER DEFAULT 0, categoria_id INTEGER DEFAULT 0)",
+              "CREATE TABLE registros_ventas (id INTEGER PRIMARY KEY, venta_num INTEGER)",
+              "CREATE TABLE proveedores (id INTEGER PRIMARY KEY, nombre TEXT)",
+              "CREATE TABLE clientes (id INTEGER PRIMARY KEY, nombre TEXT)",
+              "CREATE TABLE ventas (id INTEGER PRIMARY KEY, n_venta INTEGER)",
+              "CREATE TABLE configuracion (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre_negocio TEXT, moneda TEXT, "
+              "act_facturacion INTEGER, empresa TEXT, razon_social TEXT, direccion TEXT, correo TEXT, telefono TEXT, "
+              "iva TEXT, cuit TEXT, inicio_actividades TEXT, iibb TEXT, act_mp INTEGER, access_token TEXT, "
+              "idioma TEXT, version_actual TEXT)",
+              "INSERT INTO configuracion (moneda, version_actual) VALUES ('$', '1.1.5')",
+              "INSERT INTO productos (codigo) VALUES ('VIEJO')"})
+            old.exec(sql);
+    }
+    Database db = datatest::freshDatabase();
+    testkit::prompter().answerPath(QFileInfo(u"viejo.db"_s).absoluteFilePath());
+    db.restaurar_backup();
+
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
+    EXPECT_EQ(value(u"SELECT version_actual FROM configuracion"_s), QVariant(u"1.1.10"_s));
+    EXPECT_EQ(db.search_all(u"SELECT codigo, fecha_creacion FROM productos"_s), (Rows{{u"VIEJO"_s, QVariant()}}));
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM categorias"_s), QVariant(0LL)); // created by verificar
+}
+
+} // namespace

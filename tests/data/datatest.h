@@ -1,0 +1,77 @@
+#pragma once
+
+// Helpers of the data-store tests: every test works on the real file "data/db/data.db" of its own
+// working folder.
+
+#include "data/conexion.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace datatest {
+
+/// A fresh Database with the schema created.
+inline Database freshDatabase()
+{
+    Database db;
+    db.verificar();
+    return db;
+}
+
+/// Removes the database file, as if the program had never run here (its log folded in first).
+inline void removeDatabase()
+{
+    Database().cerrar_conexion();
+    QFile::remove(Database::ruta_archivo());
+}
+
+/// A direct connection to the live file, for fixtures the program itself would never write.
+inline SQLite::Database rawConnection()
+{
+    QDir().mkpath(Database::db_ruta());
+    return SQLite::Database(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+}
+
+/// The first value of the first row of @p sql on the live file.
+inline QVariant value(const QString& sql, const QVariantList& params = {})
+{
+    const Rows rows = Database().search_all(sql, params);
+    return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+}
+
+/// What @p action writes to standard output.
+inline QString stdoutOf(const std::function<void()>& action)
+{
+    testing::internal::CaptureStdout();
+    action();
+    return QString::fromStdString(testing::internal::GetCapturedStdout());
+}
+
+/// The permission bits of @p path, as in "chmod 600".
+inline int mode(const QString& path)
+{
+    const auto perms = std::filesystem::status(path.toStdString()).permissions();
+    return static_cast<int>(perms & std::filesystem::perms::mask) & 0777;
+}
+
+} // namespace datatest
+
+/// Lets gtest print QStrings and QVariants in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& value, std::ostream* out)
+{
+    *out << (value.isNull() ? std::string("NULL") : value.toString().toStdString());
+}
