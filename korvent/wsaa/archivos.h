@@ -1,0 +1,39 @@
+#pragma once
+
+#include "korvent/utils/errores.h"
+
+#include <filesystem>
+#include <string>
+
+/// Files of the login module: certificates and keys read by UTF-8 path, and files written whole
+/// (a reader never sees a half-written ticket, key or request).
+namespace korvent::wsaa::archivos {
+
+/// The error of a failed file operation, as the package words it: "[Errno 2] No such file or
+/// directory: <que>".
+OSError errorDeArchivo(int errnum, const std::string& que);
+
+/// The path of a UTF-8 file name ("ñ" works on every platform).
+std::filesystem::path rutaUtf8(const std::string& ruta);
+/// The UTF-8 text of a path.
+std::string textoUtf8(const std::filesystem::path& ruta);
+
+/// The whole content of a file. @throw OSError (with errno) when it cannot be opened or read.
+std::string leer(const std::string& ruta);
+
+/// How escribir() treats the file it replaces.
+struct Escritura
+{
+    /// Permission bits of the new file (the process's umask applies, as to any new file).
+    unsigned modo = 0600;
+    /// Keep an existing file of that name as "<name>.bak" (replacing an older copy).
+    bool respaldo = false;
+};
+
+/// @brief Writes @p datos to @p ruta as a new file: a temporary file in the same folder, created
+/// with the given mode and no other access, filled and flushed, then renamed over @p ruta.
+/// On any failure the temporary file is removed and @p ruta is left as it was.
+/// @throw OSError (with errno) when the folder cannot hold the file or a write fails.
+void escribir(const std::string& ruta, const std::string& datos, Escritura como = {});
+
+} // namespace korvent::wsaa::archivos
