@@ -100,6 +100,11 @@ struct FormaCredencial
     bool claveEnLinea;
 };
 
+void PrintTo(const FormaCredencial& c, std::ostream* os)
+{
+    *os << c.nombre;
+}
+
 class FormasTest : public testing::TestWithParam<FormaCredencial>
 {};
 
@@ -148,6 +153,11 @@ struct FraseCaso
     std::string frase;
     bool firma;
 };
+
+void PrintTo(const FraseCaso& c, std::ostream* os)
+{
+    *os << c.nombre;
+}
 
 class FraseTest : public testing::TestWithParam<FraseCaso>
 {};

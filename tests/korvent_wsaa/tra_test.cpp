@@ -18,6 +18,11 @@ struct Caso
     const char* expiracion;
 };
 
+void PrintTo(const Caso& c, std::ostream* os)
+{
+    *os << "ttl " << c.ttl << " TZ=" << c.tz;
+}
+
 class TraTest : public testing::TestWithParam<Caso>
 {};
 
