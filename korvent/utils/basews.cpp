@@ -88,6 +88,7 @@ void registrarReintento(BaseWS& ws, const std::exception& error)
 
 BaseWS::BaseWS(int intentos) : reintentos(intentos)
 {
+    InstallDir = get_install_dir();
     BaseWS::inicializar();
 }
 

@@ -41,6 +41,27 @@ public:
     /// it calls this version first.
     virtual void inicializar();
 
+    /// @brief Connects the client to its service from the service description (see conectar.cpp
+    /// for the steps): settles the description address (the class's WSDL when @p wsdl is empty or
+    /// HOMO is on; an http address gets WSDL's last five characters appended when it lacks them),
+    /// the cache folder (InstallDir/cache when empty), the proxy (a "user:pass@host:port" text or a
+    /// record of proxy_host/proxy_port/proxy_user/proxy_pass), the transport (@p wrapper, whose
+    /// version is appended to Version) and the CA (@p cacert: none or empty for the system's trust
+    /// store, true or "default" for the system bundle file, PEM text as is, or a file path looked up
+    /// also under InstallDir/conf), builds the SOAP client into `client` and rewrites plain-HTTP
+    /// port addresses to HTTPS. Peer and host verification are always on.
+    /// @return true; false when it failed and LanzarExcepciones is off (Excepcion and Traceback
+    /// say why; "Error de configuracion CACERT ver DebugLog" for a CA file found nowhere).
+    /// @throw the failure itself while LanzarExcepciones is on.
+    /// The parameters are, in the package's names: cache, wsdl, proxy, wrapper, cacert, timeout, soap_server.
+    bool Conectar(const std::string& carpetaCache = "", const std::string& direccionWsdl = "", const Valor& proxy = "",
+                  const std::string& wrapper = "", const Valor& cacert = {}, long timeout = 30,
+                  const std::string& soap_server = "");
+    /// @brief Makes the connected SOAP client answer every request with @p respuestaOArchivo (`xml`): the content of
+    /// the file at that path when there is one, else the text itself.
+    /// @throw RuntimeError without a connection; OSError when the file cannot be read.
+    void LoadTestXML(const std::string& respuestaOArchivo);
+
     /// Appends @p msg and "\n\r" to the in-memory debug log (created on first use). Invalid UTF-8
     /// sequences are dropped. With DEBUG on the message also goes to the standard error.
     void log(std::string_view msg);
@@ -87,6 +108,17 @@ public:
     /// (nothing without a client). The wrapper calls it after every operation.
     void copiarXmlDelCliente();
 
+    // --- Values of the derived client that Conectar reads (set by the derived constructor) -------
+    /// Test-environment mode: the client's own WSDL and the default cache folder are always used.
+    bool HOMO = false;
+    /// Default description address; its last five characters ("?wsdl", "?WSDL") are the suffix
+    /// Conectar appends, and "?wsdl" gives the requests the namespace prefix "ser".
+    std::string WSDL;
+    /// Version text; each connection that chooses a transport appends " " and its version.
+    std::string Version;
+    /// Installation folder (get_install_dir()): base of the default cache and of the CA folder "conf".
+    std::string InstallDir;
+
     // --- State and result attributes (names are the package's protocol) -----------------------
     int reintentos;
     /// The last parsed document (AnalizarXml, or the login client's login).
@@ -116,5 +148,13 @@ public:
     std::optional<std::string> cache;
     std::optional<std::string> wsdl;
 };
+
+/// The package's installation folder: the folder "korvent" beside the running executable,
+/// absolute and without a trailing separator.
+std::string get_install_dir();
+
+/// Proxy settings from a "user:password@host:port" text: proxy_user/proxy_pass from the part
+/// before "@", proxy_host/proxy_port from the part after it (a part without ":" adds nothing).
+Registro parse_proxy(const std::string& proxy);
 
 } // namespace korvent

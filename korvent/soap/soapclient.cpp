@@ -1,0 +1,483 @@
+#include "korvent/soap/soapclient.h"
+
+#include "korvent/utils/errores.h"
+#include "korvent/utils/numtext.h"
+#include "korvent/utils/paquete.h"
+
+#include <openssl/evp.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace korvent::soap {
+
+namespace {
+
+constexpr const char* kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
+
+std::string_view local(std::string_view nombre)
+{
+    const auto pos = nombre.find(':');
+    return pos == std::string_view::npos ? nombre : nombre.substr(pos + 1);
+}
+
+bool esDireccion(const std::string& wsdl)
+{
+    return wsdl.rfind("http://", 0) == 0 || wsdl.rfind("https://", 0) == 0;
+}
+
+std::string sha256Hex(const std::string& texto)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(texto.data(), texto.size(), digest, &len, EVP_sha256(), nullptr) != 1)
+        throw RuntimeError("no se pudo calcular SHA-256");
+    std::string out;
+    char buf[3];
+    for (unsigned int i = 0; i < len; ++i) {
+        std::snprintf(buf, sizeof buf, "%02x", digest[i]);
+        out += buf;
+    }
+    return out;
+}
+
+std::string leerArchivo(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw OSError(errno, "[Errno " + std::to_string(errno) + "] " + std::strerror(errno) + ": '" + path + "'");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Written beside the final name and renamed, so a half-written copy is never read.
+void guardarCache(const std::string& path, const std::string& texto)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    const std::string temporal = path + ".tmp";
+    {
+        std::ofstream out(temporal, std::ios::binary | std::ios::trunc);
+        out << texto;
+        if (!out)
+            throw OSError(errno, "no se pudo escribir la copia de la descripción: " + temporal);
+    }
+    fs::rename(temporal, path);
+}
+
+bool esXmlValido(const std::string& texto)
+{
+    pugi::xml_document doc;
+    return static_cast<bool>(doc.load_buffer(texto.data(), texto.size()));
+}
+
+// --- Simple values --------------------------------------------------------------------------
+
+bool esEntero(std::string_view t)
+{
+    return t == "int" || t == "long" || t == "short" || t == "byte" || t == "integer" || t == "unsignedInt"
+           || t == "unsignedLong" || t == "unsignedShort" || t == "unsignedByte" || t == "nonNegativeInteger"
+           || t == "positiveInteger";
+}
+
+std::string textoDe(const Valor& v)
+{
+    switch (v.tipo()) {
+    case Valor::Tipo::Logico:
+        return v.as_bool() ? "true" : "false";
+    case Valor::Tipo::Real:
+        return reprFloat(v.to_double());
+    case Valor::Tipo::Decimal:
+        return v.as_decimal().digits();
+    case Valor::Tipo::Texto:
+        return v.as_text();
+    default:
+        return v.str();
+    }
+}
+
+Valor valorSimple(const std::string& texto, const std::string& tipo)
+{
+    if (tipo == "string" || tipo.empty())
+        return Valor(texto);
+    if (texto.empty())
+        return Valor();
+    try {
+        if (esEntero(tipo))
+            return Valor(std::stoll(texto));
+        if (tipo == "double" || tipo == "float")
+            return Valor(std::stod(texto));
+        if (tipo == "decimal")
+            return Valor(Decimal(texto));
+        if (tipo == "boolean")
+            return Valor(texto == "true" || texto == "1");
+    } catch (const std::exception&) { // NOLINT: a value that does not fit its type stays text
+    }
+    return Valor(texto);
+}
+
+std::string textoPropio(const pugi::xml_node& n)
+{
+    std::string out;
+    for (const auto c : n.children()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            out += c.value();
+    }
+    return out;
+}
+
+bool tieneElementos(const pugi::xml_node& n)
+{
+    for (const auto c : n.children()) {
+        if (c.type() == pugi::node_element)
+            return true;
+    }
+    return false;
+}
+
+// --- Writing requests -----------------------------------------------------------------------
+
+class Escritor
+{
+public:
+    Escritor(const Wsdl& w, std::string prefijo) : mW(w), mPrefijo(std::move(prefijo)) {}
+
+    void miembros(pugi::xml_node padre, const TipoComplejo* tipo, const Registro& valores, bool calificados)
+    {
+        if (tipo == nullptr) {
+            for (const auto& [nombre, valor] : valores)
+                elemento(padre, nombre, nullptr, valor, calificados);
+            return;
+        }
+        for (const auto& [nombre, valor] : valores) {
+            const bool conocido = std::any_of(tipo->elementos.begin(), tipo->elementos.end(),
+                                              [&](const ElementoEsquema& e) { return e.nombre == nombre; });
+            if (!conocido)
+                throw ValueError("argumento desconocido " + reprTexto(nombre) + " para " + tipo->nombre);
+        }
+        for (const auto& e : tipo->elementos) {
+            if (const auto* v = valores.find(e.nombre))
+                elemento(padre, e.nombre, &e, *v, calificados);
+        }
+    }
+
+private:
+    std::string nombre(const std::string& n, bool calificado) const
+    {
+        return calificado && !mPrefijo.empty() ? mPrefijo + ":" + n : n;
+    }
+
+    void elemento(pugi::xml_node padre, const std::string& n, const ElementoEsquema* e, const Valor& v, bool calificado)
+    {
+        if (v.is_null())
+            return;
+        const TipoComplejo* tipo = e ? mW.tipo(e->tipo) : nullptr;
+        if (v.is_list() && (e == nullptr || e->repetido)) {
+            for (const auto& item : v.as_list())
+                elemento(padre, n, e, item, calificado);
+            return;
+        }
+        auto nodo = padre.append_child(nombre(n, calificado).c_str());
+        if (v.is_list()) {
+            const ElementoEsquema* item = tipo ? tipo->itemDeLista() : nullptr;
+            if (item == nullptr)
+                throw ValueError("el elemento " + n + " no admite una lista");
+            for (const auto& entrada : v.as_list()) {
+                const Valor* contenido = entrada.find(item->nombre);
+                const bool envuelto = entrada.is_record() && entrada.size() == 1 && contenido != nullptr;
+                elemento(nodo, item->nombre, item, envuelto ? *contenido : entrada, mW.calificado);
+            }
+        } else if (v.is_record()) {
+            miembros(nodo, tipo, v.as_record(), mW.calificado);
+        } else if (const std::string texto = textoDe(v); !texto.empty()) {
+            nodo.text().set(texto.c_str());
+        }
+    }
+
+    const Wsdl& mW;
+    std::string mPrefijo;
+};
+
+// --- Reading answers ------------------------------------------------------------------------
+
+class Lector
+{
+public:
+    explicit Lector(const Wsdl& w) : mW(w) {}
+
+    Valor registro(const pugi::xml_node& nodo, const TipoComplejo* tipo) const
+    {
+        Registro out;
+        for (const auto c : nodo.children()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const std::string n(local(c.name()));
+            const ElementoEsquema* e = miembro(tipo, n);
+            Valor v = valor(c, e);
+            if (e != nullptr && e->repetido) {
+                out[n].push_back(std::move(v));
+            } else if (e == nullptr && out.contains(n)) {
+                // Undescribed repeated elements gather into a list.
+                Valor& previo = out[n];
+                if (!previo.is_list())
+                    previo = Valor::lista({previo});
+                previo.push_back(std::move(v));
+            } else {
+                out.set(n, std::move(v));
+            }
+        }
+        return Valor(std::move(out));
+    }
+
+    Valor valor(const pugi::xml_node& nodo, const ElementoEsquema* e) const
+    {
+        const std::string nil = nodo.attribute("xsi:nil").value();
+        if (nil == "true" || nil == "1")
+            return Valor();
+        const TipoComplejo* tipo = e ? mW.tipo(e->tipo) : nullptr;
+        if (tipo != nullptr) {
+            if (const auto* item = tipo->itemDeLista())
+                return lista(nodo, *item);
+            return registro(nodo, tipo);
+        }
+        if (e == nullptr && tieneElementos(nodo))
+            return registro(nodo, nullptr);
+        return valorSimple(textoPropio(nodo), e ? e->tipo : "string");
+    }
+
+private:
+    Valor lista(const pugi::xml_node& nodo, const ElementoEsquema& item) const
+    {
+        Valor out = Valor::lista();
+        for (const auto c : nodo.children()) {
+            if (c.type() == pugi::node_element)
+                out.push_back(Valor::registro({{std::string(local(c.name())), valor(c, &item)}}));
+        }
+        return out;
+    }
+
+    static const ElementoEsquema* miembro(const TipoComplejo* tipo, const std::string& n)
+    {
+        if (tipo == nullptr)
+            return nullptr;
+        for (const auto& e : tipo->elementos) {
+            if (e.nombre == n)
+                return &e;
+        }
+        return nullptr;
+    }
+
+    const Wsdl& mW;
+};
+
+pugi::xml_node hijoLocal(const pugi::xml_node& n, std::string_view nombre)
+{
+    for (const auto c : n.children()) {
+        if (c.type() == pugi::node_element && local(c.name()) == nombre)
+            return c;
+    }
+    return {};
+}
+
+// --- Help -----------------------------------------------------------------------------------
+
+void describir(const Wsdl& w, const ElementoEsquema& e, int nivel, std::string& out)
+{
+    out += e.nombre + ": ";
+    const TipoComplejo* tipo = w.tipo(e.tipo);
+    if (tipo == nullptr || nivel > 6) {
+        out += e.tipo;
+    } else if (const auto* item = tipo->itemDeLista()) {
+        out += "[";
+        describir(w, *item, nivel + 1, out);
+        out += ", ...]";
+    } else {
+        out += "{";
+        for (std::size_t i = 0; i < tipo->elementos.size(); ++i) {
+            if (i)
+                out += ", ";
+            describir(w, tipo->elementos[i], nivel + 1, out);
+        }
+        out += "}";
+    }
+    if (e.minOccurs == 0 && !e.repetido)
+        out += "?";
+}
+
+} // namespace
+
+std::string archivoCache(const std::string& cache, const std::string& wsdl)
+{
+    return (fs::path(cache) / (sha256Hex(wsdl) + ".wsdl.xml")).string();
+}
+
+std::string obtenerDescripcion(const OpcionesCliente& opciones, const http::Options& conexion)
+{
+    if (!esDireccion(opciones.wsdl))
+        return leerArchivo(opciones.wsdl);
+    const std::string copia = opciones.cache.empty() ? std::string() : archivoCache(opciones.cache, opciones.wsdl);
+    std::error_code ec;
+    if (!copia.empty() && fs::is_regular_file(copia, ec)) {
+        std::string texto = leerArchivo(copia);
+        if (esXmlValido(texto))
+            return texto;
+    }
+    const auto respuesta = http::get(opciones.wsdl, {}, conexion);
+    if (respuesta.status != 200)
+        throw RuntimeError("no se pudo obtener la descripción del servicio " + opciones.wsdl + ": HTTP "
+                           + std::to_string(respuesta.status));
+    if (!copia.empty() && esXmlValido(respuesta.body))
+        guardarCache(copia, respuesta.body);
+    return respuesta.body;
+}
+
+std::string ocultarCredenciales(const std::string& texto)
+{
+    static const std::regex elemento(R"((<(?:[\w.-]+:)?(token|sign|in0)\b[^>]*>)[\s\S]*?(</(?:[\w.-]+:)?\2\s*>))",
+                                     std::regex::icase);
+    static const std::regex escapado(R"((&lt;(token|sign)&gt;)[\s\S]*?(&lt;/\2&gt;))", std::regex::icase);
+    const std::string paso = std::regex_replace(texto, elemento, "$1***$3");
+    return std::regex_replace(paso, escapado, "$1***$3");
+}
+
+SoapClient::SoapClient(OpcionesCliente opciones) : mOpciones(std::move(opciones))
+{
+    http::Options conexion;
+    conexion.timeoutSeconds = mOpciones.timeout;
+    conexion.proxy = mOpciones.proxy;
+    if (mOpciones.cacert.rfind("-----BEGIN", 0) == 0)
+        conexion.caPem = mOpciones.cacert;
+    else
+        conexion.caFile = mOpciones.cacert;
+    conexion.cipherList = tls_cipher_list();
+    mWsdl = Wsdl::parse(obtenerDescripcion(mOpciones, conexion));
+    services = mWsdl.services;
+    http = std::make_shared<CurlTransporte>(conexion);
+}
+
+std::string SoapClient::version()
+{
+    return "korvent.soap 1.0";
+}
+
+std::string SoapClient::location() const
+{
+    for (const auto& s : services) {
+        for (const auto& p : s.ports) {
+            if (p.soap11 && !p.location.empty())
+                return p.location;
+        }
+    }
+    throw ValueError("la descripción del servicio no tiene una dirección SOAP 1.1");
+}
+
+std::string SoapClient::sobre(const Operacion& op, const Registro& args) const
+{
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    auto envelope = doc.append_child("soap:Envelope");
+    envelope.append_attribute("xmlns:soap") = kEnvelopeNs;
+    const std::string& prefijo = mOpciones.ns;
+    if (!prefijo.empty())
+        envelope.append_attribute(("xmlns:" + prefijo).c_str()) = mWsdl.targetNamespace.c_str();
+    envelope.append_child("soap:Header");
+    auto body = envelope.append_child("soap:Body");
+    auto raiz = body.append_child((prefijo.empty() ? op.entrada : prefijo + ":" + op.entrada).c_str());
+    if (prefijo.empty())
+        raiz.append_attribute("xmlns") = mWsdl.targetNamespace.c_str();
+    const ElementoEsquema* e = mWsdl.elemento(op.entrada);
+    const TipoComplejo* tipo = e ? mWsdl.tipo(e->tipo) : nullptr;
+    Escritor escritor(mWsdl, prefijo);
+    if (prefijo.empty() && !mWsdl.calificado) {
+        // Unqualified members are in no namespace: they must leave the default one.
+        escritor.miembros(raiz, tipo, args, false);
+        for (auto c : raiz.children())
+            c.append_attribute("xmlns") = "";
+    } else {
+        escritor.miembros(raiz, tipo, args, mWsdl.calificado);
+    }
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return out.str();
+}
+
+Valor SoapClient::leerRespuesta(const Operacion& op, const RespuestaHttp& respuesta) const
+{
+    pugi::xml_document doc;
+    const auto r = doc.load_buffer(respuesta.body.data(), respuesta.body.size());
+    const auto envelope = doc.document_element();
+    if (!r || local(envelope.name()) != "Envelope")
+        throw ValueError("respuesta que no es SOAP (HTTP " + std::to_string(respuesta.status) + ")"
+                         + (r ? std::string() : std::string(": ") + r.description()));
+    const auto body = hijoLocal(envelope, "Body");
+    if (const auto fault = hijoLocal(body, "Fault"))
+        throw SoapFault(textoPropio(hijoLocal(fault, "faultcode")), textoPropio(hijoLocal(fault, "faultstring")));
+    if (respuesta.status >= 400)
+        throw RuntimeError("error HTTP " + std::to_string(respuesta.status) + " del servicio");
+    const auto salida = hijoLocal(body, op.salida);
+    if (!salida)
+        throw ValueError("la respuesta no tiene el elemento " + op.salida);
+    const ElementoEsquema* e = mWsdl.elemento(op.salida);
+    const Lector lector(mWsdl);
+    return lector.registro(salida, e ? mWsdl.tipo(e->tipo) : nullptr);
+}
+
+void SoapClient::trazar(const std::string& titulo, const std::string& texto) const
+{
+    if (mOpciones.trace)
+        std::cout << "--- " << titulo << " ---\n" << ocultarCredenciales(texto) << std::endl;
+}
+
+Valor SoapClient::call(const std::string& operacion, const Registro& args)
+{
+    const Operacion* op = mWsdl.operacion(operacion);
+    if (op == nullptr)
+        throw KeyError("operación desconocida del servicio: " + operacion);
+    const std::string destino = location();
+    xml_request = sobre(*op, args);
+    xml_response.clear();
+    const http::Headers headers = {{"Content-Type", "text/xml; charset=utf-8"},
+                                   {"SOAPAction", "\"" + op->soapAction + "\""}};
+    trazar("POST " + destino + " SOAPAction: \"" + op->soapAction + "\"", xml_request);
+    const auto respuesta = http->request(destino, "POST", xml_request, headers);
+    xml_response = respuesta.body;
+    trazar("respuesta HTTP " + std::to_string(respuesta.status), xml_response);
+    return leerRespuesta(*op, respuesta);
+}
+
+std::string SoapClient::help(const std::string& operacion) const
+{
+    const Operacion* op = mWsdl.operacion(operacion);
+    if (op == nullptr)
+        throw KeyError("operación desconocida del servicio: " + operacion);
+    std::string out = op->nombre + "(";
+    if (const auto* e = mWsdl.elemento(op->entrada); e != nullptr) {
+        if (const auto* tipo = mWsdl.tipo(e->tipo)) {
+            for (std::size_t i = 0; i < tipo->elementos.size(); ++i) {
+                if (i)
+                    out += ", ";
+                describir(mWsdl, tipo->elementos[i], 1, out);
+            }
+        }
+    }
+    out += ") -> ";
+    if (const auto* e = mWsdl.elemento(op->salida); e != nullptr)
+        describir(mWsdl, *e, 0, out);
+    out += "\n";
+    if (!op->documentacion.empty())
+        out += op->documentacion + "\n";
+    return out;
+}
+
+} // namespace korvent::soap

@@ -1,0 +1,258 @@
+#include "korvent/soap/wsdl.h"
+
+#include "korvent/utils/errores.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+
+namespace korvent::soap {
+
+namespace {
+
+constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/wsdl/soap/";
+
+std::string_view local(std::string_view nombre)
+{
+    const auto pos = nombre.find(':');
+    return pos == std::string_view::npos ? nombre : nombre.substr(pos + 1);
+}
+
+bool es(const pugi::xml_node& n, std::string_view nombre)
+{
+    return n.type() == pugi::node_element && local(n.name()) == nombre;
+}
+
+// The namespace URI of the element's prefix, from the declarations in scope.
+std::string espacio(const pugi::xml_node& n)
+{
+    const std::string_view nombre = n.name();
+    const auto pos = nombre.find(':');
+    const std::string atributo =
+        pos == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(nombre.substr(0, pos));
+    for (auto p = n; p; p = p.parent()) {
+        if (const auto a = p.attribute(atributo.c_str()))
+            return a.value();
+    }
+    return {};
+}
+
+int ocurrencias(const char* valor, int porDefecto)
+{
+    if (valor == nullptr || *valor == '\0')
+        return porDefecto;
+    if (std::strcmp(valor, "unbounded") == 0)
+        return 2;
+    return std::atoi(valor);
+}
+
+} // namespace
+
+const ElementoEsquema* TipoComplejo::itemDeLista() const
+{
+    return elementos.size() == 1 && elementos.front().repetido ? &elementos.front() : nullptr;
+}
+
+/// Reads the parts of a description into a Wsdl.
+class LectorWsdl
+{
+public:
+    explicit LectorWsdl(Wsdl& w) : mW(w) {}
+
+    void leer(const pugi::xml_node& definiciones)
+    {
+        mW.targetNamespace = definiciones.attribute("targetNamespace").value();
+        for (const auto& hijo : definiciones.children()) {
+            if (es(hijo, "types"))
+                leerTipos(hijo);
+        }
+        std::map<std::string, std::string, std::less<>> mensajes; // message → element
+        for (const auto& hijo : definiciones.children()) {
+            if (es(hijo, "message")) {
+                const auto parte = hijo.find_child([](const pugi::xml_node& n) { return es(n, "part"); });
+                mensajes[hijo.attribute("name").value()] = std::string(local(parte.attribute("element").value()));
+            }
+        }
+        for (const auto& hijo : definiciones.children()) {
+            if (es(hijo, "portType"))
+                leerPortType(hijo, mensajes);
+        }
+        for (const auto& hijo : definiciones.children()) {
+            if (es(hijo, "binding"))
+                leerBinding(hijo);
+        }
+        for (const auto& hijo : definiciones.children()) {
+            if (es(hijo, "service"))
+                leerServicio(hijo);
+        }
+    }
+
+private:
+    void leerTipos(const pugi::xml_node& tipos)
+    {
+        for (const auto& esquema : tipos.children()) {
+            if (!es(esquema, "schema"))
+                continue;
+            mW.calificado = std::string_view(esquema.attribute("elementFormDefault").value()) == "qualified";
+            for (const auto& n : esquema.children()) {
+                if (es(n, "element"))
+                    mW.mElementos[n.attribute("name").value()] = leerElemento(n);
+                else if (es(n, "complexType"))
+                    leerComplejo(n, n.attribute("name").value());
+            }
+        }
+    }
+
+    ElementoEsquema leerElemento(const pugi::xml_node& n)
+    {
+        ElementoEsquema e;
+        e.nombre = n.attribute("name").value();
+        e.minOccurs = ocurrencias(n.attribute("minOccurs").value(), 1);
+        e.repetido = ocurrencias(n.attribute("maxOccurs").value(), 1) > 1;
+        if (const auto tipo = n.attribute("type")) {
+            e.tipo = local(tipo.value());
+        } else if (const auto anonimo = n.find_child([](const pugi::xml_node& c) { return es(c, "complexType"); })) {
+            e.tipo = "#" + e.nombre + "#" + std::to_string(++mAnonimos);
+            leerComplejo(anonimo, e.tipo);
+        } else {
+            e.tipo = "string";
+        }
+        return e;
+    }
+
+    // The members of a sequence (nested in complexContent/extension too); a base type is kept by
+    // name and its members come first when the type is read.
+    void leerComplejo(const pugi::xml_node& n, const std::string& nombre)
+    {
+        TipoComplejo t;
+        t.nombre = nombre;
+        leerMiembros(n, t);
+        mW.mTipos[nombre] = std::move(t);
+    }
+
+    void leerMiembros(const pugi::xml_node& n, TipoComplejo& t)
+    {
+        for (const auto& c : n.children()) {
+            if (es(c, "element")) {
+                t.elementos.push_back(leerElemento(c));
+            } else if (es(c, "extension")) {
+                mBases[t.nombre] = std::string(local(c.attribute("base").value()));
+                leerMiembros(c, t);
+            } else if (es(c, "sequence") || es(c, "all") || es(c, "complexContent")) {
+                leerMiembros(c, t);
+            }
+        }
+    }
+
+    void leerPortType(const pugi::xml_node& pt, const std::map<std::string, std::string, std::less<>>& mensajes)
+    {
+        for (const auto& op : pt.children()) {
+            if (!es(op, "operation"))
+                continue;
+            Operacion o;
+            o.nombre = op.attribute("name").value();
+            for (const auto& c : op.children()) {
+                const std::string msg(local(c.attribute("message").value()));
+                const auto it = mensajes.find(msg);
+                const std::string elemento = it == mensajes.end() ? std::string() : it->second;
+                if (es(c, "input"))
+                    o.entrada = elemento;
+                else if (es(c, "output"))
+                    o.salida = elemento;
+                else if (es(c, "documentation"))
+                    o.documentacion = c.text().get();
+            }
+            if (mW.operacion(o.nombre) == nullptr)
+                mW.operaciones.push_back(std::move(o));
+        }
+    }
+
+    void leerBinding(const pugi::xml_node& b)
+    {
+        const auto soap = b.find_child([](const pugi::xml_node& n) { return es(n, "binding"); });
+        if (!soap || espacio(soap) != kSoap11)
+            return;
+        for (const auto& op : b.children()) {
+            if (!es(op, "operation"))
+                continue;
+            const auto soapOp = op.find_child([](const pugi::xml_node& n) { return es(n, "operation"); });
+            for (auto& o : mW.operaciones) {
+                if (o.nombre == op.attribute("name").value())
+                    o.soapAction = soapOp.attribute("soapAction").value();
+            }
+        }
+    }
+
+    void leerServicio(const pugi::xml_node& s)
+    {
+        Servicio servicio;
+        servicio.nombre = s.attribute("name").value();
+        for (const auto& p : s.children()) {
+            if (!es(p, "port"))
+                continue;
+            const auto address = p.find_child([](const pugi::xml_node& n) { return es(n, "address"); });
+            servicio.ports.push_back(Puerto{p.attribute("name").value(), address.attribute("location").value(),
+                                            espacio(address) == kSoap11});
+        }
+        mW.services.push_back(std::move(servicio));
+    }
+
+public:
+    std::map<std::string, std::string, std::less<>> mBases;
+
+private:
+    Wsdl& mW;
+    int mAnonimos = 0;
+};
+
+Wsdl Wsdl::parse(std::string_view texto)
+{
+    pugi::xml_document doc;
+    const auto r = doc.load_buffer(texto.data(), texto.size(), pugi::parse_default);
+    if (!r)
+        throw ValueError(std::string("descripción de servicio inválida: ") + r.description() + " (posición "
+                         + std::to_string(r.offset) + ")");
+    const auto raiz = doc.document_element();
+    if (!es(raiz, "definitions"))
+        throw ValueError("descripción de servicio inválida: falta wsdl:definitions");
+    Wsdl w;
+    LectorWsdl lector(w);
+    lector.leer(raiz);
+    // A derived type lists its base's members first (bases read as written, before any expansion).
+    const auto originales = w.mTipos;
+    for (auto& [nombre, tipo] : w.mTipos) {
+        std::vector<ElementoEsquema> heredados;
+        for (auto base = lector.mBases.find(nombre); base != lector.mBases.end();
+             base = lector.mBases.find(base->second)) {
+            const auto it = originales.find(base->second);
+            if (it == originales.end())
+                break;
+            heredados.insert(heredados.begin(), it->second.elementos.begin(), it->second.elementos.end());
+        }
+        tipo.elementos.insert(tipo.elementos.begin(), heredados.begin(), heredados.end());
+    }
+    return w;
+}
+
+const Operacion* Wsdl::operacion(std::string_view nombre) const
+{
+    for (const auto& o : operaciones) {
+        if (o.nombre == nombre)
+            return &o;
+    }
+    return nullptr;
+}
+
+const ElementoEsquema* Wsdl::elemento(std::string_view nombre) const
+{
+    const auto it = mElementos.find(nombre);
+    return it == mElementos.end() ? nullptr : &it->second;
+}
+
+const TipoComplejo* Wsdl::tipo(std::string_view nombre) const
+{
+    const auto it = mTipos.find(nombre);
+    return it == mTipos.end() ? nullptr : &it->second;
+}
+
+} // namespace korvent::soap

@@ -1,0 +1,113 @@
+// The shared HTTP client against the loopback server: verification, headers, streaming, cancel.
+#include "korvent/utils/http.h"
+
+#include "testkit/fakeserver.h"
+#include "testkit/workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace http = korvent::http;
+using testkit::FakeServer;
+using testkit::Reply;
+
+http::Options confiando(const FakeServer& server)
+{
+    http::Options o;
+    o.caFile = server.caFile();
+    o.timeoutSeconds = 10;
+    return o;
+}
+
+TEST(Http, PostsWithHeadersAndReadsTheAnswer)
+{
+    FakeServer server(FakeServer::Scheme::Https);
+    server.reply("POST", "/checkout/preferences",
+                 Reply{201, R"({"id":"123"})", "application/json", {{"X-Request-Id", "abc"}}});
+    const auto r =
+        http::post(server.baseUrl() + "/checkout/preferences", R"({"items":[]})",
+                   {{"Authorization", "Bearer TEST-1"}, {"Content-Type", "application/json"}}, confiando(server));
+    EXPECT_EQ(r.status, 201);
+    EXPECT_EQ(r.body, R"({"id":"123"})");
+    EXPECT_EQ(r.header("x-request-id"), "abc");
+    const auto recibido = server.requests().at(0);
+    EXPECT_EQ(recibido.header("Authorization"), "Bearer TEST-1");
+    EXPECT_EQ(recibido.body, R"({"items":[]})");
+}
+
+TEST(Http, TheServerIsAlwaysVerified)
+{
+    FakeServer server(FakeServer::Scheme::Https);
+    server.reply("GET", "/v", Reply{200, "ok"});
+    http::Options sinCa;
+    sinCa.timeoutSeconds = 10;
+    EXPECT_THROW(http::get(server.baseUrl() + "/v", {}, sinCa), http::HttpError);
+
+    http::Options pem = sinCa;
+    pem.caPem = testkit::readFile(server.caFile());
+    EXPECT_EQ(http::get(server.baseUrl() + "/v", {}, pem).body, "ok");
+
+    FakeServer autofirmado(FakeServer::Scheme::HttpsUntrusted);
+    autofirmado.reply("GET", "/v", Reply{200, "ok"});
+    EXPECT_THROW(http::get(autofirmado.baseUrl() + "/v", {}, confiando(server)), http::HttpError);
+}
+
+TEST(Http, TheCipherListIsApplied)
+{
+    FakeServer server(FakeServer::Scheme::Https);
+    server.reply("GET", "/v", Reply{200, "ok"});
+    auto o = confiando(server);
+    o.cipherList = "AES128-SHA";
+    EXPECT_EQ(http::get(server.baseUrl() + "/v", {}, o).body, "ok") << "TLS 1.3 suites stay available";
+    o.cipherList = "NINGUNO-VALIDO";
+    EXPECT_THROW(http::get(server.baseUrl() + "/v", {}, o), http::HttpError);
+}
+
+TEST(Http, StreamsWithProgressAndCanBeCancelled)
+{
+    FakeServer server;
+    const std::string grande(300000, 'x');
+    server.reply("GET", "/update.zip", Reply{200, grande, "application/zip"});
+    std::string recibido;
+    std::uint64_t ultimo = 0;
+    const auto r = http::stream(
+        http::Request{"GET", server.baseUrl() + "/update.zip"},
+        [&](const char* d, std::size_t n) { recibido.append(d, n); },
+        [&](std::uint64_t now, std::uint64_t) {
+            ultimo = now;
+            return true;
+        });
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(recibido, grande);
+    EXPECT_EQ(ultimo, grande.size());
+
+    try {
+        http::stream(
+            http::Request{"GET", server.baseUrl() + "/update.zip"}, [](const char*, std::size_t) {},
+            [](std::uint64_t now, std::uint64_t) { return now == 0; });
+        FAIL() << "the download should stop";
+    } catch (const http::HttpError& e) {
+        EXPECT_TRUE(e.cancelado());
+    }
+}
+
+TEST(Http, ADroppedConnectionIsALostConnection)
+{
+    FakeServer server;
+    Reply reset;
+    reset.reset = true;
+    server.reply("POST", "/s", reset);
+    try {
+        http::post(server.baseUrl() + "/s", "x");
+        FAIL() << "no answer was given";
+    } catch (const http::HttpError& e) {
+        EXPECT_TRUE(e.conexionPerdida()) << e.what();
+        EXPECT_TRUE(korvent::conexionPerdida(e));
+    }
+}
+
+} // namespace
