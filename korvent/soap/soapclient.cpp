@@ -26,12 +26,6 @@ namespace {
 
 constexpr const char* kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
 
-std::string_view local(std::string_view nombre)
-{
-    const auto pos = nombre.find(':');
-    return pos == std::string_view::npos ? nombre : nombre.substr(pos + 1);
-}
-
 bool esDireccion(const std::string& wsdl)
 {
     return wsdl.rfind("http://", 0) == 0 || wsdl.rfind("https://", 0) == 0;
@@ -220,7 +214,7 @@ public:
         for (const auto c : nodo.children()) {
             if (c.type() != pugi::node_element)
                 continue;
-            const std::string n(local(c.name()));
+            const std::string n(nombreLocal(c.name()));
             const ElementoEsquema* e = miembro(tipo, n);
             Valor v = valor(c, e);
             if (e != nullptr && e->repetido) {
@@ -260,7 +254,7 @@ private:
         Valor out = Valor::lista();
         for (const auto c : nodo.children()) {
             if (c.type() == pugi::node_element)
-                out.push_back(Valor::registro({{std::string(local(c.name())), valor(c, &item)}}));
+                out.push_back(Valor::registro({{std::string(nombreLocal(c.name())), valor(c, &item)}}));
         }
         return out;
     }
@@ -282,7 +276,7 @@ private:
 pugi::xml_node hijoLocal(const pugi::xml_node& n, std::string_view nombre)
 {
     for (const auto c : n.children()) {
-        if (c.type() == pugi::node_element && local(c.name()) == nombre)
+        if (c.type() == pugi::node_element && nombreLocal(c.name()) == nombre)
             return c;
     }
     return {};
@@ -417,7 +411,7 @@ Valor SoapClient::leerRespuesta(const Operacion& op, const RespuestaHttp& respue
     pugi::xml_document doc;
     const auto r = doc.load_buffer(respuesta.body.data(), respuesta.body.size());
     const auto envelope = doc.document_element();
-    if (!r || local(envelope.name()) != "Envelope")
+    if (!r || nombreLocal(envelope.name()) != "Envelope")
         throw ValueError("respuesta que no es SOAP (HTTP " + std::to_string(respuesta.status) + ")"
                          + (r ? std::string() : std::string(": ") + r.description()));
     const auto body = hijoLocal(envelope, "Body");

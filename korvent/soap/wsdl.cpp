@@ -12,15 +12,9 @@ namespace {
 
 constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/wsdl/soap/";
 
-std::string_view local(std::string_view nombre)
-{
-    const auto pos = nombre.find(':');
-    return pos == std::string_view::npos ? nombre : nombre.substr(pos + 1);
-}
-
 bool es(const pugi::xml_node& n, std::string_view nombre)
 {
-    return n.type() == pugi::node_element && local(n.name()) == nombre;
+    return n.type() == pugi::node_element && nombreLocal(n.name()) == nombre;
 }
 
 // The namespace URI of the element's prefix, from the declarations in scope.
@@ -48,6 +42,12 @@ int ocurrencias(const char* valor, int porDefecto)
 
 } // namespace
 
+std::string_view nombreLocal(std::string_view nombre)
+{
+    const auto pos = nombre.find(':');
+    return pos == std::string_view::npos ? nombre : nombre.substr(pos + 1);
+}
+
 const ElementoEsquema* TipoComplejo::itemDeLista() const
 {
     return elementos.size() == 1 && elementos.front().repetido ? &elementos.front() : nullptr;
@@ -70,7 +70,7 @@ public:
         for (const auto& hijo : definiciones.children()) {
             if (es(hijo, "message")) {
                 const auto parte = hijo.find_child([](const pugi::xml_node& n) { return es(n, "part"); });
-                mensajes[hijo.attribute("name").value()] = std::string(local(parte.attribute("element").value()));
+                mensajes[hijo.attribute("name").value()] = std::string(nombreLocal(parte.attribute("element").value()));
             }
         }
         for (const auto& hijo : definiciones.children()) {
@@ -110,7 +110,7 @@ private:
         e.minOccurs = ocurrencias(n.attribute("minOccurs").value(), 1);
         e.repetido = ocurrencias(n.attribute("maxOccurs").value(), 1) > 1;
         if (const auto tipo = n.attribute("type")) {
-            e.tipo = local(tipo.value());
+            e.tipo = nombreLocal(tipo.value());
         } else if (const auto anonimo = n.find_child([](const pugi::xml_node& c) { return es(c, "complexType"); })) {
             e.tipo = "#" + e.nombre + "#" + std::to_string(++mAnonimos);
             leerComplejo(anonimo, e.tipo);
@@ -136,7 +136,7 @@ private:
             if (es(c, "element")) {
                 t.elementos.push_back(leerElemento(c));
             } else if (es(c, "extension")) {
-                mBases[t.nombre] = std::string(local(c.attribute("base").value()));
+                mBases[t.nombre] = std::string(nombreLocal(c.attribute("base").value()));
                 leerMiembros(c, t);
             } else if (es(c, "sequence") || es(c, "all") || es(c, "complexContent")) {
                 leerMiembros(c, t);
@@ -152,7 +152,7 @@ private:
             Operacion o;
             o.nombre = op.attribute("name").value();
             for (const auto& c : op.children()) {
-                const std::string msg(local(c.attribute("message").value()));
+                const std::string msg(nombreLocal(c.attribute("message").value()));
                 const auto it = mensajes.find(msg);
                 const std::string elemento = it == mensajes.end() ? std::string() : it->second;
                 if (es(c, "input"))

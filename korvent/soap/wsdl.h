@@ -8,6 +8,9 @@
 
 namespace korvent::soap {
 
+/// An XML name without its namespace prefix ("soap:Body" gives "Body").
+std::string_view nombreLocal(std::string_view nombre);
+
 /// One element of the description's schema: a top-level element or a member of a sequence.
 struct ElementoEsquema
 {
