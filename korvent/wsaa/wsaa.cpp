@@ -182,6 +182,7 @@ std::chrono::system_clock::time_point momento(const std::string& fecha)
 
 } // namespace
 
+const std::string INSTALL_DIR = get_install_dir();
 std::string OPENSSL_EXE = opensslConfigurado();
 
 void set_reloj(Reloj reloj)
@@ -230,7 +231,13 @@ const IdentidadCom WSAA::com = {
                    : std::nullopt,
 };
 
-WSAA::WSAA() = default;
+WSAA::WSAA()
+{
+    HOMO = wsaa::HOMO;
+    WSDL = wsaa::WSDL;
+    Version = VERSION + " " + (wsaa::HOMO ? "Homologación" : "");
+    InstallDir = INSTALL_DIR;
+}
 
 std::optional<std::string> WSAA::CreateTRA(const std::string& service, std::int64_t ttl)
 {

@@ -44,6 +44,8 @@ inline constexpr std::int64_t DEFAULT_TTL = 18000;
 /// When on, Autenticar prints its progress on the standard output and passes every failure on.
 /// The login driver assigns it from its "--debug" option.
 inline bool DEBUG = true;
+/// The package's installation folder (get_install_dir()), computed once at start; WSAA::InstallDir.
+extern const std::string INSTALL_DIR;
 /// @brief The external `openssl` program that signs ticket requests instead of the in-process
 /// signer: its absolute path, or "" (the default) to sign in process. Set at start from the
 /// environment value KORVENT_OPENSSL_EXE; the program is never looked up on the search path.
@@ -89,6 +91,13 @@ std::string sign_tra_openssl(const std::string& tra, const std::string& cert = C
 /// @throw RuntimeError when none is configured or the path is not absolute.
 std::string openssl_exe();
 
+/// @brief Logs in with @p cms on a new client connected to @p location (WSAAURL when none is given;
+/// an http address gets "?wsdl" appended) through @p proxy, trusting @p cacert (as Conectar takes
+/// it). @p trace is accepted and not used. Returns the access ticket.
+/// @throw what Conectar and LoginCMS throw; RuntimeError (with the client's Excepcion) for an empty ticket.
+std::string call_wsaa(const std::string& cms, const std::optional<std::string>& location = std::nullopt,
+                      const Valor& proxy = {}, bool trace = false, const Valor& cacert = {});
+
 // --- The client -------------------------------------------------------------------------------------
 
 /// A parsed X.509 certificate, as AnalizarCertificado keeps it.
@@ -112,6 +121,8 @@ private:
 class WSAA : public BaseWS
 {
 public:
+    /// A client with the base's initial state and the module's settings: HOMO, WSDL, Version
+    /// ("3.13a " outside the test environment), InstallDir and TTL.
     WSAA();
 
     /// The automation identity of the class (kept for the drivers; no COM server exists on Linux).
@@ -122,6 +133,36 @@ public:
     /// sign_tra() inside the wrapper; sets no attribute.
     std::optional<std::string> SignTRA(const std::string& tra, const std::string& cert, const std::string& privatekey,
                                        const std::string& passphrase = "");
+    /// @brief Calls loginCms on the connected client with @p cms as in0, keeps the parsed ticket in
+    /// `xml` and sets Token, Sign and ExpirationTime from it (in that order). Returns the ticket
+    /// text. Fails without a connection, on a fault, and on a ticket that is not XML or lacks one
+    /// of the three elements (the attributes read before the missing one keep their new values).
+    std::optional<std::string> LoginCMS(const std::string& cms);
+    /// @brief Connects to @p url (the client's WSDL when empty) through @p proxy and calls LoginCMS.
+    /// Not wrapped: failures pass on; an empty ticket is a RuntimeError carrying Excepcion.
+    std::string CallWSAA(const std::string& cms, const std::string& url = "", const Valor& proxy = {});
+    /// @brief The access ticket for @p service signed with the certificate @p crt and the key @p key.
+    ///
+    /// Sets LanzarExcepciones on. The ticket comes from the cache file "TA-<md5>.xml" in @p carpetaCache
+    /// (InstallDir/cache when empty) while that file is fresh and usable (cache.h); otherwise a new
+    /// request (TTL) is signed, the client connects (@p carpetaCache, @p direccionWsdl, @p proxy,
+    /// @p wrapper, @p cacert, @p timeout), logs in and writes the ticket to the cache file (a write that fails
+    /// only sets Excepcion to "Imposible grabar ticket de accesso: <path>"). On both paths the
+    /// ticket is parsed into `xml` and Token and Sign set from it. With DEBUG on the progress is
+    /// printed on the standard output.
+    ///
+    /// Failures are captured: Excepcion takes the failure's one-line description unless a step
+    /// already recorded one (Traceback is then emptied); the failure passes on when DEBUG or
+    /// @p debug is on, else the result is "". An unreadable certificate or key fails with
+    /// "Imposible abrir <path>\n"; a failed connection with "Fallo la conexión: <Excepcion>"; an
+    /// empty ticket with "Ticket de acceso vacio: <Excepcion>".
+    /// The parameters are, in the package's names: service, crt, key, wsdl, proxy, wrapper, cacert,
+    /// cache, debug, timeout.
+    std::string Autenticar(const std::string& service, const std::string& crt, const std::string& key,
+                           const std::string& direccionWsdl = "", const Valor& proxy = {},
+                           const std::string& wrapper = "", const Valor& cacert = {},
+                           const std::string& carpetaCache = "", bool debug = false, long timeout = 30);
+
     /// @brief True when the expiration time @p fecha (or, when empty, the expirationTime of the last
     /// parsed ticket) has passed. The text starts with "YYYY-MM-DDTHH:MM:SS"; a fraction of a
     /// second and a zone offset ("Z", "+HH:MM", "-HHMM", "+HH") may follow. With an offset the

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -174,6 +176,26 @@ std::string openssl()
 korvent::proceso::Resultado correrOpenssl(const std::vector<std::string>& argumentos, const std::string& entrada)
 {
     return korvent::proceso::ejecutar(openssl(), argumentos, entrada);
+}
+
+Verificacion verificarCms(const std::string& cmsBase64)
+{
+    const auto der = testkit::workDir() / "firma.der";
+    const auto salida = testkit::workDir() / "contenido.bin";
+    const auto crt = testkit::workDir() / "confianza.crt";
+    testkit::writeFile(der, desdeBase64(cmsBase64));
+    testkit::writeFile(crt, credenciales().certificado);
+    const auto r = correrOpenssl({"cms", "-verify", "-inform", "DER", "-in", der.string(), "-CAfile", crt.string(),
+                                  "-purpose", "any", "-out", salida.string()});
+    return {r.estado, r.estado == 0 ? testkit::readFile(salida) : "", r.errores};
+}
+
+void fijarModificacion(const fs::path& archivo, std::chrono::system_clock::time_point t)
+{
+    using namespace std::chrono;
+    const auto ns = duration_cast<nanoseconds>(t.time_since_epoch()).count();
+    const timespec tiempos[2] = {{ns / 1000000000, ns % 1000000000}, {ns / 1000000000, ns % 1000000000}};
+    check(::utimensat(AT_FDCWD, archivo.c_str(), tiempos, 0) == 0, "utimensat");
 }
 
 std::string desdeBase64(const std::string& texto)

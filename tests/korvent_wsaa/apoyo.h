@@ -66,6 +66,18 @@ std::string openssl();
 /// Runs openssl with @p argumentos.
 korvent::proceso::Resultado correrOpenssl(const std::vector<std::string>& argumentos, const std::string& entrada = {});
 
+/// What `openssl cms -verify` says of a base64 CMS, trusting only the business's certificate.
+struct Verificacion
+{
+    int estado = -1;
+    std::string contenido; ///< the signed content, when it verified
+    std::string errores;
+};
+Verificacion verificarCms(const std::string& cmsBase64);
+
+/// Sets a file's modification time.
+void fijarModificacion(const std::filesystem::path& archivo, std::chrono::system_clock::time_point t);
+
 /// Base64 text (with or without line breaks) decoded.
 std::string desdeBase64(const std::string& texto);
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -38,13 +37,6 @@ std::string md5(const std::string& texto)
     return out;
 }
 
-void fijarModificacion(const fs::path& p, system_clock::time_point t)
-{
-    const auto ns = duration_cast<nanoseconds>(t.time_since_epoch()).count();
-    const timespec tiempos[2] = {{ns / 1000000000, ns % 1000000000}, {ns / 1000000000, ns % 1000000000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), tiempos, 0), 0);
-}
-
 TEST(CacheTa, NombreSegunServicioYRutasAbsolutas)
 {
     const std::string wd = testkit::workDir().string();
@@ -63,7 +55,7 @@ TEST(CacheTa, FrescoHastaElTtlInclusive)
     const auto archivo = testkit::workDir() / "TA-x.xml";
     testkit::writeFile(archivo, TICKET);
     const auto modificado = apoyo::instanteEjemplo();
-    fijarModificacion(archivo, modificado);
+    apoyo::fijarModificacion(archivo, modificado);
     apoyo::RelojFijo reloj(modificado + seconds{korvent::wsaa::DEFAULT_TTL});
     EXPECT_EQ(cache::vigente(archivo.string()), TICKET);
     reloj.fijar(modificado + seconds{korvent::wsaa::DEFAULT_TTL} + 1ns);

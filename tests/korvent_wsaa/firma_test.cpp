@@ -21,26 +21,6 @@ using korvent::wsaa::WSAA;
 
 const std::string TRA = korvent::wsaa::create_tra("wsfe", 2400);
 
-// What `openssl cms -verify` says of a signature, trusting only the business's certificate.
-struct Verificacion
-{
-    int estado = -1;
-    std::string contenido;
-    std::string errores;
-};
-
-Verificacion verificar(const std::string& cmsBase64)
-{
-    const auto der = testkit::workDir() / "firma.der";
-    const auto salida = testkit::workDir() / "contenido.bin";
-    const auto crt = testkit::workDir() / "confianza.crt";
-    testkit::writeFile(der, apoyo::desdeBase64(cmsBase64));
-    testkit::writeFile(crt, apoyo::credenciales().certificado);
-    const auto r = apoyo::correrOpenssl({"cms", "-verify", "-inform", "DER", "-in", der.string(), "-CAfile",
-                                         crt.string(), "-purpose", "any", "-out", salida.string()});
-    return {r.estado, r.estado == 0 ? testkit::readFile(salida) : "", r.errores};
-}
-
 // The digest algorithm of the only signer and whether the certificates hold the signer's.
 std::pair<int, bool> estructura(const std::string& cmsBase64)
 {
@@ -85,7 +65,7 @@ TEST(Firma, VerificaConOpensslYEmbebeElPedido)
     const auto [crt, key] = apoyo::escribirCredenciales(testkit::workDir() / "facturacion");
     const std::string cms = korvent::wsaa::sign_tra(TRA, crt, key);
     esperarLineasDe64(cms);
-    const auto v = verificar(cms);
+    const auto v = apoyo::verificarCms(cms);
     EXPECT_EQ(v.estado, 0) << v.errores;
     EXPECT_EQ(v.contenido, TRA);
     const auto [digest, incluido] = estructura(cms);
@@ -116,7 +96,7 @@ TEST_P(FormasTest, EnLineaORuta)
     WSAA wsaa;
     const auto cms = wsaa.SignTRA(TRA, c.certEnLinea ? cred.certificado : crt, c.claveEnLinea ? cred.claveRsa : key);
     ASSERT_TRUE(cms.has_value());
-    const auto v = verificar(*cms);
+    const auto v = apoyo::verificarCms(*cms);
     EXPECT_EQ(v.estado, 0) << v.errores;
     EXPECT_EQ(v.contenido, TRA);
 }
@@ -143,7 +123,7 @@ TEST(Firma, ClavePkcs8EnLineaSeTomaPorRutaPeroEnArchivoSirve)
     testkit::writeFile(testkit::workDir() / "pkcs8.key", cred.clavePkcs8);
     const auto cms = wsaa.SignTRA(TRA, crt, "pkcs8.key");
     ASSERT_TRUE(cms.has_value()) << wsaa.Excepcion;
-    EXPECT_EQ(verificar(*cms).contenido, TRA);
+    EXPECT_EQ(apoyo::verificarCms(*cms).contenido, TRA);
 }
 
 struct FraseCaso
@@ -172,7 +152,7 @@ TEST_P(FraseTest, ClaveCifrada)
     const auto cms = wsaa.SignTRA(TRA, cred.certificado, "clave.key", c.frase);
     EXPECT_EQ(cms.has_value(), c.firma) << wsaa.Excepcion;
     if (c.firma)
-        EXPECT_EQ(verificar(*cms).contenido, TRA);
+        EXPECT_EQ(apoyo::verificarCms(*cms).contenido, TRA);
     else
         EXPECT_NE(wsaa.Excepcion.find("No se pudo leer la clave privada"), std::string::npos) << wsaa.Excepcion;
 }
@@ -187,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Frases, FraseTest,
 TEST(Firma, RutasConEnieYFallas)
 {
     const auto [crt, key] = apoyo::escribirCredenciales(testkit::workDir() / "señora ñandú");
-    EXPECT_EQ(verificar(korvent::wsaa::sign_tra(TRA, crt, key)).contenido, TRA);
+    EXPECT_EQ(apoyo::verificarCms(korvent::wsaa::sign_tra(TRA, crt, key)).contenido, TRA);
 
     WSAA wsaa;
     wsaa.LanzarExcepciones = false;
@@ -216,7 +196,7 @@ TEST_F(ProgramaExterno, FirmaEnUnaLinea)
     korvent::wsaa::OPENSSL_EXE = apoyo::openssl();
     const std::string cms = korvent::wsaa::sign_tra(TRA, crt, key);
     EXPECT_EQ(cms.find('\n'), std::string::npos);
-    const auto v = verificar(cms);
+    const auto v = apoyo::verificarCms(cms);
     EXPECT_EQ(v.estado, 0) << v.errores;
     EXPECT_EQ(v.contenido, TRA);
 }
