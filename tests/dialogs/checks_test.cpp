@@ -1,0 +1,88 @@
+#include "data/datatest.h"
+#include "tools/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct CheckCase
+{
+    QString entrie;
+    QString type;
+    std::optional<bool> expected;
+};
+
+class CheckInputs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Database db = datatest::freshDatabase();
+        for (const auto& codigo : {u"ABC123"_s, u"lower1"_s, u"SS"_s})
+            ASSERT_FALSE(db.add_new(u"productos"_s, {{u"codigo"_s, codigo}, {u"producto"_s, u"Yerba"_s}}));
+    }
+};
+
+TEST_F(CheckInputs, Table)
+{
+    const CheckCase cases[] = {
+        // codes are looked up in upper case and compared exactly
+        {u"ABC123"_s, u"codigo"_s, false},
+        {u"abc123"_s, u"codigo"_s, false},
+        {u"lower1"_s, u"codigo"_s, true}, // stored in lower case: "LOWER1" is not found
+        {u"ß"_s, u"codigo"_s, false},     // full upper-casing: "SS"
+        {u"NUEVO"_s, u"codigo"_s, true},
+        {u""_s, u"codigo"_s, true},
+        {u"ABC123 "_s, u"codigo"_s, true}, // nothing is trimmed
+        // digits only
+        {u"12"_s, u"numero"_s, true},
+        {u"007"_s, u"numero"_s, true},
+        {u"²"_s, u"numero"_s, true},
+        {u"١٢"_s, u"numero"_s, true},
+        {u""_s, u"numero"_s, false},
+        {u" 12"_s, u"numero"_s, false},
+        {u"12 "_s, u"numero"_s, false},
+        {u"-1"_s, u"numero"_s, false},
+        {u"1.0"_s, u"numero"_s, false},
+        {u"1,0"_s, u"numero"_s, false},
+        {u"11-5555"_s, u"numero"_s, false},
+        // "@" and "." anywhere
+        {u"ana@correo.com"_s, u"email"_s, true},
+        {u"ana.perez@"_s, u"email"_s, true},
+        {u"@."_s, u"email"_s, true},
+        {u"ana@correo"_s, u"email"_s, false},
+        {u"ana.correo.com"_s, u"email"_s, false},
+        {u""_s, u"email"_s, false},
+        // unknown checks give no value
+        {u"ABC123"_s, u"Codigo"_s, std::nullopt},
+        {u"12"_s, u""_s, std::nullopt},
+    };
+    Tools tools;
+    for (const auto& c : cases)
+        EXPECT_EQ(tools.check_inputs(c.entrie, c.type), c.expected)
+            << c.type.toStdString() << " '" << c.entrie.toStdString() << "'";
+    EXPECT_EQ(tools.check_inputs(u"12"_s), std::nullopt);
+}
+
+TEST_F(CheckInputs, CodeLookupLeavesNothingOpenAndFailsWithoutAnAnswer)
+{
+    Tools tools;
+    EXPECT_EQ(tools.check_inputs(u"abc123"_s, u"codigo"_s), false);
+    // The lookup keeps nothing open: another connection writes at once, and the next lookup sees it.
+    SQLite::Database other = datatest::rawConnection();
+    other.exec("BEGIN EXCLUSIVE");
+    other.exec("DELETE FROM productos WHERE codigo = 'ABC123'");
+    other.exec("COMMIT");
+    EXPECT_EQ(tools.check_inputs(u"abc123"_s, u"codigo"_s), true);
+
+    // A database without the products table cannot answer: the code is not known to be free.
+    other.exec("DROP TABLE productos");
+    const QString out = datatest::stdoutOf([&] { EXPECT_EQ(tools.check_inputs(u"X"_s, u"codigo"_s), std::nullopt); });
+    EXPECT_TRUE(out.startsWith(u"Error al ejecutar la consulta: "_s)) << out.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "platform/prompts.h"
+#include "testkit_qt/scripted.h"
+#include "tools/dialogs/traducir.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(Traducir, SiIsZeroAndEveryOtherAnswerIsOne)
+{
+    auto& prompter = testkit::prompter();
+    Traducir traducir;
+    struct Case
+    {
+        int clicked; // what the prompter reports: a button index, or -1 for Escape / close
+        int expected;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{-1, 1}}) {
+        prompter.answerChoice(c.clicked);
+        EXPECT_EQ(traducir.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Desea eliminar el producto?"_s).exec(), c.expected)
+            << "clicked " << c.clicked;
+    }
+    const auto shown = prompter.last();
+    EXPECT_EQ(shown.op, u"choose"_s);
+    EXPECT_EQ(shown.title, u"¡Atención!"_s);
+    EXPECT_EQ(shown.text, u"¿Desea eliminar el producto?"_s);
+    EXPECT_EQ(shown.buttons, (QStringList{u"Sí"_s, u"No"_s}));
+}
+
+TEST(Traducir, EachCallMakesANewBoxAndOtherKindsAreEmpty)
+{
+    Traducir traducir;
+    EXPECT_FALSE(traducir.ventana().has_value());
+
+    const Pregunta bare = traducir.traducir(u"si_no"_s);
+    EXPECT_TRUE(bare.titulo().isEmpty());
+    EXPECT_TRUE(bare.mensaje().isEmpty());
+    EXPECT_EQ(bare.botones(), (QStringList{u"Sí"_s, u"No"_s}));
+
+    const Pregunta otra = traducir.traducir(QString(), u"Título"_s, u"Texto"_s);
+    EXPECT_TRUE(otra.titulo().isEmpty());
+    EXPECT_TRUE(otra.mensaje().isEmpty());
+    EXPECT_TRUE(otra.botones().isEmpty());
+    ASSERT_TRUE(traducir.ventana().has_value());
+    EXPECT_TRUE(traducir.ventana()->botones().isEmpty()); // the second box
+    testkit::prompter().answerChoice(0);
+    EXPECT_EQ(otra.exec(), 1); // a box without "Sí" never answers yes
+}
+
+// The real message box, once: the answer stays tied to the clicked button.
+TEST(Traducir, RealBoxAnswersByButton)
+{
+    prompts::install(nullptr);
+    Traducir traducir;
+    const auto clickButton = [](const QString& text) {
+        return [text](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), u"Confirmar Pago"_s);
+            EXPECT_EQ(box->text(), u"¿El pago fue completado exitosamente?"_s);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == text)
+                    b->click();
+        };
+    };
+    const auto ask = [&] {
+        return traducir.traducir(u"si_no"_s, u"Confirmar Pago"_s, u"¿El pago fue completado exitosamente?"_s).exec();
+    };
+
+    testkit::whenModal(clickButton(u"Sí"_s));
+    EXPECT_EQ(ask(), 0);
+    testkit::whenModal(clickButton(u"No"_s));
+    EXPECT_EQ(ask(), 1);
+    testkit::whenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(ask(), 1);
+    testkit::whenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(ask(), 1);
+}
+
+} // namespace
