@@ -1,7 +1,7 @@
 # Every third-party library is an installed Debian package (scripts/install-deps); nothing is vendored.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets UiTools Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets UiTools Network Test)
 find_package(SQLiteCpp REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(pugixml REQUIRED)

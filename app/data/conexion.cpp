@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
 
@@ -169,8 +171,14 @@ WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
                     {version::actual()});
             }
         }
-        for (const QString& index : schema::indexes())
-            run(con, index);
+        // A table of an older layout may lack a column until the migration adds it; its index
+        // waits for that.
+        for (const schema::Index& index : schema::indexes()) {
+            const QStringList existing = columnNames(con, index.table);
+            if (std::all_of(index.columns.cbegin(), index.columns.cend(),
+                            [&](const QString& c) { return existing.contains(c); }))
+                run(con, index.create());
+        }
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         printLine(u"Error al crear la base de datos: "_s + message(e));

@@ -112,7 +112,79 @@ public:
     /// @throw DatabaseError when the file cannot be opened or an old product row is malformed.
     void update(QWidget* mainwindow = nullptr);
 
-    // ---- record lookups (see the row layouts) ------------------------------------------------
+    // ---- record lookups ----------------------------------------------------------------------
+    //
+    // Row layouts (positions from 0):
+    // - product list row (13): 0 codigo, 1 producto, 2 unidad, 3 iva, 4 precio_compra,
+    //   5 precio_venta, 6 precio_may, 7 entradas, 8 salidas, 9 stock, 10 proveedor_id,
+    //   11 vencimiento, 12 categoria_id;
+    // - client list row (8): 0 nombre, 1 direccion, 2 localidad, 3 telefono, 4 email, 5 iva,
+    //   6 provincia, 7 dni;
+    // - supplier list row (9): 0 razon_social, 1 nombre, 2 cuit, 3 direccion, 4 localidad,
+    //   5 telefono, 6 email, 7 iva, 8 estado;
+    // - sale list row (8): 0 fecha, 1 n_venta, 2 tipo, 3 subtotal, 4 descuento, 5 recargo, 6 total,
+    //   7 met_pago.
+    //
+    // Text searches match the typed text anywhere in the value, without regard to letter case,
+    // accented letters and Ñ included ("piña" finds "PIÑA"); "%" and "_" in the text act as the
+    // wildcards of SQL's LIKE.
+
+    /// The closed set of filtered record lists that filter() offers; each has its own fixed
+    /// statement, and the caller gives only values.
+    enum class Filtro {
+        SinStock,             ///< products with stock 0, storage order
+        Categoria,            ///< products of the category id @c valor, storage order
+        Escasos,              ///< products with 0 < stock < 5, lowest stock first
+        Nuevos,               ///< products created in the last 7 days (local time), oldest first
+        ProveedoresPorEstado, ///< suppliers whose estado is @c valor ("activo" or "inactivo"), storage order
+        VentasPorFecha,       ///< sales of the days from valor[0] to valor[1] (QDate or "yyyy-MM-dd" texts),
+                              ///< 00:00:00 of the first to 23:59:59 of the last, storage order, never paged
+    };
+
+    /// The first page (at most 50 rows) of a text search:
+    /// - "productos": `producto` or `codigo` contains @p entrie, by `codigo` → product list rows;
+    /// - "clientes": `nombre` contains it, by `nombre` → client list rows;
+    /// - any other table ("proveedores"): `nombre` or `razon_social` contains it, by `nombre`
+    ///   (suppliers without a name first) → supplier list rows.
+    Rows search_data(const QString& table, const QString& entrie);
+
+    /// One page of a filtered list (see Filtro): @p limit rows after skipping @p offset, or every
+    /// matching row when @p limit is 0 or less. Product filters give product list rows, the supplier
+    /// filter supplier list rows, the sales filter sale list rows (all of them, whatever the paging).
+    /// A value the filter cannot use (an estado other than "activo"/"inactivo", dates that are not
+    /// dates) gives an empty list.
+    Rows filter(Filtro filtro, const QVariant& valor = {}, int offset = 0, int limit = 50);
+
+    /// The detail rows of one record, in storage order (callers use the first):
+    /// - "productos", products whose `codigo` equals @p code: 0 producto, 1 unidad, 2 iva,
+    ///   3 precio_compra, 4 precio_venta, 5 precio_may, 6 entradas, 7 proveedor_id, 8 vencimiento,
+    ///   9 categoria_id, 10 salidas;
+    /// - "clientes", customers whose `nombre` equals @p client: 0 direccion, 1 iva, 2 localidad,
+    ///   3 telefono, 4 email, 5 provincia, 6 dni;
+    /// - any other table ("proveedores"), suppliers whose `nombre` equals @p supplier: 0 direccion,
+    ///   1 telefono, 2 email, 3 estado, 4 razon_social, 5 cuit, 6 localidad, 7 iva.
+    /// Names and codes are compared exactly.
+    Rows get_data(const QString& table, const QVariant& code = {}, const QVariant& supplier = {},
+                  const QVariant& client = {});
+
+    /// Product lookups, on a column of `productos` (callers pass "producto"):
+    /// - @p producto given and not empty: products whose @p column equals it → 0 codigo, 1 stock,
+    ///   2 precio_venta, 3 precio_may;
+    /// - otherwise products whose @p column or `codigo` contains @p entrie (the empty text: every
+    ///   product; no text: none) → 0 the column's value, 1 stock; storage order, no limit.
+    /// A column that `productos` does not have gives an empty list.
+    Rows get_product(const QString& column, const std::optional<QString>& entrie = std::nullopt,
+                     const QString& producto = {});
+
+    /// With @p id (any value but null or the empty text; 0 included): the rows (0 nombre) of that
+    /// category, none for 0. Without: every category as 0 nombre, 1 id, storage order.
+    Rows get_categorias(const QVariant& id = {});
+
+    /// The id of the first supplier whose `nombre` equals @p supplier; 0 when there is none.
+    qint64 supplier_id(const QVariant& supplier);
+
+    /// The `nombre` of the supplier with that id; a null QVariant when there is none.
+    QVariant supplier_name(const QVariant& id);
 
     // ---- record writes -----------------------------------------------------------------------
 

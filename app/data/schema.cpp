@@ -162,12 +162,29 @@ std::optional<QString> column(const Table& table, const QString& name)
     return std::nullopt;
 }
 
-const QStringList& indexes()
+QString Index::create() const
 {
-    static const QStringList all = {
-        u"CREATE INDEX IF NOT EXISTS idx_productos_codigo ON productos (codigo)"_s,
-        u"CREATE INDEX IF NOT EXISTS idx_ventas_n_venta ON ventas (n_venta)"_s,
-        u"CREATE INDEX IF NOT EXISTS idx_registros_ventas_venta_num ON registros_ventas (venta_num)"_s,
+    return u"CREATE INDEX IF NOT EXISTS "_s + name + u" ON "_s + table + u" ("_s + columns.join(u", "_s) + u")"_s;
+}
+
+const std::vector<Index>& indexes()
+{
+    static const std::vector<Index> all = {
+        // With the name beside the code, a search by text reads this index alone, in code order.
+        {u"idx_productos_codigo_producto"_s, u"productos"_s, {u"codigo"_s, u"producto"_s}},
+        {u"idx_productos_stock"_s, u"productos"_s, {u"stock"_s}},
+        {u"idx_productos_categoria_id"_s, u"productos"_s, {u"categoria_id"_s}},
+        {u"idx_productos_fecha_creacion"_s, u"productos"_s, {u"fecha_creacion"_s}},
+        {u"idx_ventas_n_venta"_s, u"ventas"_s, {u"n_venta"_s}},
+        {u"idx_ventas_fecha"_s, u"ventas"_s, {u"fecha"_s, u"total"_s}},
+        {u"idx_registros_ventas_venta_num"_s, u"registros_ventas"_s, {u"venta_num"_s}},
+        {u"idx_registros_ventas_codigo"_s, u"registros_ventas"_s, {u"codigo_producto"_s, u"cantidad"_s}},
+        {u"idx_clientes_nombre"_s, u"clientes"_s, {u"nombre"_s}},
+        {u"idx_clientes_localidad"_s, u"clientes"_s, {u"localidad"_s}},
+        {u"idx_clientes_fecha_creacion"_s, u"clientes"_s, {u"fecha_creacion"_s}},
+        {u"idx_proveedores_nombre"_s, u"proveedores"_s, {u"nombre"_s}},
+        {u"idx_cuenta_corriente_cliente"_s, u"cuenta_corriente"_s, {u"cliente_id"_s, u"fecha"_s}},
+        {u"idx_cuenta_corriente_fecha"_s, u"cuenta_corriente"_s, {u"fecha"_s}},
     };
     return all;
 }

@@ -29,8 +29,29 @@ const Table* table(const QString& name);
 /// to ASCII case as SQLite does; nothing when the table has no such column.
 std::optional<QString> column(const Table& table, const QString& name);
 
-/// The indexes that keep lookups by code and sale number and the page and dashboard queries fast.
-/// An index changes no result: every query that relies on row order says ORDER BY.
-const QStringList& indexes();
+/// The select lists of the row layouts that several queries share (callers index them by position).
+namespace row {
+inline constexpr char16_t producto[] = u"codigo, producto, unidad, iva, precio_compra, precio_venta, precio_may, "
+                                       u"entradas, salidas, stock, proveedor_id, vencimiento, categoria_id";
+inline constexpr char16_t cliente[] = u"nombre, direccion, localidad, telefono, email, iva, provincia, dni";
+inline constexpr char16_t proveedor[] =
+    u"razon_social, nombre, cuit, direccion, localidad, telefono, email, iva, estado";
+inline constexpr char16_t venta[] = u"fecha, n_venta, tipo, subtotal, descuento, recargo, total, met_pago";
+} // namespace row
+
+/// An index that keeps lookups, pages and dashboard figures fast. An index changes no result: every
+/// query that relies on row order says ORDER BY.
+struct Index
+{
+    QString name;
+    QString table;
+    QStringList columns;
+
+    /// "CREATE INDEX IF NOT EXISTS ...".
+    [[nodiscard]] QString create() const;
+};
+
+/// The program's indexes.
+const std::vector<Index>& indexes();
 
 } // namespace schema

@@ -78,12 +78,52 @@ QVariant columnValue(const SQLite::Column& column)
     }
 }
 
+/// plegar(text): @p text with the case of every letter folded, for searches that ignore case beyond
+/// ASCII. ASCII letters come back as they are, since LIKE already ignores their case.
+void plegar(sqlite3_context* context, int /*argc*/, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int length = sqlite3_value_bytes(argv[0]);
+    // Spanish text needs only the Latin-1 capitals (Á, É, Í, Ñ, Ó, Ú, Ü, ...: C3 80 to C3 9E in
+    // UTF-8, but for ×), which fold by adding 0x20 to their second byte. Any other letter beyond
+    // ASCII goes through Qt's full case folding.
+    std::string folded;
+    for (int i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80)
+            continue;
+        const auto next = i + 1 < length ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte != 0xC3 || next < 0x80 || next > 0xBF) {
+            const QByteArray full = QString::fromUtf8(text, length).toCaseFolded().toUtf8();
+            sqlite3_result_text(context, full.constData(), static_cast<int>(full.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        if (next <= 0x9E && next != 0x97) {
+            if (folded.empty())
+                folded.assign(text, static_cast<size_t>(length));
+            folded[static_cast<size_t>(i) + 1] = static_cast<char>(next + 0x20);
+        }
+        ++i;
+    }
+    if (folded.empty())
+        sqlite3_result_value(context, argv[0]);
+    else
+        sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 SQLite::Database open(const QString& path, int flags)
 {
     try {
-        return SQLite::Database(path.toStdString(), flags, kBusyTimeoutMs);
+        SQLite::Database con(path.toStdString(), flags, kBusyTimeoutMs);
+        sqlite3_create_function_v2(con.getHandle(), "plegar", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, plegar, nullptr, nullptr, nullptr);
+        return con;
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(std::string("No se pudo abrir la base de datos: ") + e.what());
     }
@@ -212,6 +252,22 @@ QStringList columnNames(SQLite::Database& con, const QString& table)
     for (const Row& row : query(con, u"PRAGMA table_info("_s + table + u")"_s))
         names.append(row.value(1).toString());
     return names;
+}
+
+QString likePattern(const QString& text)
+{
+    return u"%"_s + text.toCaseFolded() + u"%"_s;
+}
+
+QString containsText(const QStringList& columns, const QString& text)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    QStringList terms;
+    for (const QString& column : columns)
+        terms << (ascii ? column : u"plegar("_s + column + u")"_s) + u" LIKE ?1"_s;
+    return u"("_s + terms.join(u" OR "_s) + u")"_s;
 }
 
 void printLine(const QString& line)

@@ -55,6 +55,18 @@ bool tableExists(SQLite::Database& con, const QString& name);
 /// The column names of @p table in table order (empty when the table does not exist).
 QStringList columnNames(SQLite::Database& con, const QString& table);
 
+/// The pattern of a text search: @p text, case-folded like plegar(), between two "%".
+/// Statements match it as `plegar(column) LIKE ?`: SQLite's LIKE ignores the case of ASCII letters
+/// only, so every connection has the SQL function plegar(text), which folds the case of every
+/// letter (Á→á, Ñ→ñ); "%" and "_" in the text keep their LIKE meaning.
+QString likePattern(const QString& text);
+
+/// The condition "one of @p columns contains @p text" over the pattern bound as ?1
+/// (likePattern(@p text)). A text of ASCII characters only needs no folding of the stored values,
+/// as LIKE ignores ASCII case itself: the statement then reads the columns directly, which is much
+/// faster over a large table.
+QString containsText(const QStringList& columns, const QString& text);
+
 /// Writes one diagnostic line to standard output. Never pass values of customers, suppliers or
 /// secrets here: diagnostics name the statement, not the data.
 void printLine(const QString& line);

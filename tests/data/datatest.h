@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace datatest {
@@ -55,6 +58,29 @@ inline QString stdoutOf(const std::function<void()>& action)
     testing::internal::CaptureStdout();
     action();
     return QString::fromStdString(testing::internal::GetCapturedStdout());
+}
+
+/// Runs @p body once in UTC-11 and once in UTC+13, each time on a fresh database. Stored times are
+/// local; at any moment the local date differs from UTC's in one of the two zones and equals it in
+/// the other, so a query that mixes UTC and local time fails in one of them. The zone the test
+/// started in is restored afterwards.
+inline void inTwoTimeZones(const std::function<void(Database&)>& body)
+{
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    for (const char* zone : {"XXX11", "XXX-13"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        removeDatabase();
+        Database db = freshDatabase();
+        body(db);
+    }
+    if (saved)
+        ::setenv("TZ", saved->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 /// The permission bits of @p path, as in "chmod 600".

@@ -1,0 +1,153 @@
+// The read operations of Database: searches, filters, detail rows and lookups.
+#include "data/conexion.h"
+
+#include "data/schema.h"
+#include "data/sqlite_util.h"
+
+#include <QDate>
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace {
+
+const QString kProductRow = QString::fromUtf16(schema::row::producto);
+const QString kClientRow = QString::fromUtf16(schema::row::cliente);
+const QString kSupplierRow = QString::fromUtf16(schema::row::proveedor);
+const QString kSaleRow = QString::fromUtf16(schema::row::venta);
+
+/// " LIMIT ? OFFSET ?" with its two values, or nothing when every row is wanted.
+QString paging(int offset, int limit, QVariantList& params)
+{
+    if (limit <= 0)
+        return {};
+    params << limit << offset;
+    return u" LIMIT ? OFFSET ?"_s;
+}
+
+/// The day of @p value (a QDate or a text starting "yyyy-MM-dd").
+QDate day(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    return QDate::fromString(value.toString().left(10), u"yyyy-MM-dd"_s);
+}
+
+} // namespace
+
+Rows Database::search_data(const QString& table, const QString& entrie)
+{
+    const QVariantList params{likePattern(entrie)};
+    if (table == u"productos"_s)
+        return search_all(u"SELECT "_s + kProductRow + u" FROM productos WHERE "_s
+                              + containsText({u"producto"_s, u"codigo"_s}, entrie) + u" ORDER BY codigo LIMIT 50"_s,
+                          params);
+    if (table == u"clientes"_s)
+        return search_all(u"SELECT "_s + kClientRow + u" FROM clientes WHERE "_s + containsText({u"nombre"_s}, entrie)
+                              + u" ORDER BY nombre LIMIT 50"_s,
+                          params);
+    return search_all(u"SELECT "_s + kSupplierRow + u" FROM proveedores WHERE "_s
+                          + containsText({u"nombre"_s, u"razon_social"_s}, entrie) + u" ORDER BY nombre LIMIT 50"_s,
+                      params);
+}
+
+Rows Database::filter(Filtro filtro, const QVariant& valor, int offset, int limit)
+{
+    QVariantList params;
+    switch (filtro) {
+    case Filtro::SinStock:
+        params << 0;
+        return search_all(u"SELECT "_s + kProductRow + u" FROM productos WHERE stock = ? ORDER BY id"_s
+                              + paging(offset, limit, params),
+                          params);
+    case Filtro::Categoria:
+        params << valor;
+        return search_all(u"SELECT "_s + kProductRow + u" FROM productos WHERE categoria_id = ? ORDER BY id"_s
+                              + paging(offset, limit, params),
+                          params);
+    case Filtro::Escasos:
+        return search_all(u"SELECT "_s + kProductRow
+                              + u" FROM productos WHERE stock < 5 AND stock > 0 ORDER BY stock, id"_s
+                              + paging(offset, limit, params),
+                          params);
+    case Filtro::Nuevos:
+        // Creation times are stored in local time, so "now" is taken in local time too.
+        return search_all(u"SELECT "_s + kProductRow
+                              + u" FROM productos WHERE fecha_creacion > datetime('now', 'localtime', '-7 days') "
+                                u"ORDER BY fecha_creacion, id"_s
+                              + paging(offset, limit, params),
+                          params);
+    case Filtro::ProveedoresPorEstado:
+        if (valor.toString() != u"activo"_s && valor.toString() != u"inactivo"_s)
+            return {};
+        params << valor.toString();
+        return search_all(u"SELECT "_s + kSupplierRow + u" FROM proveedores WHERE estado = ? ORDER BY id"_s
+                              + paging(offset, limit, params),
+                          params);
+    case Filtro::VentasPorFecha: {
+        const QVariantList range = valor.toList();
+        const QDate from = day(range.value(0));
+        const QDate to = day(range.value(1));
+        if (!from.isValid() || !to.isValid())
+            return {};
+        // A sale belongs to its day from 00:00:00 to 23:59:59, both included.
+        params << from.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s << to.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s;
+        printLine(u"filter: SELECT ... FROM ventas WHERE fecha BETWEEN ? AND ?"_s);
+        return search_all(u"SELECT "_s + kSaleRow + u" FROM ventas WHERE fecha BETWEEN ? AND ? ORDER BY id"_s, params);
+    }
+    }
+    return {};
+}
+
+Rows Database::get_data(const QString& table, const QVariant& code, const QVariant& supplier, const QVariant& client)
+{
+    if (table == u"productos"_s)
+        return search_all(u"SELECT producto, unidad, iva, precio_compra, precio_venta, precio_may, entradas, "
+                          u"proveedor_id, vencimiento, categoria_id, salidas FROM productos WHERE codigo = ? "
+                          u"ORDER BY id"_s,
+                          {code});
+    if (table == u"clientes"_s)
+        return search_all(u"SELECT direccion, iva, localidad, telefono, email, provincia, dni FROM clientes "
+                          u"WHERE nombre = ? ORDER BY id"_s,
+                          {client});
+    return search_all(u"SELECT direccion, telefono, email, estado, razon_social, cuit, localidad, iva "
+                      u"FROM proveedores WHERE nombre = ? ORDER BY id"_s,
+                      {supplier});
+}
+
+Rows Database::get_product(const QString& column, const std::optional<QString>& entrie, const QString& producto)
+{
+    const std::optional<QString> col = schema::column(*schema::table(u"productos"_s), column);
+    if (!col) {
+        printLine(u"Error al ejecutar la consulta: la tabla productos no tiene la columna "_s + column);
+        return {};
+    }
+    if (!producto.isEmpty())
+        return search_all(u"SELECT codigo, stock, precio_venta, precio_may FROM productos WHERE "_s + *col
+                              + u" = ? ORDER BY id"_s,
+                          {producto});
+    if (!entrie)
+        return {};
+    return search_all(u"SELECT "_s + *col + u", stock FROM productos WHERE "_s
+                          + containsText({*col, u"codigo"_s}, *entrie) + u" ORDER BY id"_s,
+                      {likePattern(*entrie)});
+}
+
+Rows Database::get_categorias(const QVariant& id)
+{
+    if (id.isNull() || (id.typeId() == QMetaType::QString && id.toString().isEmpty()))
+        return search_all(u"SELECT nombre, id FROM categorias ORDER BY id"_s);
+    return search_all(u"SELECT nombre FROM categorias WHERE id = ?"_s, {id});
+}
+
+qint64 Database::supplier_id(const QVariant& supplier)
+{
+    const Rows rows = search_all(u"SELECT id FROM proveedores WHERE nombre = ? ORDER BY id LIMIT 1"_s, {supplier});
+    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+}
+
+QVariant Database::supplier_name(const QVariant& id)
+{
+    const Rows rows = search_all(u"SELECT nombre FROM proveedores WHERE id = ?"_s, {id});
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}

@@ -1,0 +1,193 @@
+// Dashboard figures, debtors, inventory totals, settings lookups and the connectivity test.
+#include "datatest.h"
+
+#include "data/search.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Dashboard : public ::testing::Test
+{
+protected:
+    void SetUp() override { mDb = datatest::freshDatabase(); }
+
+    /// The local time @p days days before today at @p time.
+    static QString daysAgo(int days, const char* time)
+    {
+        return QDate::currentDate().addDays(-days).toString(u"yyyy-MM-dd "_s) + QString::fromUtf8(time);
+    }
+
+    static void client(Database& db, const QString& name, const QVariant& created = {})
+    {
+        ASSERT_FALSE(db.add_new(u"clientes"_s, {{u"NOMBRE"_s, name}, {u"FECHA_CREACION"_s, created}}));
+    }
+    void client(const QString& name) { client(mDb, name); }
+
+    void movement(int client, const QVariant& fecha, double saldo)
+    {
+        ASSERT_FALSE(mDb.ejecutar_cons(u"INSERT INTO cuenta_corriente (cliente_id, fecha, saldo) VALUES (?, ?, ?)"_s,
+                                       {client, fecha, saldo}));
+    }
+
+    Database mDb;
+};
+
+TEST_F(Dashboard, WeeksAreSevenLocalDaysEach)
+{
+    datatest::inTwoTimeZones([](Database& db) {
+        // This week: today and the 6 days before; last week: the 7 days before that.
+        const QList<QPair<QString, double>> sales = {
+            {daysAgo(0, "00:00:00"), 1},   {daysAgo(6, "00:00:00"), 2},    {daysAgo(-1, "09:00:00"), 4},
+            {daysAgo(7, "23:59:59"), 100}, {daysAgo(13, "00:00:00"), 200}, {daysAgo(14, "23:59:59"), 9000},
+        };
+        for (const auto& [fecha, total] : sales)
+            ASSERT_FALSE(
+                db.ejecutar_cons(u"INSERT INTO ventas (fecha, n_venta, total) VALUES (?, 1, ?)"_s, {fecha, total}));
+        EXPECT_EQ(Search::get_sells_week(db), (QPair<qint64, qint64>{3, 2}));
+        EXPECT_EQ(Search::get_profit_week(db), (QPair<QVariant, QVariant>{300.0, 7.0}));
+
+        client(db, u"A"_s, daysAgo(6, "00:00:00"));
+        client(db, u"B"_s, daysAgo(7, "12:00:00"));
+        client(db, u"C"_s, daysAgo(8, "12:00:00"));
+        client(db, u"D"_s);
+        EXPECT_EQ(Search::get_clients_week(db), (QPair<qint64, qint64>{1, 2}));
+    });
+}
+
+TEST_F(Dashboard, EmptyWeeks)
+{
+    EXPECT_EQ(Search::get_sells_week(mDb), (QPair<qint64, qint64>{0, 0}));
+    const QPair<QVariant, QVariant> profit = Search::get_profit_week(mDb);
+    EXPECT_TRUE(profit.first.isNull());
+    EXPECT_TRUE(profit.second.isNull());
+    EXPECT_TRUE(Search::get_most_sold_products(mDb).isEmpty());
+}
+
+TEST_F(Dashboard, BestSellersAndOutOfStock)
+{
+    struct P
+    {
+        const char* code;
+        const char* name;
+        double stock;
+    };
+    for (const P& p : {P{"A", "Yerba", 0}, P{"B", "Yerba", 0}, P{"C", "Azúcar", 0}, P{"C", "Azúcar bis", -2},
+                       P{"D", "Fideos", 3}, P{"E", "Arroz", 0}, P{"F", "Sal", 0}, P{"G", "Té", 0}, P{"H", "Mate", 0}})
+        ASSERT_FALSE(mDb.add_new(u"productos"_s, {{u"CODIGO"_s, QString::fromUtf8(p.code)},
+                                                  {u"PRODUCTO"_s, QString::fromUtf8(p.name)},
+                                                  {u"STOCK"_s, p.stock}}));
+    const QList<QPair<const char*, double>> lines = {{"A", 2},   {"B", 3},   {"C", 4},    {"D", 1},  {"D", 1.5},
+                                                     {"ZZ", 50}, {"E", 0.5}, {"F", 0.25}, {"G", 0.1}};
+    for (const auto& [code, quantity] : lines)
+        ASSERT_FALSE(
+            mDb.ejecutar_cons(u"INSERT INTO registros_ventas (venta_num, codigo_producto, cantidad) VALUES (1, ?, ?)"_s,
+                              {QString::fromUtf8(code), quantity}));
+    // Names group their codes; code C counts once for each of its two products; ZZ has no product.
+    Rows best = Search::get_most_sold_products(mDb);
+    ASSERT_EQ(best.size(), 5);
+    // Equal totals come in the database's order.
+    std::sort(best.begin() + 1, best.begin() + 3,
+              [](const Row& a, const Row& b) { return a.value(0).toString() < b.value(0).toString(); });
+    EXPECT_EQ(
+        best,
+        (Rows{{u"Yerba"_s, 5.0}, {u"Azúcar"_s, 4.0}, {u"Azúcar bis"_s, 4.0}, {u"Fideos"_s, 2.5}, {u"Arroz"_s, 0.5}}));
+    const Rows out = Search::get_stock_products(mDb);
+    EXPECT_EQ(out.size(), 5);
+    for (const Row& row : out)
+        EXPECT_EQ(row.value(1), QVariant(0.0));
+}
+
+TEST_F(Dashboard, DebtorsByCustomerWithTheirOldestUnpaidCharge)
+{
+    client(u"PEREZ"_s); // 1
+    client(u"PEREZ"_s); // 2: shares the name, stays apart
+    client(u"GOMEZ"_s); // 3: owes nothing
+    client(u"ZOE"_s);   // 4: charges paid in order
+    client(u"ana"_s);   // 5: a charge without date
+    client(u"BAJA"_s);  // 6: deleted below, its movements drop out
+    movement(1, u"2024-01-10 10:00:00"_s, 100);
+    movement(2, u"2024-02-01 10:00:00"_s, 50);
+    movement(3, u"2024-01-01 10:00:00"_s, 300);
+    movement(3, u"2024-01-05 10:00:00"_s, -300);
+    movement(4, u"2024-01-01 10:00:00"_s, 1000);
+    movement(4, u"2024-02-01 10:00:00"_s, -1000); // pays the January charge
+    movement(4, u"2024-03-01 10:00:00"_s, 200);
+    movement(4, u"2024-03-15 10:00:00"_s, 300);
+    movement(5, QVariant(), 70);
+    movement(6, u"2024-01-01 10:00:00"_s, 999);
+    ASSERT_FALSE(mDb.delete_item(u"clientes"_s, 6, u"id"_s));
+
+    const Rows all = Search::get_most_debt_clients(mDb, std::nullopt);
+    ASSERT_EQ(all.size(), 4);
+    for (const Row& row : all)
+        EXPECT_EQ(row.size(), 10);
+    EXPECT_EQ(all[0].value(0), QVariant(u"ZOE"_s));
+    EXPECT_EQ(all[0].mid(8), (Row{u"2024-03-01 10:00:00"_s, 500.0}));
+    EXPECT_EQ(all[1].mid(8), (Row{u"2024-01-10 10:00:00"_s, 100.0}));
+    EXPECT_EQ(all[2].value(0), QVariant(u"ana"_s));
+    EXPECT_EQ(all[2].mid(8), (Row{QVariant(), 70.0}));
+    EXPECT_EQ(all[3].mid(8), (Row{u"2024-02-01 10:00:00"_s, 50.0}));
+    EXPECT_EQ(Search::get_most_debt_clients(mDb, 3), all);
+
+    EXPECT_EQ(Search::get_most_debt_clients(mDb),
+              (Rows{{u"ZOE"_s, 500.0}, {u"PEREZ"_s, 100.0}, {u"ana"_s, 70.0}, {u"PEREZ"_s, 50.0}}));
+    for (int i = 0; i < 4; ++i)
+        movement(4, u"2024-04-01 10:00:00"_s, 1);
+    for (int i = 7; i < 12; ++i) {
+        client(u"X"_s + QString::number(i));
+        movement(i, u"2024-04-01 10:00:00"_s, 10);
+    }
+    EXPECT_EQ(Search::get_most_debt_clients(mDb).size(), 5);
+    EXPECT_EQ(Search::get_most_debt_clients(mDb, std::nullopt).size(), 9);
+}
+
+TEST_F(Dashboard, InventoryTotalsAndSettings)
+{
+    EXPECT_EQ(Search::get_total_purchase_price(mDb, u"stock"_s), 0.0);
+    EXPECT_EQ(Search::get_total_sale_price(mDb, u"entradas"_s), 0.0);
+    for (const auto& [cost, price, entradas, stock] :
+         {std::tuple{10.0, 15.0, 5.0, 3.0}, std::tuple{10.0, 20.0, 1.0, -1.0}})
+        ASSERT_FALSE(mDb.add_new(u"productos"_s, {{u"CODIGO"_s, u"X"_s},
+                                                  {u"PRECIO_COMPRA"_s, cost},
+                                                  {u"PRECIO_VENTA"_s, price},
+                                                  {u"ENTRADAS"_s, entradas},
+                                                  {u"STOCK"_s, stock}}));
+    EXPECT_EQ(Search::get_total_purchase_price(mDb, u"stock"_s), 20.0);
+    EXPECT_EQ(Search::get_total_purchase_price(mDb, u"entradas"_s), 60.0);
+    EXPECT_EQ(Search::get_total_sale_price(mDb, u"stock"_s), 25.0);
+    EXPECT_EQ(Search::get_total_sale_price(mDb, u"entradas"_s), 95.0);
+    EXPECT_EQ(Search::get_total_sale_price(mDb, u"stock) FROM productos; --"_s), 0.0);
+
+    EXPECT_EQ(Search::get_currency(mDb), u"$"_s);
+    EXPECT_TRUE(Search::get_business_name(mDb).isNull());
+    ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE configuracion SET moneda = 'US$', nombre_negocio = 'Kiosco Ñandú'"_s));
+    EXPECT_EQ(Search::get_currency(mDb), u"US$"_s);
+    EXPECT_EQ(Search::get_business_name(mDb), QVariant(u"Kiosco Ñandú"_s));
+}
+
+TEST(Connectivity, OpensToTheConfiguredServerAndGivesUpQuickly)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(server.serverPort());
+    ::setenv("BRANTEL_CONEXION_HOST", "127.0.0.1", 1);
+    ::setenv("BRANTEL_CONEXION_PUERTO", port.constData(), 1);
+    EXPECT_TRUE(Search::check_internet_connection());
+
+    server.close();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Search::check_internet_connection());
+    EXPECT_LT(timer.elapsed(), 1500);
+    ::unsetenv("BRANTEL_CONEXION_HOST");
+    ::unsetenv("BRANTEL_CONEXION_PUERTO");
+}
+
+} // namespace
