@@ -1,0 +1,276 @@
+// CAESolicitar against the loopback invoice service: the request the server receives, the
+// attributes read from each kind of answer, and the re-query of a voucher already registered.
+#include "apoyo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using apoyo::contiene;
+using korvent::Registro;
+using korvent::Valor;
+using korvent::wsfev1::WSFEv1;
+
+std::string cuerpoUnico(const fakes::FakeAfip& afip, const std::string& operacion)
+{
+    const auto pedidos = afip.pedidos(operacion);
+    return pedidos.size() == 1 ? pedidos[0].cuerpo : "(" + std::to_string(pedidos.size()) + " pedidos)";
+}
+
+TEST(CAESolicitar, SendsTheRecordInTheServiceOrderWithoutNullsOrEmptyLists)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", apoyo::respuestaCae("A", "", "<CAE>76503461238743</CAE>"));
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    ws.CrearFactura(Registro{{"tipo_cbte", 6},
+                             {"punto_vta", 4002},
+                             {"cbt_desde", 42},
+                             {"cbt_hasta", 42},
+                             {"imp_total", 121.0},
+                             {"imp_neto", 100.0},
+                             {"imp_iva", 21.0},
+                             {"fecha_venc_pago", nullptr}});
+    // The record's own key order differs from the service's: the service's wins.
+    ws.AgregarIva(5, 100.0, 21.0);
+    ws.AgregarCmpAsoc(6, 4002, 41);
+    ws.AgregarPeriodoComprobantesAsociados("20261201");
+    ws.AgregarComprador(80, 30500010912LL, 100.0);
+    ASSERT_EQ(ws.CAESolicitar(), "76503461238743");
+
+    const std::string cuerpo = cuerpoUnico(afip, "FECAESolicitar");
+    EXPECT_TRUE(contiene(cuerpo, "<Auth><Token>TOKEN-DE-PRUEBA</Token><Sign>SIGN-DE-PRUEBA</Sign><Cuit>20267565393"
+                                 "</Cuit></Auth>"))
+        << cuerpo;
+    EXPECT_TRUE(contiene(cuerpo,
+                         "<FeCAEReq><FeCabReq><CantReg>1</CantReg><PtoVta>4002</PtoVta><CbteTipo>6</CbteTipo>"
+                         "</FeCabReq><FeDetReq><FECAEDetRequest><Concepto>1</Concepto><DocTipo>80</DocTipo><DocNro/>"
+                         "<CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta><CbteFch/><ImpTotal>121.0</ImpTotal>"
+                         "<ImpTotConc>0.0</ImpTotConc><ImpNeto>100.0</ImpNeto><ImpOpEx>0.0</ImpOpEx><ImpTrib>0.0"
+                         "</ImpTrib><ImpIVA>21.0</ImpIVA><MonId>PES</MonId><MonCotiz>1.0000</MonCotiz><CbtesAsoc>"
+                         "<CbteAsoc><Tipo>6</Tipo><PtoVta>4002</PtoVta><Nro>41</Nro></CbteAsoc></CbtesAsoc><Iva>"
+                         "<AlicIva><Id>5</Id><BaseImp>100.0</BaseImp><Importe>21.0</Importe></AlicIva></Iva>"
+                         "<Compradores><Comprador><DocTipo>80</DocTipo><DocNro>30500010912</DocNro><Porcentaje>100.0"
+                         "</Porcentaje></Comprador></Compradores><PeriodoAsoc><FchDesde>20261201</FchDesde>"
+                         "</PeriodoAsoc></FECAEDetRequest></FeDetReq></FeCAEReq>"))
+        << cuerpo;
+    for (const char* ausente : {"FchServDesde", "FchServHasta", "FchVtoPago", "Tributos", "Opcionales", "Actividades",
+                                "FchHasta", "CAEA", "CbteFchHsGen"})
+        EXPECT_FALSE(contiene(cuerpo, ausente)) << ausente;
+    EXPECT_EQ(ws.XmlRequest, cuerpo);
+    EXPECT_EQ(ws.factura->at("iva").size(), 1u) << "sending leaves the record as it was";
+}
+
+TEST(CAESolicitar, AnApprovedAnswerFillsTheAttributes)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", apoyo::respuestaCae("A", "", "<CAE>76503461238743</CAE>"));
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    EXPECT_EQ(ws.CAESolicitar(), "76503461238743");
+    EXPECT_EQ(ws.Resultado, Valor("A"));
+    EXPECT_EQ(ws.CAE, Valor("76503461238743"));
+    EXPECT_EQ(ws.Vencimiento, Valor("20261227"));
+    EXPECT_EQ(ws.EmisionTipo, Valor("CAE"));
+    EXPECT_EQ(ws.FechaCbte, Valor("20261217"));
+    EXPECT_EQ(ws.CbteNro, Valor(42));
+    EXPECT_EQ(ws.CbtDesde, Valor(42));
+    EXPECT_EQ(ws.CbtHasta, Valor(42));
+    EXPECT_EQ(ws.PuntoVenta, Valor(4002));
+    EXPECT_EQ(ws.Reproceso, Valor(""));
+    EXPECT_TRUE(ws.Observaciones.empty());
+    EXPECT_EQ(ws.Obs, "");
+    EXPECT_EQ(ws.ErrMsg, "");
+    EXPECT_TRUE(contiene(ws.XmlResponse, "<CAE>76503461238743</CAE>"));
+}
+
+TEST(CAESolicitar, ARejectionKeepsItsObservationsAndErrors)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar",
+                   apoyo::respuestaCae("R",
+                                       apoyo::obs(10048, "Msg 1") + apoyo::obs(10015, "El campo DocNro es invalido."),
+                                       "<CAE />", apoyo::err(10017, "Primer error") + apoyo::err(10018, "Segundo")));
+    WSFEv1 ws;
+    ws.LanzarExcepciones = false;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    EXPECT_EQ(ws.CAESolicitar(), "");
+    EXPECT_EQ(ws.Resultado, Valor("R"));
+    EXPECT_EQ(ws.CAE, Valor(""));
+    EXPECT_EQ(ws.Vencimiento, Valor(""));
+    EXPECT_EQ(ws.EmisionTipo, Valor("CAE"));
+    EXPECT_EQ(ws.Observaciones, (std::vector<std::string>{"10048: Msg 1", "10015: El campo DocNro es invalido."}));
+    EXPECT_EQ(ws.Obs, "10048: Msg 1\n10015: El campo DocNro es invalido.");
+    EXPECT_EQ(ws.Errores, (std::vector<std::string>{"10017: Primer error", "10018: Segundo"}));
+    EXPECT_EQ(ws.ErrCode, "10017 10018");
+    EXPECT_EQ(ws.ErrMsg, "10017: Primer error\n10018: Segundo");
+    EXPECT_EQ(ws.Excepcion, "");
+    EXPECT_TRUE(afip.pedidos("FECompConsultar").empty());
+}
+
+TEST(CAESolicitar, AnAnswerWithErrorsOnlySetsOnlyTheErrors)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", "<Errors>" + apoyo::err(600, "ValidacionDeToken: No validaron las credenciales")
+                                         + "</Errors><Events><Evt><Code>1</Code><Msg>Aviso</Msg></Evt></Events>");
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    EXPECT_EQ(ws.CAESolicitar(), "");
+    EXPECT_EQ(ws.ErrMsg, "600: ValidacionDeToken: No validaron las credenciales");
+    EXPECT_EQ(ws.ErrCode, "600");
+    EXPECT_EQ(ws.Eventos, std::vector<std::string>{"1: Aviso"});
+    EXPECT_EQ(ws.Resultado, Valor(""));
+    EXPECT_EQ(ws.EmisionTipo, Valor(""));
+    EXPECT_TRUE(ws.PuntoVenta.is_null());
+}
+
+TEST(CAESolicitar, ErrorsOfAnAnswerWithMissingPartsAreStillAnalysed)
+{
+    fakes::FakeAfip afip;
+    // A header without a detail: the failure is reported, and so are the service's reasons.
+    afip.responder("FECAESolicitar", "<FeCabResp><Cuit>20267565393</Cuit><PtoVta>4002</PtoVta><CbteTipo>1</CbteTipo>"
+                                     "<CantReg>1</CantReg><Resultado>R</Resultado></FeCabResp><FeDetResp />"
+                                         + std::string("<Errors>") + apoyo::err(10001, "Rechazado") + "</Errors>");
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    EXPECT_THROW(ws.CAESolicitar(), korvent::IndexError);
+    EXPECT_EQ(ws.ErrMsg, "10001: Rechazado");
+    EXPECT_EQ(ws.Errores, std::vector<std::string>{"10001: Rechazado"});
+    EXPECT_TRUE(contiene(ws.Excepcion, "IndexError")) << ws.Excepcion;
+
+    ws.LanzarExcepciones = false;
+    EXPECT_EQ(ws.CAESolicitar(), std::nullopt) << "never an empty success";
+    EXPECT_EQ(ws.Errores, std::vector<std::string>{"10001: Rechazado"});
+    EXPECT_EQ(ws.ErrCode, "10001");
+}
+
+TEST(CAESolicitar, FailsBeforeSendingWithoutRecordRequiredKeyCuitOrConnection)
+{
+    fakes::FakeAfip afip;
+    WSFEv1 ws;
+    ws.LanzarExcepciones = false;
+    ws.Cuit = apoyo::CUIT;
+    EXPECT_EQ(ws.CAESolicitar(), std::nullopt);
+    EXPECT_TRUE(contiene(ws.Excepcion, "No hay una factura pendiente")) << ws.Excepcion;
+
+    apoyo::crearFactura(ws);
+    EXPECT_EQ(ws.CAESolicitar(), std::nullopt);
+    EXPECT_TRUE(contiene(ws.Excepcion, "Conectar")) << ws.Excepcion;
+
+    apoyo::conectar(ws, afip);
+    ws.factura->erase("imp_neto");
+    EXPECT_EQ(ws.CAESolicitar(), std::nullopt);
+    EXPECT_TRUE(contiene(ws.Excepcion, "KeyError: 'imp_neto'")) << ws.Excepcion;
+
+    apoyo::crearFactura(ws);
+    ws.Cuit = Valor();
+    EXPECT_EQ(ws.CAESolicitar(), std::nullopt);
+    EXPECT_TRUE(contiene(ws.Excepcion, "Cuit")) << ws.Excepcion;
+    EXPECT_TRUE(afip.pedidos("FECAESolicitar").empty());
+}
+
+const std::string kRechazo10016 = apoyo::respuestaCae(
+    "R", apoyo::obs(10016, "El numero o fecha del comprobante no se corresponde con el proximo a autorizar."),
+    "<CAE />");
+
+TEST(CAESolicitar, ARegisteredIdenticalVoucherIsTakenWithItsCode)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", kRechazo10016);
+    // Registered with its VAT line as a whole number: equal to the record's 21.0.
+    afip.responder("FECompConsultar", apoyo::respuestaConsulta("76503461238743"));
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ws.CAESolicitar(), "76503461238743");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ws.Reproceso, Valor("S"));
+    EXPECT_EQ(ws.CAE, Valor("76503461238743"));
+    EXPECT_EQ(ws.Resultado, Valor("A")) << "the query's attributes";
+    EXPECT_EQ(ws.Vencimiento, Valor("20261227"));
+    EXPECT_TRUE(ws.Observaciones.empty());
+    EXPECT_TRUE(contiene(ws.XmlRequest, "<FECompConsultar ")) << ws.XmlRequest;
+    EXPECT_TRUE(contiene(ws.XmlRequest, "<FeCompConsReq><CbteTipo>1</CbteTipo><CbteNro>42</CbteNro><PtoVta>4002"
+                                        "</PtoVta></FeCompConsReq>"))
+        << ws.XmlRequest;
+    EXPECT_TRUE(contiene(ws.XmlResponse, "<CodAutorizacion>76503461238743</CodAutorizacion>"));
+    EXPECT_EQ(ws.factura->size(), 24u) << "the pending record is not replaced by the check";
+}
+
+TEST(CAESolicitar, ARegisteredVoucherThatDiffersIsNotTaken)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", kRechazo10016);
+    afip.responder("FECompConsultar", apoyo::respuestaConsulta("76503461238743", "100"));
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ws.CAESolicitar(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Diferencias: ['ImpTotal: 121.0!=100.0']\n");
+    EXPECT_EQ(ws.Reproceso, Valor("N"));
+    EXPECT_EQ(ws.Resultado, Valor("R"));
+    EXPECT_EQ(ws.CAE, Valor(""));
+    EXPECT_EQ(ws.Vencimiento, Valor(""));
+    EXPECT_EQ(ws.Obs, "10016: El numero o fecha del comprobante no se corresponde con el proximo a autorizar.");
+    // The authorisation exchange is put back over the query's.
+    EXPECT_TRUE(contiene(ws.XmlRequest, "<FECAESolicitar ")) << ws.XmlRequest;
+    EXPECT_TRUE(contiene(ws.XmlResponse, "<FECAESolicitarResult>")) << ws.XmlResponse;
+    EXPECT_EQ(ws.XmlRequest, afip.pedidos("FECAESolicitar").at(0).cuerpo);
+}
+
+TEST(CAESolicitar, OnlyARejectionWithCode10016AndReprocesarOnReQueries)
+{
+    struct Caso
+    {
+        const char* nombre;
+        std::string respuesta;
+        bool reprocesar;
+        bool consulta;
+    };
+    const std::vector<Caso> casos = {
+        {"error 10016", apoyo::respuestaCae("R", "", "<CAE />", apoyo::err(10016, "Ya autorizado")), true, true},
+        {"approved", apoyo::respuestaCae("A", apoyo::obs(10016, "x"), "<CAE>76503461238743</CAE>"), true, false},
+        {"other code", apoyo::respuestaCae("R", apoyo::obs(10015, "x"), "<CAE />"), true, false},
+        {"switch off", kRechazo10016, false, false},
+    };
+    for (const auto& c : casos) {
+        fakes::FakeAfip afip;
+        afip.responder("FECAESolicitar", c.respuesta);
+        afip.responder("FECompConsultar", apoyo::respuestaConsulta("76503461238743"));
+        WSFEv1 ws;
+        ws.Reprocesar = c.reprocesar;
+        apoyo::conectar(ws, afip);
+        apoyo::crearFactura(ws);
+        ws.CAESolicitar();
+        EXPECT_EQ(afip.pedidos("FECompConsultar").size(), c.consulta ? 1u : 0u) << c.nombre;
+        EXPECT_EQ(ws.Reproceso, Valor(c.consulta ? "S" : "")) << c.nombre;
+    }
+}
+
+TEST(CAESolicitar, AFailedReQueryGoesOnAsNotFoundOrEndsTheOperation)
+{
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", kRechazo10016);
+    afip.falla("FECompConsultar", "soap:Server", "Error interno");
+    WSFEv1 ws;
+    ws.LanzarExcepciones = false;
+    apoyo::conectar(ws, afip);
+    apoyo::crearFactura(ws);
+    EXPECT_EQ(ws.CAESolicitar(), "");
+    EXPECT_EQ(ws.Reproceso, Valor("N"));
+    EXPECT_EQ(ws.Resultado, Valor("R"));
+
+    ws.LanzarExcepciones = true;
+    EXPECT_THROW(ws.CAESolicitar(), korvent::SoapFault);
+    EXPECT_EQ(ws.Excepcion, "soap:Server: Error interno");
+}
+
+} // namespace
