@@ -10,6 +10,8 @@ namespace korvent::wsfev1 {
 using detalle::codigoYMensaje;
 using detalle::items;
 
+const std::string INSTALL_DIR = get_install_dir();
+
 std::string textoCampo(const Valor& valor)
 {
     switch (valor.tipo()) {
@@ -119,6 +121,7 @@ WSFEv1::WSFEv1()
 {
     HOMO = wsfev1::HOMO;
     WSDL = wsfev1::WSDL;
+    InstallDir = INSTALL_DIR;
     Version = VERSION + " " + (HOMO ? "Homologación" : "");
     // The base constructor ran only the base's reset: this client's own fields start cleared too.
     inicializar();

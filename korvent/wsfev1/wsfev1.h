@@ -29,6 +29,8 @@ inline constexpr bool LANZAR_EXCEPCIONES = false;
 /// Description address of the invoice service (test environment); its last five characters,
 /// "?WSDL", are the suffix a bare address gets. Callers that want another address pass it.
 inline std::string WSDL = "https://wswhomo.afip.gov.ar/wsfev1/service.asmx?WSDL";
+/// The package's installation folder (get_install_dir()), computed once at start; WSFEv1::InstallDir.
+extern const std::string INSTALL_DIR;
 
 /// @brief A consistency check that failed: the service answered something else than was sent.
 /// It carries no message text.
