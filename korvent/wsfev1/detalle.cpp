@@ -96,6 +96,18 @@ Registro detalleFactura(const Registro& f, Forma forma)
     return d;
 }
 
+Registro pedido(const std::vector<std::shared_ptr<Registro>>& facturas, const Valor& ptoVta, const Valor& tipo,
+                Forma forma)
+{
+    const char* item = forma == Forma::Caea ? "FECAEADetRequest" : "FECAEDetRequest";
+    Valor detalles = Valor::lista();
+    for (const auto& f : facturas)
+        detalles.push_back(Registro{{item, detalleFactura(*f, forma)}});
+    const Registro cabecera{
+        {"CantReg", static_cast<std::int64_t>(facturas.size())}, {"PtoVta", ptoVta}, {"CbteTipo", tipo}};
+    return Registro{{"FeCabReq", cabecera}, {"FeDetReq", std::move(detalles)}};
+}
+
 const Valor& requerido(const Valor& registro, std::string_view clave)
 {
     return registro.at(clave);

@@ -4,8 +4,10 @@
 
 #include "korvent/utils/valor.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvent::wsfev1::detalle {
 
@@ -16,6 +18,10 @@ enum class Forma { Unica, Lote, Caea };
 /// @brief The service's invoice detail built from a pending record: required keys must be there
 /// (KeyError otherwise), optional ones give no value, empty lists give no value (no wrapper element).
 Registro detalleFactura(const Registro& factura, Forma forma);
+/// @brief The invoices part of a request (FeCabReq with CantReg, PtoVta and CbteTipo; FeDetReq with
+/// one detail per record, FECAEADetRequest for an advance-code report, else FECAEDetRequest).
+Registro pedido(const std::vector<std::shared_ptr<Registro>>& facturas, const Valor& ptoVta, const Valor& tipo,
+                Forma forma);
 
 /// The member @p clave of an answer record. @throw KeyError when missing, TypeError for no record.
 const Valor& requerido(const Valor& registro, std::string_view clave);

@@ -69,11 +69,16 @@ const Valor* paso(const Valor& actual, const Valor& clave, bool& faltante)
 
 } // namespace
 
-Registro& WSFEv1::pendiente()
+Factura WSFEv1::facturaPendiente() const
 {
     if (!factura)
         throw RuntimeError("No hay una factura pendiente: llamar a CrearFactura");
-    return *factura;
+    return factura;
+}
+
+Registro& WSFEv1::pendiente()
+{
+    return *facturaPendiente();
 }
 
 Valor& WSFEv1::lista(const char* clave)

@@ -34,16 +34,9 @@ Valor conDefecto(const Valor& registro, std::string_view clave, Valor defecto)
 std::optional<std::string> WSFEv1::CAESolicitar()
 {
     return inicializar_y_capturar_excepciones(*this, [&]() -> std::string {
-        const Factura f = factura;
-        if (!f)
-            throw RuntimeError("No hay una factura pendiente: llamar a CrearFactura");
-        const Registro cabecera{{"CantReg", 1}, {"PtoVta", f->at("punto_vta")}, {"CbteTipo", f->at("tipo_cbte")}};
-        const Valor detalles =
-            Valor::lista({Registro{{"FECAEDetRequest", detalle::detalleFactura(*f, detalle::Forma::Unica)}}});
-        const Valor ret =
-            llamar("FECAESolicitar",
-                   {{"Auth", auth()}, {"FeCAEReq", Registro{{"FeCabReq", cabecera}, {"FeDetReq", detalles}}}})
-                .at("FECAESolicitarResult");
+        const Factura f = facturaPendiente();
+        const Registro pedido = detalle::pedido({f}, f->at("punto_vta"), f->at("tipo_cbte"), detalle::Forma::Unica);
+        const Valor ret = llamar("FECAESolicitar", {{"Auth", auth()}, {"FeCAEReq", pedido}}).at("FECAESolicitarResult");
         if (!ret.contains("FeCabResp")) {
             // Errors only: the service refused the request as a whole.
             analizar_errores(ret);
@@ -59,7 +52,7 @@ std::optional<std::string> WSFEv1::CAESolicitar()
                     if (!rechazado || codigo != "10016")
                         continue;
                     // The query replaces the client's last exchange: keep the authorisation's.
-                    const std::string pedido = client->xml_request;
+                    const std::string pedidoEnviado = client->xml_request;
                     const std::string respuesta = client->xml_response;
                     const auto cae = CompConsultar(f->at("tipo_cbte"), f->at("punto_vta"), f->at("cbt_desde"), true);
                     if (cae && !cae->empty() && EmisionTipo == Valor("CAE")) {
@@ -68,7 +61,7 @@ std::optional<std::string> WSFEv1::CAESolicitar()
                         return;
                     }
                     Reproceso = "N";
-                    client->xml_request = pedido;
+                    client->xml_request = pedidoEnviado;
                     client->xml_response = respuesta;
                 }
             }

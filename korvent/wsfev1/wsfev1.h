@@ -152,6 +152,58 @@ public:
     std::optional<std::string> CompConsultar(const Valor& tipo_cbte, const Valor& punto_vta, const Valor& cbte_nro,
                                              bool reproceso = false);
 
+    // --- Batch authorisation -------------------------------------------------------------------------
+
+    /// Starts a new, empty batch list (the records of an earlier list are left alone). Returns true.
+    bool IniciarFacturasX();
+    /// Appends the pending record itself (not a copy) to the batch list. Returns true.
+    /// @throw RuntimeError when no list was started.
+    bool AgregarFacturaX();
+    /// @brief Sends every listed record in one request (same point of sale and voucher type, no
+    /// buyers) and stores each answer in its own record (resultado, cae, emision_tipo,
+    /// fch_venc_cae, obs), checking that the answer describes what was sent.
+    /// @return the number of records the service processed (CantReg); no value when the answer has
+    /// no header. Fails with "Llamar a IniciarFacturasX y AgregarFacturaX!", "Los comprobantes
+    /// deben ser del mismo pto_vta!" or "Los comprobantes deben tener el mismo tipo!" before
+    /// sending anything, and with an AssertionError when the answer does not match the list.
+    std::optional<Valor> CAESolicitarX();
+    /// @brief Makes listed record @p i (negative: from the end) the pending record and copies its
+    /// answer into the result attributes. False, without recording anything, when there is no such
+    /// record or it holds no answer (what was set before the failing step stays).
+    bool LeerFacturaX(std::int64_t i);
+
+    // --- Advance authorisation codes (CAEA) ---------------------------------------------------------
+
+    /// The code granted for @p periodo (yyyymm) and @p orden (1 or 2), with its dates and
+    /// observations; "" when none was granted.
+    std::optional<std::string> CAEASolicitar(const Valor& periodo, const Valor& orden);
+    /// The code already granted for @p periodo and @p orden, with its dates; "" when there is none.
+    std::optional<std::string> CAEAConsultar(const Valor& periodo, const Valor& orden);
+    /// @brief Reports the pending record, issued under its caea, to the service. A rejection with
+    /// code 703 is followed, while Reprocesar is on, by a query of the voucher: registered with a
+    /// CAE, or with this same CAEA, it gives Reproceso "S" and that code; otherwise "N".
+    /// @return the code the service echoes ("" when none).
+    std::optional<std::string> CAEARegInformativo();
+    /// Reports that @p punto_vta issued nothing under @p caea; returns the service's Resultado ("" for none).
+    std::optional<std::string> CAEASinMovimientoInformar(const Valor& punto_vta, const Valor& caea);
+
+    // --- Parameter tables ---------------------------------------------------------------------------
+
+    /// Each table operation returns one line per row, its fields joined by @p sep (a TAB inside a
+    /// field becomes @p sep as well).
+    std::optional<std::vector<std::string>> ParamGetTiposCbte(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposConcepto(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposDoc(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposIva(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposMonedas(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposOpcional(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposTributos(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetTiposPaises(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetPtosVenta(const std::string& sep = "|");
+    std::optional<std::vector<std::string>> ParamGetActividades(const std::string& sep = "|");
+    /// The exchange rate of @p moneda_id in its shortest text ("1.0"); "" when the service gives none.
+    std::optional<std::string> ParamGetCotizacion(const Valor& moneda_id);
+
     // --- Settings and state -------------------------------------------------------------------------
 
     /// When on, a rejection 10016 (CAESolicitar) or 703 (CAEARegInformativo) re-queries the voucher.
@@ -211,7 +263,14 @@ private:
     void leerObservaciones(const Valor* lista);
     /// The pending record. @throw RuntimeError when there is none.
     Registro& pendiente();
+    [[nodiscard]] Factura facturaPendiente() const;
     Valor& lista(const char* clave);
+    /// CAEASolicitar and CAEAConsultar (only the first reads the observations).
+    std::string codigoCaea(const std::string& operacion, const Valor& periodo, const Valor& orden,
+                           bool conObservaciones);
+    /// One parameter table (see the table operations).
+    struct Tabla;
+    std::optional<std::vector<std::string>> tabla(const Tabla& t, const std::string& sep);
 };
 
 template <class Pasos>
