@@ -1,5 +1,7 @@
 #include "tools/dialogs/combo.h"
 
+#include "data/search.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -17,17 +19,14 @@ void llenar(QComboBox* combo, const QString& primero, const Rows& nombres)
 
 } // namespace
 
-// The name and customer lookups are those of the Search queries get_proveedores and get_clients;
-// they run here as plain statements until those queries are on main.
-
 void Combo::comboBoxs(QComboBox* combo, const QString& tag)
 {
     if (tag == u"proveedor"_s)
-        llenar(combo, u"Sin especificar"_s, mDb.search_all(u"SELECT nombre FROM proveedores ORDER BY id"_s));
+        llenar(combo, u"Sin especificar"_s, Search::get_proveedores(mDb, u"proveedores"_s));
     else if (tag == u"mercadopago"_s)
         metodos_de_pago(combo);
     else
-        llenar(combo, u"Ocasional"_s, mDb.search_all(u"SELECT nombre FROM clientes ORDER BY id"_s));
+        llenar(combo, u"Ocasional"_s, Search::get_clients(mDb, u"clientes"_s));
 }
 
 void Combo::metodos_de_pago(QComboBox* combo)
@@ -52,8 +51,7 @@ void Combo::select_item_combo(QComboBox* combo, QLineEdit* dni, QLineEdit* domic
     const QString nombre = combo->currentText();
     if (nombre.isEmpty() || nombre == u"Ocasional"_s)
         return;
-    const Rows rows = mDb.search_all(
-        u"SELECT dni, direccion, localidad, provincia, iva FROM clientes WHERE nombre = ? ORDER BY id"_s, {nombre});
+    const Rows rows = Search::get_clients(mDb, u"clientes"_s, nombre);
     if (rows.isEmpty())
         return;
     const Row& cliente = rows.first();
