@@ -13,9 +13,10 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTEL_TESTS=OFF -DBRANTEL_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the program from its program folder, which holds its forms and images.
+# Starts the program from its program folder, which holds its forms and images, after putting the
+# per-user key files and protected environment in place when they are missing.
 run: build
-	cd $(BUILD)/bin && ./brantel
+	cd $(BUILD)/bin && ./brantel-provision && ./brantel
 
 # Builds everything (program, drivers, tests, benchmarks) with the sanitizers on and runs the suite.
 test: deps

@@ -1,15 +1,25 @@
-#include "startup/brantelapp.h"
+// The program's start sequence, once per process: the components' set-up (the plain ".env" of the
+// program's folder), the error log, the launcher hand-off, then run_app, whose result is the exit
+// status.
+#include "startup/errorlog.h"
+#include "startup/launcher.h"
+#include "startup/run_app.h"
+#include "tools/module.h"
 
-#include <QApplication>
-
-#include <clocale>
+#include <exception>
+#include <iostream>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    // Numbers are written and read with "." whatever the desktop's locale says.
-    std::setlocale(LC_NUMERIC, "C");
-    BrantelApp window;
-    window.show();
-    return QApplication::exec();
+    try {
+        tools_module::inicializar();
+        errorlog::configure();
+    } catch (const std::exception& e) {
+        // No window and no log exist yet: standard error is the only place left to say why.
+        std::cerr << "Brantel no pudo iniciar: " << e.what() << '\n';
+        return 1;
+    }
+    if (handOffToLauncher(argc, argv))
+        return 0;
+    return run_app(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "startup/secure.h"
 
+#include "startup/dotenv.h"
 #include "startup/utils.h"
 
 #include <QDateTime>
@@ -102,6 +103,24 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
+QByteArray readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SecureError(SecureError::Kind::KeyFile,
+                          "No se pudo leer el archivo " + path.toStdString() + ": " + file.errorString().toStdString());
+    return file.readAll();
+}
+
+QString utf8Text(const QByteArray& plain)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(plain);
+    if (decoder.hasError())
+        throw SecureError(SecureError::Kind::TextDecoding, "El texto descifrado no es UTF-8 válido");
+    return text;
+}
+
 } // namespace
 
 namespace fernet {
@@ -153,12 +172,7 @@ QByteArray decrypt(const QByteArray& key, const QByteArray& token)
 
 QByteArray Encrypt::cargar_clave() const
 {
-    const QString path = resource_path(kKeyFile);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SecureError(SecureError::Kind::KeyFile, "No se pudo leer el archivo de clave " + path.toStdString() + ": "
-                                                          + file.errorString().toStdString());
-    return file.readAll();
+    return readWhole(resource_path(kKeyFile));
 }
 
 QString Encrypt::encriptar_mensaje(const QString& mensaje) const
@@ -168,12 +182,7 @@ QString Encrypt::encriptar_mensaje(const QString& mensaje) const
 
 QString Encrypt::desencriptar_mensaje(const QString& mensaje_encriptado) const
 {
-    const QByteArray plain = fernet::decrypt(cargar_clave(), mensaje_encriptado.toUtf8());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(plain);
-    if (decoder.hasError())
-        throw SecureError(SecureError::Kind::TextDecoding, "El texto descifrado no es UTF-8 válido");
-    return text;
+    return utf8Text(fernet::decrypt(cargar_clave(), mensaje_encriptado.toUtf8()));
 }
 
 QMap<QString, QString> Encrypt::obtener_claves_desencriptadas() const
@@ -189,23 +198,34 @@ QMap<QString, QString> Encrypt::obtener_claves_desencriptadas() const
 
 bool Encrypt::crear_clave_si_falta()
 {
-    const QString path = resource_path(kKeyFile);
+    return crear_archivo_privado(resource_path(kKeyFile), fernet::generateKey());
+}
+
+bool crear_archivo_privado(const QString& path, const QByteArray& content)
+{
     if (QFile::exists(path))
         return false;
     QFile file(path);
-    // NewOnly creates the file with these permissions or fails: a key file made meanwhile by
-    // someone else is never replaced.
+    // NewOnly creates the file with these permissions or fails: a file made meanwhile by someone
+    // else is never replaced.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
         if (QFile::exists(path))
             return false;
-        throw SecureError(SecureError::Kind::KeyFile, "No se pudo crear el archivo de clave " + path.toStdString()
-                                                          + ": " + file.errorString().toStdString());
+        throw SecureError(SecureError::Kind::KeyFile, "No se pudo crear el archivo " + path.toStdString() + ": "
+                                                          + file.errorString().toStdString());
     }
-    const QByteArray key = fernet::generateKey();
-    if (file.write(key) != key.size() || !file.flush()) {
+    if (file.write(content) != content.size() || !file.flush()) {
         file.close();
         QFile::remove(path);
-        throw SecureError(SecureError::Kind::KeyFile, "No se pudo escribir el archivo de clave " + path.toStdString());
+        throw SecureError(SecureError::Kind::KeyFile, "No se pudo escribir el archivo " + path.toStdString());
     }
     return true;
+}
+
+void decrypt_env()
+{
+    const QByteArray key = readWhole(resource_path(u"clave_en.key"_s));
+    const QByteArray token = readWhole(resource_path(u".env.encrypted"_s));
+    const QByteArray plain = fernet::decrypt(key, token);
+    dotenv::apply(dotenv::parse(utf8Text(plain)));
 }

@@ -73,3 +73,19 @@ public:
     /// @throw SecureError (KeyFile) when it cannot be created.
     static bool crear_clave_si_falta();
 };
+
+/// Creates the file @p path holding @p content, readable and writable by the user only (0600), when
+/// no file of that name exists; an existing file is never replaced, not even one made meanwhile.
+/// @return true when the file was created.
+/// @throw SecureError (KeyFile) when it cannot be created or written (nothing is left behind).
+bool crear_archivo_privado(const QString& path, const QByteArray& content);
+
+/// Loads the protected environment: reads the key "clave_en.key" and the file ".env.encrypted" of
+/// the per-user folder (resource_path), opens the file's content as one Fernet token (no age limit)
+/// and sets its KEY=value lines (UTF-8, through the ".env" reader) in the process environment, never
+/// replacing a variable that is already set. The values stay tokens under "clave.key" (Encrypt);
+/// the clear content lives in memory only and is never written, printed or shown.
+/// Catches nothing.
+/// @throw SecureError (KeyFile for a missing or unreadable file, KeyFormat, InvalidToken,
+/// TextDecoding) and the folder error of resource_path.
+void decrypt_env();

@@ -1,5 +1,6 @@
 #include "startup/utils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -33,6 +34,16 @@ void makePrivateFolders(const QString& path)
 QString executable_dir_path(const QString& relative_path)
 {
     return QDir(QDir::currentPath()).filePath(relative_path);
+}
+
+QString program_folder()
+{
+    const QFileInfo self(u"/proc/self/exe"_s);
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    if (QCoreApplication::instance() != nullptr)
+        return QCoreApplication::applicationDirPath();
+    return {};
 }
 
 QString get_appdata_path()

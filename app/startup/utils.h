@@ -6,6 +6,11 @@
 /// joined with @p relative_path. Nothing is created or tested.
 QString executable_dir_path(const QString& relative_path);
 
+/// The folder that holds the program's executable file, whatever the working folder is (on Linux
+/// read from /proc/self/exe, so it works before the application object exists). An empty text
+/// when it cannot be found.
+QString program_folder();
+
 /// The user's local application-data folder: the environment value LOCALAPPDATA when it is set and
 /// not empty, else the platform's per-user data folder (QStandardPaths::GenericDataLocation, the XDG
 /// data folder on Linux). Nothing is created; never fails.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+/// The program's error log: the file "error_log.txt" in the working folder, threshold ERROR.
+/// Each record is the level name, a colon, the logger's name ("root" for the program's own records),
+/// a colon and the message; a message of several lines keeps its line breaks. Records are appended
+/// and written out at once; the file is never truncated, rotated or limited.
+/// Qt's own error messages (qCritical, qFatal) reach the same file under their category's name
+/// ("root" for the default category); lower levels go to Qt's usual output as before.
+namespace errorlog {
+
+/// The log's file name, relative to the working folder.
+inline constexpr char16_t kFileName[] = u"error_log.txt";
+
+/// Opens (creating it when missing) "error_log.txt" in the working folder for appending; a log
+/// opened before is closed. Safe to call again: the program does it once per start.
+/// @throw std::runtime_error when the file cannot be opened for appending.
+void configure();
+
+/// Appends @p message as one record of level ERROR under the logger "root". Before configure()
+/// the record goes to standard error instead.
+void error(const QString& message);
+
+} // namespace errorlog

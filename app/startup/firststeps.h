@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/conexion.h"
+#include "startup/brantelapp.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+/// The currency symbols offered by the first-run dialog, in order: "$" first, "R$" last. The
+/// chosen symbol itself is stored in the settings row.
+extern const QStringList CURRENCY_SYMBOLS;
+
+/// The first-run dialog: shown when the installation has no database folder yet. No parent.
+///
+/// Its constructor creates the database (`verificar`: the folder "data/db", the file, every table
+/// and the default settings row) before the user does anything, then loads the protected
+/// environment (`decrypt_env`); a failure of either leaves the constructor. Saving stores the
+/// business name, currency and language in settings row 1, closes the dialog and opens the main
+/// window, which the dialog keeps in `root`. Closing it without saving writes nothing.
+class firststeps : public QDialog
+{
+    Q_OBJECT
+
+public:
+    firststeps();
+
+    /// Appends the entries of CURRENCY_SYMBOLS, in order, to `moneda`.
+    void combomonedas();
+
+    /// The slot of `guardar`: stores the three settings (the write's error flag is not checked),
+    /// closes the dialog, then makes the main window, keeps it in `root` and shows it. Nothing
+    /// escapes the slot: a failure (the main window's construction, a database that cannot be
+    /// opened) closes the dialog and is kept in saveFailure(), which the start-up reports as a
+    /// fatal start-up error once the dialog's modal run has ended.
+    void guardar_config();
+
+    /// The failure of the last guardar_config, or null.
+    [[nodiscard]] std::exception_ptr saveFailure() const noexcept { return mSaveFailure; }
+
+    Database db;                        ///< the dialog's own data-store object
+    QLineEdit* nombreNegocio = nullptr; ///< the business name
+    QComboBox* moneda = nullptr;        ///< the currency (form widget `combomoneda`)
+    QComboBox* idioma = nullptr;        ///< the language; its items come from the form
+    QPushButton* guardar = nullptr;     ///< save (form widget `guardarbtn`)
+    std::unique_ptr<BrantelApp> root;   ///< the main window made on save
+
+private:
+    std::exception_ptr mSaveFailure;
+};

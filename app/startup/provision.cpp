@@ -1,0 +1,50 @@
+#include "startup/provision.h"
+
+#include "startup/secure.h"
+#include "startup/utils.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace provision {
+
+namespace {
+
+QByteArray readKey(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SecureError(SecureError::Kind::KeyFile,
+                          "No se pudo leer el archivo " + path.toStdString() + ": " + file.errorString().toStdString());
+    return file.readAll();
+}
+
+} // namespace
+
+QStringList provisionar()
+{
+    QStringList created;
+    const QString valuesKey = resource_path(u"clave.key"_s);
+    if (Encrypt::crear_clave_si_falta())
+        created << valuesKey;
+
+    const QString envKey = resource_path(u"clave_en.key"_s);
+    const QString envFile = resource_path(u".env.encrypted"_s);
+    if (QFile::exists(envFile)) {
+        if (!QFile::exists(envKey))
+            throw SecureError(SecureError::Kind::KeyFile,
+                              envFile.toStdString() + " existe sin su clave " + envKey.toStdString()
+                                  + ": ninguna clave nueva podría abrirlo. Quítelo para que se cree de nuevo.");
+        return created;
+    }
+    if (crear_archivo_privado(envKey, fernet::generateKey()))
+        created << envKey;
+    const QByteArray apiUrl = fernet::encrypt(readKey(valuesKey), QString::fromUtf16(kApiUrlPorDefecto).toUtf8());
+    const QByteArray plain = "API_URL=" + apiUrl + '\n';
+    if (crear_archivo_privado(envFile, fernet::encrypt(readKey(envKey), plain)))
+        created << envFile;
+    return created;
+}
+
+} // namespace provision

@@ -1,0 +1,71 @@
+#include "startup/run_app.h"
+
+#include "platform/prompts.h"
+#include "startup/brantelapp.h"
+#include "startup/errorlog.h"
+#include "startup/firststeps.h"
+#include "startup/trace.h"
+#include "startup/utils.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <clocale>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+int fatalStartupError(const std::exception_ptr& error, bool showBox)
+{
+    const QString text = u"Error crítico: "_s + errorMessage(error);
+    errorlog::error(text + u"\n\nTraceback:\n"_s + traceText(error));
+    // The box shows the error's text only; its trace is for the log.
+    if (showBox)
+        prompts::critical(nullptr, u"Error crítico"_s, text);
+    return 1;
+}
+
+int start_program(QApplication& app)
+{
+    std::unique_ptr<firststeps> dialog;
+    std::unique_ptr<BrantelApp> window;
+    beginTrace();
+    try {
+        const TraceStep step(u"run_app"_s);
+        // Only the folder counts: an installation that got this far once never sees the dialog again.
+        if (!QFileInfo(executable_dir_path(u"data/db"_s)).isDir()) {
+            dialog = traced(u"construir el diálogo de primeros pasos (firststeps)"_s,
+                            [] { return std::make_unique<firststeps>(); });
+            dialog->exec();
+            if (dialog->saveFailure())
+                std::rethrow_exception(dialog->saveFailure());
+            // Closed without saving: nothing more to run, whatever other windows exist. The same
+            // for a main window already closed again: the event loop would wait for no window.
+            if (!dialog->root || !dialog->root->isVisible())
+                return 0;
+        } else {
+            window =
+                traced(u"construir la ventana principal (BrantelApp)"_s, [] { return std::make_unique<BrantelApp>(); });
+            window->show();
+        }
+    } catch (...) {
+        return fatalStartupError(std::current_exception());
+    }
+    return app.exec();
+}
+
+int run_app(int& argc, char** argv)
+{
+    std::optional<QApplication> app;
+    beginTrace();
+    try {
+        const TraceStep step(u"run_app: crear el objeto de aplicación"_s);
+        app.emplace(argc, argv);
+    } catch (...) {
+        return fatalStartupError(std::current_exception(), false);
+    }
+    // Numbers are written and read with "." whatever the desktop's locale says.
+    std::setlocale(LC_NUMERIC, "C");
+    return start_program(*app);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+
+class QApplication;
+
+/// The program's entry after the start sequence: makes the application object from the command
+/// line and runs start_program. A failure to make the application object is written to the error
+/// log (no box can be shown without one).
+/// @return the process's exit status.
+int run_app(int& argc, char** argv);
+
+/// The start on an existing application object: when the folder "data/db" is missing the first-run
+/// dialog runs modally (and on save opens the main window), otherwise the main window is made and
+/// shown; then the event loop runs.
+/// @return the event loop's result; 0 at once when the first-run dialog is closed without saving
+/// (the database it created stays); 1 after a fatal start-up error (see fatalStartupError), which
+/// also covers a failure of the main window built by the first-run dialog's save.
+int start_program(QApplication& app);
+
+/// The fatal start-up path: writes "Error crítico: " + the error's message + "\n\nTraceback:\n" +
+/// its trace to the error log as one ERROR record, then shows "Error crítico: " + the message (no
+/// trace) in the modal critical box "Error crítico" with no parent, when @p showBox.
+/// @return 1, the exit status the process ends with.
+int fatalStartupError(const std::exception_ptr& error, bool showBox = true);

@@ -1,0 +1,168 @@
+// The real program started as a child process under the offscreen platform: what a start does
+// before any box or window could wait for the user (launcher hand-off, the plain ".env", the error
+// log). A child that reaches a window or a box waits there; the test ends it.
+#include "startuptest.h"
+
+using namespace Qt::StringLiterals;
+using namespace startuptest;
+
+namespace {
+
+const QString kLauncher = u"Brantel_Init.exe"_s;
+
+/// A launcher stand-in that notes each run (its arguments and working folder) and its environment's
+/// API_URL and BRANTEL_OTRA, then fails: its exit status must not matter.
+void writeLauncher()
+{
+    writeScript(kLauncher, "echo \"run args=$# pwd=$(pwd)\" >> launcher.log\n"
+                           "echo \"API_URL=${API_URL-<unset>}\" >> launcher.log\n"
+                           "echo \"BRANTEL_OTRA=${BRANTEL_OTRA-<unset>}\" >> launcher.log\n"
+                           "exit 3\n");
+}
+
+QString launcherLog()
+{
+    QFile file(u"launcher.log"_s);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(Launcher, TheHandOffMatrix)
+{
+    struct Case
+    {
+        const char* what;
+        bool launcher;
+        bool envEncrypted; // in the working folder
+        bool launcherRuns;
+        bool launcherStays;
+    };
+    // The per-user folder always holds its own ".env.encrypted": it plays no part in the tests.
+    const Case cases[] = {
+        {"launcher and protected file: the launcher runs, the program ends", true, true, true, true},
+        {"launcher alone (protected file only per user): deleted, normal start", true, false, false, false},
+        {"protected file alone: no effect, normal start", false, true, false, false},
+    };
+    provisionUser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : {kLauncher, u".env.encrypted"_s, u"launcher.log"_s, u"error_log.txt"_s})
+            QFile::remove(name);
+        QDir(u"data"_s).removeRecursively();
+        if (c.launcher)
+            writeLauncher();
+        if (c.envEncrypted)
+            testkit::writeFile(".env.encrypted", "marcador");
+
+        Program program;
+        if (c.launcherRuns) {
+            EXPECT_EQ(program.finish(), 0);
+            EXPECT_EQ(launcherLog().count(u"run args=0 pwd="_s + QDir::currentPath() + u"\n"_s), 1)
+                << launcherLog().toStdString();
+            // No window was ever made: no database either.
+            EXPECT_FALSE(QDir(u"data"_s).exists());
+        } else {
+            // A normal start: the first-run dialog's constructor creates the database, then waits.
+            EXPECT_TRUE(waitUntil([] { return QFile::exists(u"data/db/data.db"_s); }));
+            EXPECT_TRUE(program.running());
+            program.stop();
+            EXPECT_TRUE(launcherLog().isEmpty());
+        }
+        EXPECT_EQ(QFile::exists(kLauncher), c.launcherStays);
+        EXPECT_TRUE(QFile::exists(u"error_log.txt"_s));
+        EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+    }
+}
+
+TEST(ProgramEnv, ThePlainEnvFileComesFromTheProgramFolderOnly)
+{
+    // A program folder of its own (the executable copied, its forms beside it) inside a parent
+    // folder; the working folder is another child of that parent.
+    const auto parent = testkit::testRoot();
+    const auto programFolder = parent / "programa";
+    std::filesystem::create_directories(programFolder);
+    std::filesystem::copy_file(testkit::programDir() / "brantel", programFolder / "brantel");
+    const QString executable = qpath(programFolder / "brantel");
+
+    struct Case
+    {
+        const char* what;
+        const char* programEnv; // nullptr: no file
+        const char* parentEnv;
+        const char* workEnv;
+        const char* preset; // API_URL already in the environment
+        QString expected;
+    };
+    const Case cases[] = {
+        {"program folder", "API_URL=del-programa\nBRANTEL_OTRA=x\n", nullptr, nullptr, nullptr,
+         u"API_URL=del-programa\nBRANTEL_OTRA=x\n"_s},
+        {"parent folder ignored", nullptr, "API_URL=del-padre\n", nullptr, nullptr,
+         u"API_URL=<unset>\nBRANTEL_OTRA=<unset>\n"_s},
+        {"program folder over parent", "API_URL=del-programa\n", "API_URL=del-padre\nBRANTEL_OTRA=p\n", nullptr,
+         nullptr, u"API_URL=del-programa\nBRANTEL_OTRA=<unset>\n"_s},
+        {"working folder ignored", nullptr, nullptr, "API_URL=del-trabajo\n", nullptr,
+         u"API_URL=<unset>\nBRANTEL_OTRA=<unset>\n"_s},
+        {"already set variable kept", "API_URL=del-programa\nBRANTEL_OTRA=y\n", nullptr, nullptr, "de-antes",
+         u"API_URL=de-antes\nBRANTEL_OTRA=y\n"_s},
+    };
+    const auto place = [](const std::filesystem::path& file, const char* content) {
+        std::filesystem::remove(file);
+        if (content != nullptr)
+            testkit::writeFile(file, content);
+    };
+    // The launcher hand-off starts the launcher with the program's environment: it reports what the
+    // start loaded, and the program ends right after.
+    writeLauncher();
+    testkit::writeFile(".env.encrypted", "marcador");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(u"launcher.log"_s);
+        place(programFolder / ".env", c.programEnv);
+        place(parent / ".env", c.parentEnv);
+        place(testkit::workDir() / ".env", c.workEnv);
+        qunsetenv("API_URL");
+        qunsetenv("BRANTEL_OTRA");
+        const QStringList extra =
+            c.preset != nullptr ? QStringList{u"API_URL="_s + QString::fromLatin1(c.preset)} : QStringList{};
+        EXPECT_EQ(runToEnd(executable, extra), 0);
+        const QString log = launcherLog();
+        EXPECT_EQ(log.section(u'\n', 1), c.expected);
+    }
+}
+
+TEST(FatalStartProcess, AMissingKeyFileWritesTheCriticalRecord)
+{
+    // Nothing provisioned: the first-run dialog's constructor creates the database, then fails on
+    // the key file; the record is written before the box that waits for the user.
+    Program program;
+    EXPECT_TRUE(waitUntil([] { return errorLog().contains(u"\nSecureError: "_s); })) << errorLog().toStdString();
+    program.stop();
+    const QString log = errorLog();
+    EXPECT_TRUE(log.startsWith(u"ERROR:root:Error crítico: No se pudo leer el archivo "_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"clave_en.key"_s));
+    EXPECT_TRUE(log.contains(u"\n\nTraceback:\n  en run_app\n"_s));
+    EXPECT_TRUE(QFile::exists(u"data/db/data.db"_s));
+}
+
+TEST(NewcomerStart, AfterTheInstallStepTheFirstRunDialogIsReached)
+{
+    // What `make run` does in the program folder: the install step, then the program.
+    ASSERT_EQ(runToEnd(qpath(testkit::programDir() / "brantel-provision")), 0);
+    Program program;
+    EXPECT_TRUE(waitUntil([] { return QFile::exists(u"data/db/data.db"_s); }));
+    // The dialog's constructor went on past the protected environment: no record, still waiting.
+    EXPECT_TRUE(waitUntil([] { return QFile::exists(u"error_log.txt"_s); }));
+    QThread::msleep(300);
+    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+}
+
+TEST(ProgramStart, AnErrorLogThatCannotBeOpenedEndsWithOneBeforeAnything)
+{
+    QDir().mkdir(u"error_log.txt"_s); // a folder where the log file should be
+    Program program;
+    EXPECT_EQ(program.finish(), 1);
+    EXPECT_TRUE(program.standardError().contains(u"error_log.txt"_s));
+    EXPECT_FALSE(QDir(u"data"_s).exists());
+}
+
+} // namespace

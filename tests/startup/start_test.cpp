@@ -1,0 +1,243 @@
+// The start on the test's own application object: first-run dialog, main window, fatal start-up
+// errors (with the scripted prompter, so no box can block).
+#include "startuptest.h"
+
+#include "startup/brantelapp.h"
+#include "startup/errorlog.h"
+#include "startup/firststeps.h"
+#include "startup/run_app.h"
+#include "startup/secure.h"
+#include "testkit_qt/scripted.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace startuptest;
+
+namespace {
+
+QVariantList settingsRow()
+{
+    const Rows rows = Database().search_all(
+        u"SELECT nombre_negocio, moneda, idioma, act_facturacion, act_mp, version_actual FROM configuracion"_s);
+    return rows.size() == 1 ? rows.first() : QVariantList{};
+}
+
+int startProgram()
+{
+    errorlog::configure();
+    return start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+/// Fills the first-run dialog and saves: @p moneda and @p idioma are item texts, or unset to leave
+/// the combo as it opened.
+void fillAndSave(QWidget* modal, const QString& nombre, std::optional<QString> moneda, std::optional<QString> idioma)
+{
+    auto* dialog = qobject_cast<firststeps*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(u"nombreNegocio"_s)->setText(nombre);
+    if (moneda)
+        dialog->findChild<QComboBox*>(u"combomoneda"_s)->setCurrentText(*moneda);
+    if (idioma)
+        dialog->findChild<QComboBox*>(u"idioma"_s)->setCurrentText(*idioma);
+    dialog->findChild<QPushButton*>(u"guardarbtn"_s)->click();
+}
+
+TEST(FirstRun, TheDialogOpensOnACreatedDatabaseWithTheCurrencyList)
+{
+    provisionUser();
+    bool checked = false;
+    testkit::whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<firststeps*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // The database exists as soon as the dialog is on screen, with the default settings row.
+        EXPECT_TRUE(QFile::exists(u"data/db/data.db"_s));
+        const QVariantList row = settingsRow();
+        ASSERT_EQ(row.size(), 6);
+        EXPECT_TRUE(row[0].isNull());
+        EXPECT_EQ(row[1], u"$"_s);
+        EXPECT_EQ(row[2], u"Español"_s);
+        auto* moneda = dialog->findChild<QComboBox*>(u"combomoneda"_s);
+        QStringList items;
+        for (int i = 0; i < moneda->count(); ++i)
+            items << moneda->itemText(i);
+        EXPECT_EQ(items, (QStringList{u"$"_s, u"€"_s, u"¥"_s, u"£"_s, u"A$"_s, u"C$"_s, u"CHF"_s, u"元"_s, u"₹"_s,
+                                      u"₽"_s, u"R$"_s}));
+        EXPECT_EQ(moneda->currentText(), u"$"_s);
+        EXPECT_EQ(dialog->findChild<QComboBox*>(u"idioma"_s)->currentText(), u"Español"_s);
+        EXPECT_EQ(dialog->parentWidget(), nullptr);
+        checked = true;
+        dialog->reject();
+    });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(checked);
+}
+
+TEST(FirstRun, SaveStoresTheThreeSettingsAndOpensTheMainWindow)
+{
+    struct Case
+    {
+        const char* what;
+        QString nombre;
+        std::optional<QString> moneda;
+        std::optional<QString> idioma;
+        QString storedMoneda;
+        QString storedIdioma;
+    };
+    const Case cases[] = {
+        {"name, R$ and another language", u"Kiosco Ñandú"_s, u"R$"_s, u"English"_s, u"R$"_s, u"English"_s},
+        {"nothing touched: empty name, $", u""_s, std::nullopt, std::nullopt, u"$"_s, u"Español"_s},
+        {"a name kept as typed", u"  Almacén  "_s, u"€"_s, std::nullopt, u"€"_s, u"Español"_s},
+    };
+    provisionUser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(u"data"_s).removeRecursively();
+        testkit::whenModal([&](QWidget* modal) { fillAndSave(modal, c.nombre, c.moneda, c.idioma); });
+        bool mainWindowShown = false;
+        closeWhenShown<BrantelApp>(mainWindowShown);
+
+        EXPECT_EQ(startProgram(), 0);
+        EXPECT_TRUE(mainWindowShown);
+        const QVariantList row = settingsRow();
+        ASSERT_EQ(row.size(), 6);
+        EXPECT_EQ(row[0], c.nombre);
+        EXPECT_EQ(row[1], c.storedMoneda);
+        EXPECT_EQ(row[2], c.storedIdioma);
+        // No other column is touched.
+        EXPECT_EQ(row[3], 0);
+        EXPECT_EQ(row[4], 0);
+        EXPECT_FALSE(row[5].toString().isEmpty());
+    }
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    EXPECT_TRUE(errorLog().isEmpty());
+}
+
+TEST(FirstRun, ClosingWithoutSavingEndsWithZeroAndTheNextStartOpensTheMainWindow)
+{
+    provisionUser();
+    // Closed from the title bar: nothing saved, no main window, and the start ends at once (were
+    // the event loop run with no window left, this would never return).
+    testkit::whenModal([](QWidget* modal) { modal->close(); });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
+    const QVariantList row = settingsRow();
+    ASSERT_EQ(row.size(), 6);
+    EXPECT_TRUE(row[0].isNull());
+    EXPECT_EQ(row[1], u"$"_s);
+
+    // The database folder stays, so the next start goes straight to the main window.
+    bool mainWindowShown = false;
+    closeWhenShown<BrantelApp>(mainWindowShown, [](BrantelApp*) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_EQ(qobject_cast<firststeps*>(widget), nullptr);
+    });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(mainWindowShown);
+}
+
+TEST(MainWindow, AnEmptyDatabaseFolderOpensTheMainWindowWhichCreatesTheDatabase)
+{
+    provisionUser();
+    QDir().mkpath(u"data/db"_s);
+    bool mainWindowShown = false;
+    closeWhenShown<BrantelApp>(mainWindowShown);
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(mainWindowShown);
+    EXPECT_EQ(settingsRow().size(), 6);
+}
+
+/// Breaks the protected environment in the way @p kind names.
+void breakProtectedEnvironment(const QString& kind)
+{
+    if (kind == u"missing key"_s) {
+        QFile::remove(userFile(u"clave_en.key"_s));
+    } else if (kind == u"missing file"_s) {
+        QFile::remove(userFile(u".env.encrypted"_s));
+    } else if (kind == u"other key"_s) {
+        QFile::remove(userFile(u"clave_en.key"_s));
+        testkit::writeFile(userFile(u"clave_en.key"_s).toStdString(), fernet::generateKey().toStdString());
+    }
+}
+
+TEST(FatalStart, ABrokenProtectedEnvironmentIsLoggedShownAndEndsWithOne)
+{
+    const QString kinds[] = {u"missing key"_s, u"missing file"_s, u"other key"_s};
+    for (const bool firstRun : {true, false}) {
+        for (const QString& kind : kinds) {
+            SCOPED_TRACE((kind + (firstRun ? u", first run"_s : u", later start"_s)).toStdString());
+            QDir(QFileInfo(userFile(u"x"_s)).absolutePath()).removeRecursively();
+            QDir(u"data"_s).removeRecursively();
+            QFile::remove(u"error_log.txt"_s);
+            testkit::prompter().reset();
+            provisionUser();
+            if (!firstRun)
+                QDir().mkpath(u"data/db"_s);
+            const QString keys[] = {QString::fromLatin1(Encrypt().cargar_clave()),
+                                    QString::fromUtf8(testkit::readFile(userFile(u"clave_en.key"_s).toStdString()))};
+            breakProtectedEnvironment(kind);
+            qunsetenv("API_URL");
+
+            EXPECT_EQ(startProgram(), 1);
+
+            const QString log = errorLog();
+            EXPECT_TRUE(log.startsWith(u"ERROR:root:Error crítico: "_s)) << log.toStdString();
+            EXPECT_TRUE(log.contains(u"\n\nTraceback:\n"_s));
+            EXPECT_TRUE(log.contains(u"decrypt_env"_s));
+            EXPECT_TRUE(log.contains(firstRun ? u"firststeps"_s : u"BrantelApp"_s));
+            for (const QString& key : keys)
+                EXPECT_FALSE(log.contains(key.trimmed()));
+            ASSERT_EQ(testkit::prompter().shown().size(), 1);
+            const testkit::Shown box = testkit::prompter().last();
+            EXPECT_EQ(box.kind, prompts::Kind::Critical);
+            EXPECT_EQ(box.title, u"Error crítico"_s);
+            EXPECT_TRUE(box.text.startsWith(u"Error crítico: "_s));
+            // The trace is for the log only.
+            EXPECT_FALSE(box.text.contains(u"Traceback"_s));
+            EXPECT_TRUE(log.contains(box.text));
+            // Nothing of the protected file reached the environment; the database made before stays.
+            EXPECT_FALSE(qEnvironmentVariableIsSet("API_URL"));
+            EXPECT_EQ(settingsRow().size(), 6);
+            EXPECT_EQ(visibleWindow<QWidget>(), nullptr);
+        }
+    }
+}
+
+TEST(FatalStart, AMainWindowThatFailsAfterTheFirstRunSaveIsReportedTheSameWay)
+{
+    provisionUser();
+    testkit::whenModal([](QWidget* modal) {
+        // The main form disappears between the dialog and the main window.
+        QFile::remove(u"assets/ui/main_2.ui"_s);
+        fillAndSave(modal, u"Kiosco"_s, u"£"_s, std::nullopt);
+    });
+    EXPECT_EQ(startProgram(), 1);
+    const QString log = errorLog();
+    EXPECT_TRUE(log.startsWith(u"ERROR:root:Error crítico: No se pudo abrir el formulario"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"firststeps::guardar_config"_s));
+    ASSERT_EQ(testkit::prompter().shown().size(), 1);
+    EXPECT_EQ(testkit::prompter().last().title, u"Error crítico"_s);
+    // The settings were written before the main window was made.
+    EXPECT_EQ(settingsRow().value(1), u"£"_s);
+    EXPECT_EQ(visibleWindow<QWidget>(), nullptr);
+}
+
+TEST(ErrorLog, RecordsAreAppendedInTheLogFormat)
+{
+    testkit::writeFile("error_log.txt", "anterior\n");
+    errorlog::configure();
+    errorlog::error(u"Error crítico: uno\n\nTraceback:\n  en algo"_s);
+    qCritical("falla de Qt");
+    qWarning("solo un aviso");
+    errorlog::configure(); // a second start appends as well
+    errorlog::error(u"dos"_s);
+    EXPECT_EQ(errorLog(), u"anterior\nERROR:root:Error crítico: uno\n\nTraceback:\n  en algo\nERROR:root:falla de "
+                          u"Qt\nERROR:root:dos\n"_s);
+}
+
+} // namespace
