@@ -9,19 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace provision {
 
-namespace {
-
-QByteArray readKey(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SecureError(SecureError::Kind::KeyFile,
-                          "No se pudo leer el archivo " + path.toStdString() + ": " + file.errorString().toStdString());
-    return file.readAll();
-}
-
-} // namespace
-
 QStringList provisionar()
 {
     QStringList created;
@@ -40,9 +27,10 @@ QStringList provisionar()
     }
     if (crear_archivo_privado(envKey, fernet::generateKey()))
         created << envKey;
-    const QByteArray apiUrl = fernet::encrypt(readKey(valuesKey), QString::fromUtf16(kApiUrlPorDefecto).toUtf8());
+    const QByteArray apiUrl =
+        fernet::encrypt(leer_archivo_privado(valuesKey), QString::fromUtf16(kApiUrlPorDefecto).toUtf8());
     const QByteArray plain = "API_URL=" + apiUrl + '\n';
-    if (crear_archivo_privado(envFile, fernet::encrypt(readKey(envKey), plain)))
+    if (crear_archivo_privado(envFile, fernet::encrypt(leer_archivo_privado(envKey), plain)))
         created << envFile;
     return created;
 }

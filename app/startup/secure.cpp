@@ -103,15 +103,6 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
-QByteArray readWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SecureError(SecureError::Kind::KeyFile,
-                          "No se pudo leer el archivo " + path.toStdString() + ": " + file.errorString().toStdString());
-    return file.readAll();
-}
-
 QString utf8Text(const QByteArray& plain)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -172,7 +163,7 @@ QByteArray decrypt(const QByteArray& key, const QByteArray& token)
 
 QByteArray Encrypt::cargar_clave() const
 {
-    return readWhole(resource_path(kKeyFile));
+    return leer_archivo_privado(resource_path(kKeyFile));
 }
 
 QString Encrypt::encriptar_mensaje(const QString& mensaje) const
@@ -201,6 +192,15 @@ bool Encrypt::crear_clave_si_falta()
     return crear_archivo_privado(resource_path(kKeyFile), fernet::generateKey());
 }
 
+QByteArray leer_archivo_privado(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SecureError(SecureError::Kind::KeyFile,
+                          "No se pudo leer el archivo " + path.toStdString() + ": " + file.errorString().toStdString());
+    return file.readAll();
+}
+
 bool crear_archivo_privado(const QString& path, const QByteArray& content)
 {
     if (QFile::exists(path))
@@ -224,8 +224,8 @@ bool crear_archivo_privado(const QString& path, const QByteArray& content)
 
 void decrypt_env()
 {
-    const QByteArray key = readWhole(resource_path(u"clave_en.key"_s));
-    const QByteArray token = readWhole(resource_path(u".env.encrypted"_s));
+    const QByteArray key = leer_archivo_privado(resource_path(u"clave_en.key"_s));
+    const QByteArray token = leer_archivo_privado(resource_path(u".env.encrypted"_s));
     const QByteArray plain = fernet::decrypt(key, token);
     dotenv::apply(dotenv::parse(utf8Text(plain)));
 }

@@ -74,6 +74,10 @@ public:
     static bool crear_clave_si_falta();
 };
 
+/// The whole content of the file @p path (a key file, the protected file), as bytes.
+/// @throw SecureError (KeyFile) when it is missing or unreadable.
+QByteArray leer_archivo_privado(const QString& path);
+
 /// Creates the file @p path holding @p content, readable and writable by the user only (0600), when
 /// no file of that name exists; an existing file is never replaced, not even one made meanwhile.
 /// @return true when the file was created.

@@ -4,6 +4,7 @@
 
 #include "startup/dotenv.h"
 #include "startup/secure.h"
+#include "tools/module.h"
 
 #include <QDirIterator>
 
@@ -176,6 +177,13 @@ TEST(Provision, TheToolPrintsOnlyThePathsItCreated)
     Program again(qpath(testkit::programDir() / "brantel-provision"));
     EXPECT_EQ(again.finish(), 0);
     EXPECT_TRUE(again.standardOutput().isEmpty());
+}
+
+TEST(ToolsModule, TheDocumentsFolderIsUnderHomeAndNothingIsCreated)
+{
+    tools_module::inicializar();
+    EXPECT_EQ(ruta_predeterminada(), qpath(testkit::homeDir()) + u"/documents"_s);
+    EXPECT_FALSE(QFileInfo::exists(ruta_predeterminada()));
 }
 
 } // namespace
