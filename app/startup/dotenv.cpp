@@ -79,8 +79,8 @@ QString readValue(const QString& raw, const Known& earlier)
     }
     if (text.size() >= 2 && text.startsWith(u'"')) {
         qsizetype end = 1;
-        while (end < text.size() && (text.at(end) != u'"' || text.at(end - 1) == u'\\'))
-            ++end;
+        while (end < text.size() && text.at(end) != u'"')
+            end += text.at(end) == u'\\' ? 2 : 1;
         if (end < text.size())
             return expand(unescapeDoubleQuoted(text.mid(1, end - 1)), earlier);
     }
@@ -104,7 +104,7 @@ QList<Entry> parse(const QString& text)
         if (eq <= 0)
             continue;
         const QString name = line.left(eq).trimmed();
-        if (name.isEmpty() || name.contains(u' '))
+        if (name.isEmpty() || name.contains(u' ') || name.contains(u'\t'))
             continue;
         const QString value = readValue(line.mid(eq + 1), earlier);
         earlier.insert(name, value);

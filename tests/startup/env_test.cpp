@@ -44,6 +44,7 @@ TEST(DotEnv, ReadsTheEnvironmentFileFormat)
         {u"E='literal ${BRANTEL_HOST} # no'\n"_s, u"E=[literal ${BRANTEL_HOST} # no]"_s},
         {u"F=\"con \\\"comillas\\\"\\nY ${BRANTEL_HOST}\""_s, u"F=[con \"comillas\"\nY localhost]"_s},
         {u"G=valor # comentario"_s, u"G=[valor]"_s},
+        {u"N=\"barra\\\\\" # fin"_s, u"N=[barra\\]"_s},
         {u"H=http://${BRANTEL_HOST}:8080/\nI=${H}api/"_s,
          u"H=[http://localhost:8080/] I=[http://localhost:8080/api/]"_s},
         {u"J=${BRANTEL_NADA:-defecto}${BRANTEL_NADA}"_s, u"J=[defecto]"_s},
