@@ -1,0 +1,232 @@
+#include "testkit_qt/scripted.h"
+#include "tools/notifications/notificationtarget.h"
+#include "tools/notifications/notificationwidget.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Records what the panel asks of the main window.
+class Recorder : public NotificationTarget
+{
+public:
+    explicit Recorder(QStringList& calls) : mCalls(calls) {}
+    void set_current_page(int index) override { mCalls << u"page %1"_s.arg(index); }
+    void filter_producto(const QString& filtro) override { mCalls << u"filter_producto "_s + filtro; }
+    void filter_pagos() override
+    {
+        mCalls << u"filter_pagos"_s;
+        if (fail)
+            throw std::runtime_error("sin base");
+    }
+    void connect_scroll_event(const QString& Flag) override { mCalls << u"scroll "_s + Flag; }
+    bool fail = false;
+
+private:
+    QStringList& mCalls;
+};
+
+struct Panel
+{
+    Panel()
+    {
+        auto recorder = std::make_unique<Recorder>(calls);
+        target = recorder.get();
+        widget = std::make_unique<NotificationWidget>(manager, std::move(recorder));
+    }
+    ~Panel()
+    {
+        widget.reset();
+        // Cards retired by a rebuild are deleted from the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    [[nodiscard]] int items() const { return widget->notifications_layout()->count(); }
+    [[nodiscard]] QWidget* item(int i) const { return widget->notifications_layout()->itemAt(i)->widget(); }
+    /// The texts of a card's labels: title, time, message (the icon label has none).
+    [[nodiscard]] QStringList texts(int i) const
+    {
+        QStringList out;
+        for (auto* label : item(i)->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                out << label->text();
+        return out;
+    }
+    [[nodiscard]] QLabel* icon(int i) const { return item(i)->findChildren<QLabel*>().front(); }
+
+    NotificationManager manager;
+    QStringList calls;
+    Recorder* target = nullptr;
+    std::unique_ptr<NotificationWidget> widget;
+};
+
+TEST(NotificationWidget, IsAFramelessPopupThreeHundredWide)
+{
+    Panel panel;
+    EXPECT_TRUE(panel.widget->windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(panel.widget->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(panel.widget->width(), 300);
+    EXPECT_EQ(panel.widget->minimumWidth(), 300);
+    EXPECT_EQ(panel.widget->maximumWidth(), 300);
+    EXPECT_FALSE(panel.widget->isVisible());
+    EXPECT_EQ(panel.widget->parentWidget(), nullptr);
+}
+
+TEST(NotificationWidget, HeightFollowsTheNumberOfListedNotifications)
+{
+    const std::pair<int, int> cases[] = {{0, 165}, {1, 170}, {2, 260}, {3, 350}, {4, 440}, {5, 450}, {8, 450}};
+    for (const auto& [n, height] : cases) {
+        Panel panel;
+        for (int i = 0; i < n; ++i)
+            panel.manager.add_notification(u"T%1"_s.arg(i), u"m"_s);
+        panel.widget->show_notifications();
+        EXPECT_EQ(panel.widget->height(), height) << n << " notifications";
+        EXPECT_EQ(panel.widget->minimumHeight(), height) << n << " notifications";
+        EXPECT_EQ(panel.widget->maximumHeight(), height) << n << " notifications";
+        EXPECT_EQ(panel.items(), std::max(n, 1));
+        EXPECT_EQ(panel.manager.get_unread_count(), 0) << "showing the list marks everything read";
+    }
+}
+
+TEST(NotificationWidget, EmptyListShowsOnlyTheNoticeLabel)
+{
+    Panel panel;
+    panel.widget->show_notifications();
+    ASSERT_EQ(panel.items(), 1);
+    auto* label = qobject_cast<QLabel*>(panel.item(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), u"No hay notificaciones"_s);
+    EXPECT_TRUE(label->alignment().testFlag(Qt::AlignHCenter));
+}
+
+TEST(NotificationWidget, CardsListTitleTimeAndMessageOldestFirstWithTheirIcons)
+{
+    Panel panel;
+    panel.manager.add_notification(u"Sin Stock"_s, u"Hay 3 productos sin stock"_s, u"warning"_s, u"sin_stock"_s);
+    panel.manager.add_notification(u"Dato"_s, u"Un mensaje"_s);
+    panel.manager.add_notification(u"Otro"_s, u"De otro tipo"_s, u"error"_s);
+    const auto records = panel.manager.get_all_notifications();
+    // A rebuild replaces the cards; reopening must not pile them up.
+    panel.widget->show_notifications();
+    panel.widget->show_notifications();
+    ASSERT_EQ(panel.items(), 3);
+
+    const QString time = records[0]->timestamp.toString(u"dd/MM/yyyy HH:mm"_s);
+    EXPECT_EQ(panel.texts(0), (QStringList{u"Sin Stock"_s, time, u"Hay 3 productos sin stock"_s}));
+    EXPECT_EQ(panel.texts(1).front(), u"Dato"_s);
+    EXPECT_EQ(panel.texts(2).back(), u"De otro tipo"_s);
+
+    // Only "warning" gets the warning look; every other type is information.
+    EXPECT_TRUE(panel.icon(0)->styleSheet().contains(u"#fff3cd"_s));
+    EXPECT_TRUE(panel.icon(1)->styleSheet().contains(u"#cfe2ff"_s));
+    EXPECT_TRUE(panel.icon(2)->styleSheet().contains(u"#cfe2ff"_s));
+    const QPixmap warning = panel.icon(0)->pixmap();
+    const QPixmap info = panel.icon(1)->pixmap();
+    ASSERT_FALSE(warning.isNull());
+    EXPECT_EQ(warning.size(), QSize(20, 20));
+    EXPECT_NE(warning.toImage(), info.toImage());
+}
+
+TEST(NotificationWidget, ClickOnACardDismissesItAndNavigatesByItsFilter)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {u"stock_bajo"_s, {u"page 2"_s, u"filter_producto stock_bajo"_s, u"scroll Productos"_s}},
+        {u"sin_stock"_s, {u"page 2"_s, u"filter_producto sin_stock"_s, u"scroll Productos"_s}},
+        {u"productos_vencidos"_s, {u"page 2"_s, u"filter_producto productos_vencidos"_s, u"scroll Productos"_s}},
+        {u"pagos_pendientes"_s, {u"page 4"_s, u"filter_pagos"_s, u"scroll Clientes"_s}},
+        {u"otra_cosa"_s, {}},
+        {QString(), {}},
+    };
+    for (const auto& [filter, expected] : cases) {
+        Panel panel;
+        panel.manager.add_notification(u"Primera"_s, u"m"_s);
+        if (filter.isNull())
+            panel.manager.add_notification(u"Pulsada"_s, u"m"_s, u"warning"_s);
+        else
+            panel.manager.add_notification(u"Pulsada"_s, u"m"_s, u"warning"_s, filter);
+        panel.widget->show_notifications();
+        panel.widget->show();
+        ASSERT_TRUE(panel.widget->isVisible());
+
+        // A press on the card's message label counts as a press on the card.
+        auto* message = panel.item(1)->findChildren<QLabel*>().back();
+        QTest::mouseClick(message, Qt::LeftButton);
+
+        EXPECT_EQ(panel.calls, expected) << filter.toStdString();
+        EXPECT_FALSE(panel.widget->isVisible()) << filter.toStdString();
+        ASSERT_EQ(panel.items(), 1) << "the dismissed card is gone from the rebuilt list";
+        EXPECT_EQ(panel.texts(0).front(), u"Primera"_s);
+        EXPECT_EQ(panel.widget->height(), 170);
+    }
+}
+
+TEST(NotificationWidget, ClickingTheLastCardLeavesTheEmptyNotice)
+{
+    Panel panel;
+    panel.manager.add_notification(u"Sola"_s, u"m"_s, u"warning"_s, u"sin_stock"_s);
+    panel.widget->show_notifications();
+    panel.widget->show();
+    QTest::mouseClick(panel.item(0), Qt::RightButton); // any button counts
+    EXPECT_FALSE(panel.widget->isVisible());
+    panel.widget->show_notifications();
+    ASSERT_EQ(panel.items(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(panel.item(0))->text(), u"No hay notificaciones"_s);
+    EXPECT_EQ(panel.widget->height(), 165);
+}
+
+TEST(NotificationWidget, NavigationFailureIsShownNotThrown)
+{
+    Panel panel;
+    panel.target->fail = true;
+    panel.manager.add_notification(u"Por Pagar"_s, u"m"_s, u"warning"_s, u"pagos_pendientes"_s);
+    panel.widget->show_notifications();
+    panel.widget->handle_notification_click(panel.manager.get_all_notifications().front());
+    EXPECT_EQ(testkit::prompter().last().text, u"Error inesperado: sin base"_s);
+    EXPECT_TRUE(panel.manager.get_all_notifications().isEmpty());
+}
+
+TEST(NotificationWidget, ClearAllEmptiesThePanelInPlace)
+{
+    Panel panel;
+    for (int i = 0; i < 3; ++i)
+        panel.manager.add_notification(u"T"_s, u"m"_s);
+    panel.widget->show_notifications();
+    panel.widget->show();
+    panel.widget->findChild<QPushButton*>(u"limpiar_todo"_s)->click();
+    EXPECT_TRUE(panel.widget->isVisible());
+    EXPECT_EQ(panel.widget->height(), 165);
+    ASSERT_EQ(panel.items(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(panel.item(0))->text(), u"No hay notificaciones"_s);
+    EXPECT_TRUE(panel.manager.get_all_notifications().isEmpty());
+    EXPECT_TRUE(panel.calls.isEmpty());
+}
+
+TEST(NotificationWidget, CloseButtonAndFocusLossHideThePanel)
+{
+    Panel panel;
+    panel.widget->show_notifications();
+    panel.widget->show();
+    auto* close = panel.widget->findChild<QPushButton*>(u"cerrar"_s);
+    EXPECT_FALSE(close->icon().pixmap(16, 16).isNull()) << "the SVG icon engine renders close.svg";
+    EXPECT_EQ(close->size(), QSize(30, 30));
+    close->click();
+    EXPECT_FALSE(panel.widget->isVisible());
+
+    panel.widget->show();
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(panel.widget.get(), &focusOut);
+    EXPECT_FALSE(panel.widget->isVisible());
+}
+
+} // namespace
