@@ -4,6 +4,10 @@ add_library(brantel_flags INTERFACE)
 target_compile_options(brantel_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow
   # Designated initializers leave the other members at their defaults on purpose.
   -Wno-missing-field-initializers)
+# GCC 12 reports false -Wrestrict warnings inside std::string at -O3 (the library's own code).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(brantel_flags INTERFACE -Wno-restrict)
+endif()
 if(BRANTEL_WERROR)
   target_compile_options(brantel_flags INTERFACE -Werror)
 endif()
