@@ -47,6 +47,9 @@ std::string trimmed(const std::string& s)
 struct Transfer
 {
     Response response;
+    CURL* curl = nullptr;
+    const Head* head = nullptr;
+    bool headSeen = false;
     const Sink* sink = nullptr;
     const Progress* progress = nullptr;
     std::exception_ptr sinkError;
@@ -62,6 +65,13 @@ size_t onBody(char* data, size_t size, size_t n, void* user)
         return len;
     }
     try {
+        if (!t->headSeen) {
+            t->headSeen = true;
+            if (t->head != nullptr && *t->head) {
+                curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->response.status);
+                (*t->head)(t->response);
+            }
+        }
         (*t->sink)(data, len);
     } catch (...) {
         t->sinkError = std::current_exception();
@@ -130,7 +140,8 @@ void applyProxy(CURL* c, const Options& options)
         check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, p.password.c_str()));
 }
 
-Response run(const Request& request, const Sink* sink, const Progress* progress, const Options& options)
+Response run(const Request& request, const Head* onHead, const Sink* sink, const Progress* progress,
+             const Options& options)
 {
     initOnce();
     CurlPtr curl(curl_easy_init());
@@ -138,6 +149,8 @@ Response run(const Request& request, const Sink* sink, const Progress* progress,
         throw HttpError(CURLE_FAILED_INIT, "no se pudo iniciar libcurl");
     CURL* c = curl.get();
     Transfer t;
+    t.curl = c;
+    t.head = onHead;
     t.sink = sink;
     t.progress = progress;
 
@@ -146,6 +159,8 @@ Response run(const Request& request, const Sink* sink, const Progress* progress,
     check(curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds));
     check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L));
     check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"));
+    if (!options.redirectProtocols.empty())
+        check(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.redirectProtocols.c_str()));
     if (request.method == "POST" || !request.body.empty()) {
         check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
         check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data()));
@@ -216,12 +231,18 @@ bool HttpError::cancelado() const noexcept
 
 Response perform(const Request& request, const Options& options)
 {
-    return run(request, nullptr, nullptr, options);
+    return run(request, nullptr, nullptr, nullptr, options);
 }
 
 Response stream(const Request& request, const Sink& sink, const Progress& progress, const Options& options)
 {
-    return run(request, &sink, &progress, options);
+    return run(request, nullptr, &sink, &progress, options);
+}
+
+Response stream(const Request& request, const Head& head, const Sink& sink, const Progress& progress,
+                const Options& options)
+{
+    return run(request, &head, &sink, &progress, options);
 }
 
 Response get(const std::string& url, const Headers& headers, const Options& options)

@@ -37,6 +37,8 @@ struct Options
     /// OpenSSL cipher list for TLS 1.2 and earlier ("" keeps the library's default).
     std::string cipherList;
     bool followRedirects = false;
+    /// Schemes a followed redirect may lead to, comma-separated ("https"); "" keeps libcurl's default.
+    std::string redirectProtocols;
 };
 
 struct Request
@@ -78,12 +80,19 @@ private:
 using Progress = std::function<bool(std::uint64_t received, std::uint64_t total)>;
 /// Receives each chunk of a streamed body.
 using Sink = std::function<void(const char* data, std::size_t size)>;
+/// Receives a streamed answer's status and headers (body still empty) before its first body chunk,
+/// so a caller can refuse the answer before it writes anything. What it throws stops the transfer.
+using Head = std::function<void(const Response& head)>;
 
 /// Sends @p request and returns the whole answer. @throw HttpError when no answer arrives.
 Response perform(const Request& request, const Options& options = {});
 /// Sends @p request and streams the answer body into @p sink (response.body stays empty).
 /// @throw HttpError when no answer arrives or @p progress cancels; what @p sink throws passes through.
 Response stream(const Request& request, const Sink& sink, const Progress& progress = {}, const Options& options = {});
+/// The same, calling @p head once the final answer's status and headers are in, before the first
+/// body chunk. An answer without a body never reaches @p head: its caller reads the returned Response.
+Response stream(const Request& request, const Head& head, const Sink& sink, const Progress& progress,
+                const Options& options = {});
 
 Response get(const std::string& url, const Headers& headers = {}, const Options& options = {});
 Response post(const std::string& url, std::string body, const Headers& headers = {}, const Options& options = {});

@@ -25,7 +25,7 @@ public:
         if (mOwner.mCancelAt >= 0 && value >= mOwner.mCancelAt)
             mCanceled = true;
     }
-    void setLabelText(const QString& /*text*/) override {}
+    void setLabelText(const QString& text) override { mOwner.mProgressLabels << text; }
     [[nodiscard]] bool wasCanceled() const override { return mCanceled; }
 
 private:
@@ -92,6 +92,7 @@ std::unique_ptr<prompts::Progress> ScriptedPrompter::progress(QWidget* /*parent*
                                                               int /*minimum*/, int /*maximum*/)
 {
     note({QStringLiteral("progress"), prompts::Kind::Information, title, label, {cancelText}});
+    mProgressLabels << label;
     return std::make_unique<ScriptedProgress>(*this);
 }
 
@@ -110,6 +111,7 @@ void ScriptedPrompter::reset()
     mChoices.clear();
     mPaths.clear();
     mProgressValues.clear();
+    mProgressLabels.clear();
     mCancelAt = -1;
     mHook = nullptr;
 }

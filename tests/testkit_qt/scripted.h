@@ -52,6 +52,8 @@ public:
 
     [[nodiscard]] const QList<Shown>& shown() const noexcept { return mShown; }
     [[nodiscard]] QList<int> progressValues() const { return mProgressValues; }
+    /// The labels progress dialogs showed: each dialog's first label, then every change.
+    [[nodiscard]] QStringList progressLabels() const { return mProgressLabels; }
     /// The last prompt shown; fails the test when there was none.
     [[nodiscard]] Shown last() const;
     void reset();
@@ -63,6 +65,7 @@ private:
     std::deque<int> mChoices;
     std::deque<QString> mPaths;
     QList<int> mProgressValues;
+    QStringList mProgressLabels;
     int mCancelAt = -1;
     std::function<void(const Shown&)> mHook;
 
