@@ -2,9 +2,12 @@
 
 #include "data/version.h"
 #include "tools/updater/updatearchive.h"
+#include "tools/updater/updatesignature.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <gmock/gmock.h>
 
 #include <filesystem>
 
@@ -324,6 +327,35 @@ TEST_F(UpdaterTest, UnpackingKeepsFoldersAndNeverFollowsLinksOnTheWay)
     EXPECT_EQ(events.last(), QStringLiteral("finished"));
     EXPECT_EQ(testkit::readFile(testkit::workDir() / "update/a/b/c.txt"), "c");
     EXPECT_EQ(testkit::readFile(testkit::workDir() / "update/sub/d.txt"), "d");
+}
+
+TEST_F(UpdaterTest, MakersKeySettingTakesPemTextOrAFileAndDefaultsToTheBuiltInKey)
+{
+    const std::string archive = installerArchive();
+    testkit::writeFile(testkit::workDir() / "a.zip", archive);
+    const QString path = inWork("a.zip");
+    const QByteArray signature = QByteArray::fromStdString(service.key().sign(archive));
+    const QByteArray pem = QByteArray::fromStdString(service.key().publicKeyPem());
+    const auto message = [&](const QByteArray& key) -> std::string {
+        try {
+            updatesignature::verify(path, signature, key);
+            return "ok";
+        } catch (const UpdateError& error) {
+            return error.what();
+        }
+    };
+
+    EXPECT_EQ(message(updatesignature::publicKeyPem()), "ok"); // the fixture's key file
+    qputenv("BRANTEL_UPDATE_PUBKEY", pem);
+    EXPECT_EQ(message(updatesignature::publicKeyPem()), "ok"); // PEM text in the setting itself
+    qunsetenv("BRANTEL_UPDATE_PUBKEY");
+    EXPECT_EQ(updatesignature::publicKeyPem(), updatesignature::builtInPublicKeyPem());
+    // The built-in key is a readable Ed25519 key that did not make the tests' signature.
+    EXPECT_THAT(message(updatesignature::builtInPublicKeyPem()), testing::HasSubstr("firma"));
+    EXPECT_THAT(message("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"),
+                testing::HasSubstr("no se puede leer"));
+    qputenv("BRANTEL_UPDATE_PUBKEY", "/no/existe.pem");
+    EXPECT_THROW(updatesignature::publicKeyPem(), UpdateError);
 }
 
 // ---- leftover update folder --------------------------------------------------------------------

@@ -43,16 +43,11 @@ struct Member
     qint64 size = 0;
 };
 
-[[noreturn]] void refuse(const QString& text)
-{
-    throw ArchiveError(text.toStdString());
-}
-
-std::string zipErrorText(int code)
+QString zipErrorText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
+    QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
 }
@@ -71,11 +66,11 @@ QString relativePath(const QString& stored)
     const QString name = QString(stored).replace(u'\\', u'/');
     const bool drive = name.size() >= 2 && name.at(1) == u':' && name.at(0).isLetter();
     if (name.startsWith(u'/') || drive)
-        refuse(u"el archivo contiene una ruta absoluta: "_s + stored);
+        throw UpdateError(u"el archivo contiene una ruta absoluta: "_s + stored);
     QStringList kept;
     for (const QString& part : name.split(u'/', Qt::SkipEmptyParts)) {
         if (part == u"..")
-            refuse(u"el archivo contiene una ruta que sale de la carpeta de actualización: "_s + stored);
+            throw UpdateError(u"el archivo contiene una ruta que sale de la carpeta de actualización: "_s + stored);
         if (part != u".")
             kept << part;
     }
@@ -87,7 +82,7 @@ Member describe(zip_t* zip, zip_uint64_t index)
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(zip, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
-        refuse(u"el archivo ZIP está dañado: "_s + QString::fromUtf8(zip_strerror(zip)));
+        throw UpdateError(u"el archivo ZIP está dañado: "_s + QString::fromUtf8(zip_strerror(zip)));
     const QString stored = QString::fromUtf8(stat.name);
 
     Member member;
@@ -104,13 +99,13 @@ Member describe(zip_t* zip, zip_uint64_t index)
         if (type == kFolder)
             member.folder = true;
         else if (type != 0 && type != kRegular)
-            refuse(u"el archivo contiene un enlace o un archivo especial: "_s + stored);
+            throw UpdateError(u"el archivo contiene un enlace o un archivo especial: "_s + stored);
         member.executable = (mode & kAnyExecute) != 0;
     }
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
-        refuse(u"el archivo contiene un elemento cifrado: "_s + stored);
+        throw UpdateError(u"el archivo contiene un elemento cifrado: "_s + stored);
     if (member.path.isEmpty() && !member.folder)
-        refuse(u"el archivo contiene un elemento sin nombre"_s);
+        throw UpdateError(u"el archivo contiene un elemento sin nombre"_s);
     return member;
 }
 
@@ -118,16 +113,16 @@ std::vector<Member> checkedMembers(zip_t* zip, const Limits& limits)
 {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count < 0)
-        refuse(u"el archivo ZIP está dañado"_s);
+        throw UpdateError(u"el archivo ZIP está dañado"_s);
     if (count > limits.maxEntries)
-        refuse(u"el archivo contiene demasiados elementos (%1)"_s.arg(count));
+        throw UpdateError(u"el archivo contiene demasiados elementos (%1)"_s.arg(count));
     std::vector<Member> members;
     qint64 total = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         Member member = describe(zip, i);
         total += member.size;
         if (member.size < 0 || total > limits.maxTotalBytes)
-            refuse(u"el contenido descomprimido supera el límite de %1 bytes"_s.arg(limits.maxTotalBytes));
+            throw UpdateError(u"el contenido descomprimido supera el límite de %1 bytes"_s.arg(limits.maxTotalBytes));
         members.push_back(std::move(member));
     }
     return members;
@@ -138,11 +133,11 @@ void ensureFolder(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isSymLink())
-        refuse(u"la ruta pasa por un enlace: "_s + path);
+        throw UpdateError(u"la ruta pasa por un enlace: "_s + path);
     if (info.exists() && !info.isDir())
-        refuse(u"ya existe un archivo donde debe ir la carpeta "_s + path);
+        throw UpdateError(u"ya existe un archivo donde debe ir la carpeta "_s + path);
     if (!info.exists() && !QDir().mkdir(path))
-        refuse(u"no se pudo crear la carpeta "_s + path);
+        throw UpdateError(u"no se pudo crear la carpeta "_s + path);
 }
 
 // Makes every folder of @p relative under @p root, one by one, so no link on the way is followed.
@@ -158,31 +153,32 @@ void ensureFolders(const QString& root, const QString& relative)
 void writeMember(zip_t* zip, const Member& member, const QString& target)
 {
     if (QFileInfo(target).isSymLink())
-        refuse(u"la ruta pasa por un enlace: "_s + target);
+        throw UpdateError(u"la ruta pasa por un enlace: "_s + target);
     std::unique_ptr<zip_file_t, ZipFileDeleter> in(zip_fopen_index(zip, member.index, 0));
     if (!in)
-        refuse(u"no se pudo leer %1 del archivo: %2"_s.arg(member.path, QString::fromUtf8(zip_strerror(zip))));
+        throw UpdateError(
+            u"no se pudo leer %1 del archivo: %2"_s.arg(member.path, QString::fromUtf8(zip_strerror(zip))));
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        refuse(u"no se pudo escribir %1: %2"_s.arg(target, out.errorString()));
+        throw UpdateError(u"no se pudo escribir %1: %2"_s.arg(target, out.errorString()));
 
     std::array<char, 64 * 1024> buffer{};
     qint64 written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
         if (n < 0)
-            refuse(u"el contenido de %1 está dañado: %2"_s.arg(member.path, readErrorText(in.get())));
+            throw UpdateError(u"el contenido de %1 está dañado: %2"_s.arg(member.path, readErrorText(in.get())));
         if (n == 0)
             break;
         written += n;
         // The stored size was checked against the limit: a member may not grow past it.
         if (written > member.size)
-            refuse(u"el contenido de %1 es más grande de lo declarado"_s.arg(member.path));
+            throw UpdateError(u"el contenido de %1 es más grande de lo declarado"_s.arg(member.path));
         if (out.write(buffer.data(), n) != n)
-            refuse(u"no se pudo escribir %1: %2"_s.arg(target, out.errorString()));
+            throw UpdateError(u"no se pudo escribir %1: %2"_s.arg(target, out.errorString()));
     }
     if (written != member.size)
-        refuse(u"el contenido de %1 está incompleto"_s.arg(member.path));
+        throw UpdateError(u"el contenido de %1 está incompleto"_s.arg(member.path));
     if (member.executable)
         out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
                            | QFileDevice::ExeOther);
@@ -192,10 +188,10 @@ void writeMarker(const QString& destDir)
 {
     const QString path = destDir + u'/' + markerName();
     if (QFileInfo(path).isSymLink())
-        refuse(u"la ruta pasa por un enlace: "_s + path);
+        throw UpdateError(u"la ruta pasa por un enlace: "_s + path);
     QFile marker(path);
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write("brantel\n") < 0)
-        refuse(u"no se pudo escribir %1: %2"_s.arg(path, marker.errorString()));
+        throw UpdateError(u"no se pudo escribir %1: %2"_s.arg(path, marker.errorString()));
 }
 
 } // namespace
@@ -211,7 +207,7 @@ void unpack(const QString& zipPath, const QString& destDir, const Limits& limits
     std::unique_ptr<zip_t, ZipDeleter> zip(
         zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!zip)
-        throw ArchiveError("el archivo descargado no es un ZIP válido: " + zipErrorText(code));
+        throw UpdateError(u"el archivo descargado no es un ZIP válido: "_s + zipErrorText(code));
     const std::vector<Member> members = checkedMembers(zip.get(), limits);
 
     ensureFolder(destDir);

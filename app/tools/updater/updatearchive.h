@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "tools/updater/updateerror.h"
 
-#include <stdexcept>
+#include <QString>
 
 /// The update folder "update" and the unpacking of an update archive into it.
 ///
@@ -10,13 +10,6 @@
 /// folder is deleted at the next start only when the marker is in it, so a folder of the user's
 /// that happens to be called "update" is never touched.
 namespace updatearchive {
-
-/// A refused or failed unpacking; what() is a Spanish description for the user.
-class ArchiveError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// The marker file's name inside the update folder.
 QString markerName();
@@ -37,7 +30,7 @@ struct Limits
 /// is followed. Members keep their relative paths (a "." component is dropped, "\" counts as "/"),
 /// existing files are overwritten, and a member marked executable by a Unix packer becomes
 /// executable. A member whose data does not match its CRC-32 or its stored size is an error.
-/// @throw ArchiveError naming the archive's fault or the file that could not be written.
+/// @throw UpdateError naming the archive's fault or the file that could not be written.
 void unpack(const QString& zipPath, const QString& destDir, const Limits& limits = {});
 
 /// Deletes the leftover update folder @p dir with everything in it, when it is a real folder (not a

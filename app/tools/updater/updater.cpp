@@ -3,6 +3,7 @@
 #include "data/version.h"
 #include "korvent/utils/http.h"
 #include "startup/utils.h"
+#include "tools/updater/updateerror.h"
 #include "tools/updater/updatesignature.h"
 
 #include <QCoreApplication>
@@ -21,13 +22,6 @@ namespace http = korvent::http;
 
 namespace {
 
-/// A failed step of the check or the download; what() is the Spanish description for the user.
-class UpdateFailure : public std::runtime_error
-{
-public:
-    explicit UpdateFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
-
 /// The user pressed "Cancelar" during the download.
 struct Cancelled
 {};
@@ -40,7 +34,7 @@ constexpr qint64 kStallMilliseconds = 60 * 1000;
 http::Options optionsFor(const QUrl& url, long timeoutSeconds)
 {
     if (!url.isValid() || url.host().isEmpty())
-        throw UpdateFailure(u"la dirección no es válida: "_s + url.toString());
+        throw UpdateError(u"la dirección no es válida: "_s + url.toString());
     http::Options options;
     options.timeoutSeconds = timeoutSeconds;
     options.caFile = QFile::encodeName(qEnvironmentVariable("BRANTEL_UPDATE_CA_FILE")).toStdString();
@@ -52,7 +46,7 @@ http::Options optionsFor(const QUrl& url, long timeoutSeconds)
         // Only the tests' loopback service speaks plain HTTP; a redirect could lead anywhere.
         options.followRedirects = false;
     } else {
-        throw UpdateFailure(u"la dirección debe usar HTTPS: "_s + url.toString());
+        throw UpdateError(u"la dirección debe usar HTTPS: "_s + url.toString());
     }
     return options;
 }
@@ -60,9 +54,9 @@ http::Options optionsFor(const QUrl& url, long timeoutSeconds)
 void checkStatus(long status)
 {
     if (status >= 400)
-        throw UpdateFailure(u"el servicio respondió con el estado %1"_s.arg(status));
+        throw UpdateError(u"el servicio respondió con el estado %1"_s.arg(status));
     if (status >= 300)
-        throw UpdateFailure(u"el servicio respondió con una redirección no permitida (estado %1)"_s.arg(status));
+        throw UpdateError(u"el servicio respondió con una redirección no permitida (estado %1)"_s.arg(status));
 }
 
 QString describe(const http::HttpError& error)
@@ -79,10 +73,10 @@ QByteArray fetchSignature(const QString& archiveUrl)
     try {
         response = http::get(url.toString(QUrl::FullyEncoded).toStdString(), {}, options);
     } catch (const http::HttpError& error) {
-        throw UpdateFailure(describe(error));
+        throw UpdateError(describe(error));
     }
     if (response.status == 404)
-        throw UpdateFailure(u"el servicio no publica la firma del archivo de actualización"_s);
+        throw UpdateError(u"el servicio no publica la firma del archivo de actualización"_s);
     checkStatus(response.status);
     return QByteArray::fromStdString(response.body);
 }
@@ -107,13 +101,13 @@ public:
                 [this](std::uint64_t received, std::uint64_t) { return tick(received); }, options);
         } catch (const http::HttpError& error) {
             throwIfShort();
-            throw UpdateFailure(describe(error));
+            throw UpdateError(describe(error));
         }
         if (!mFile.isOpen())
             start(response); // an answer without a body never reached start()
         throwIfShort();
         if (!mFile.flush())
-            throw UpdateFailure(u"no se pudo escribir %1: %2"_s.arg(mFile.fileName(), mFile.errorString()));
+            throw UpdateError(u"no se pudo escribir %1: %2"_s.arg(mFile.fileName(), mFile.errorString()));
         mFile.close();
     }
 
@@ -126,10 +120,10 @@ private:
             bool ok = false;
             mTotal = length.toLongLong(&ok);
             if (!ok || mTotal < 0)
-                throw UpdateFailure(u"la cabecera content-length no es un número entero: "_s + length);
+                throw UpdateError(u"la cabecera content-length no es un número entero: "_s + length);
         }
         if (!mFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw UpdateFailure(u"no se pudo crear %1: %2"_s.arg(mFile.fileName(), mFile.errorString()));
+            throw UpdateError(u"no se pudo crear %1: %2"_s.arg(mFile.fileName(), mFile.errorString()));
         mStall.start();
     }
 
@@ -139,7 +133,7 @@ private:
             const auto length = static_cast<qint64>(std::min<std::size_t>(block_size, size - offset));
             mDownloaded += length;
             if (mFile.write(data + offset, length) != length)
-                throw UpdateFailure(u"no se pudo escribir %1: %2"_s.arg(mFile.fileName(), mFile.errorString()));
+                throw UpdateError(u"no se pudo escribir %1: %2"_s.arg(mFile.fileName(), mFile.errorString()));
             emit mOwner.progress_signal(progress());
             QCoreApplication::processEvents();
             throwIfCancelled();
@@ -156,7 +150,7 @@ private:
             mLastReceived = received;
             mStall.start();
         } else if (mStall.elapsed() > kStallMilliseconds) {
-            throw UpdateFailure(
+            throw UpdateError(
                 u"la descarga se detuvo: no llegaron datos durante %1 segundos"_s.arg(kStallMilliseconds / 1000));
         }
         return true;
@@ -179,7 +173,7 @@ private:
     void throwIfShort() const
     {
         if (mTotal > 0 && mDownloaded < mTotal)
-            throw UpdateFailure(
+            throw UpdateError(
                 u"la descarga quedó incompleta: se recibieron %1 de %2 bytes"_s.arg(mDownloaded).arg(mTotal));
     }
 
@@ -214,19 +208,19 @@ std::optional<QJsonObject> Updater::check_for_updates(const QString& current_ver
         try {
             response = http::get(address.toStdString(), {}, options);
         } catch (const http::HttpError& error) {
-            throw UpdateFailure(describe(error));
+            throw UpdateError(describe(error));
         }
         checkStatus(response.status);
 
         QJsonParseError parse{};
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(response.body), &parse);
         if (parse.error != QJsonParseError::NoError)
-            throw UpdateFailure(u"la respuesta del servicio no es JSON válido: "_s + parse.errorString());
+            throw UpdateError(u"la respuesta del servicio no es JSON válido: "_s + parse.errorString());
         if (!document.isObject())
-            throw UpdateFailure(u"la respuesta del servicio no es un objeto JSON"_s);
+            throw UpdateError(u"la respuesta del servicio no es un objeto JSON"_s);
         const QJsonObject answer = document.object();
         if (!answer.value(u"version"_s).isString())
-            throw UpdateFailure(u"la respuesta del servicio no tiene el texto \"version\""_s);
+            throw UpdateError(u"la respuesta del servicio no tiene el texto \"version\""_s);
         if (version::compare(answer.value(u"version"_s).toString(), current_version) > 0)
             return answer;
         return std::nullopt;
@@ -273,5 +267,5 @@ void Updater::downloadAndUnpack(const QString& url)
     mDialog->setLabelText(u"Descomprimiendo actualización..."_s);
     updatearchive::unpack(archive, updateFolder(), mLimits);
     if (!QFile::remove(archive))
-        throw UpdateFailure(u"no se pudo borrar el archivo descargado "_s + archive);
+        throw UpdateError(u"no se pudo borrar el archivo descargado "_s + archive);
 }

@@ -41,9 +41,9 @@ std::unique_ptr<EVP_PKEY, KeyDeleter> readKey(const QByteArray& pem)
     std::unique_ptr<EVP_PKEY, KeyDeleter> key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr)
                                                   : nullptr);
     if (!key)
-        throw SignatureError("la clave pública de actualizaciones no se puede leer");
+        throw UpdateError(u"la clave pública de actualizaciones no se puede leer"_s);
     if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-        throw SignatureError("la clave pública de actualizaciones no es una clave Ed25519");
+        throw UpdateError(u"la clave pública de actualizaciones no es una clave Ed25519"_s);
     return key;
 }
 
@@ -63,8 +63,8 @@ QByteArray publicKeyPem()
         return setting;
     QFile file(QFile::decodeName(setting));
     if (!file.open(QIODevice::ReadOnly))
-        throw SignatureError("no se pudo leer la clave pública de actualizaciones (" + setting.toStdString()
-                             + "): " + file.errorString().toStdString());
+        throw UpdateError(
+            u"no se pudo leer la clave pública de actualizaciones (%1): %2"_s.arg(file.fileName(), file.errorString()));
     return file.readAll();
 }
 
@@ -72,17 +72,17 @@ void verify(const QString& archivePath, const QByteArray& signature, const QByte
 {
     const auto key = readKey(publicKeyPem);
     if (signature.size() != kSignatureSize)
-        throw SignatureError("la firma del archivo de actualización no tiene el formato esperado");
+        throw UpdateError(u"la firma del archivo de actualización no tiene el formato esperado"_s);
 
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw SignatureError("no se pudo leer el archivo de actualización: " + file.errorString().toStdString());
+        throw UpdateError(u"no se pudo leer el archivo de actualización: "_s + file.errorString());
     if (file.size() == 0)
-        throw SignatureError("el archivo de actualización está vacío");
+        throw UpdateError(u"el archivo de actualización está vacío"_s);
     // Ed25519 signs the whole message at once: the archive is mapped rather than read into memory.
     const uchar* data = file.map(0, file.size());
     if (data == nullptr)
-        throw SignatureError("no se pudo leer el archivo de actualización: " + file.errorString().toStdString());
+        throw UpdateError(u"no se pudo leer el archivo de actualización: "_s + file.errorString());
 
     std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
     const bool matches =
@@ -91,8 +91,8 @@ void verify(const QString& archivePath, const QByteArray& signature, const QByte
                             static_cast<size_t>(signature.size()), data, static_cast<size_t>(file.size()))
                == 1;
     if (!matches)
-        throw SignatureError("la firma del archivo de actualización no es válida: el archivo está dañado o no "
-                             "proviene del fabricante");
+        throw UpdateError(u"la firma del archivo de actualización no es válida: el archivo está dañado o no "
+                          "proviene del fabricante"_s);
 }
 
 } // namespace updatesignature

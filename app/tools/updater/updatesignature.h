@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tools/updater/updateerror.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <stdexcept>
 
 /// The update archive's signature. The maker signs each archive with an Ed25519 private key that
 /// never leaves the maker; the update service publishes the detached signature beside the archive,
@@ -12,17 +12,10 @@
 /// The program verifies it with the maker's public key before anything of the archive is used.
 namespace updatesignature {
 
-/// A failure of the archive's check; what() is a Spanish description for the user.
-class SignatureError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 /// The maker's public key (PEM, "-----BEGIN PUBLIC KEY-----") as the program is configured: the
 /// environment value BRANTEL_UPDATE_PUBKEY holds either the PEM text itself or the path of a PEM
 /// file; unset or empty, the key built into the program.
-/// @throw SignatureError when the configured file cannot be read.
+/// @throw UpdateError when the configured file cannot be read.
 QByteArray publicKeyPem();
 
 /// The key built into the program (the maker's release key).
@@ -30,7 +23,7 @@ QByteArray builtInPublicKeyPem();
 
 /// Checks that @p signature is the maker's Ed25519 signature over the whole file @p archivePath,
 /// made with the private key of @p publicKeyPem.
-/// @throw SignatureError when the key is unreadable or not Ed25519, the file is missing, empty or
+/// @throw UpdateError when the key is unreadable or not Ed25519, the file is missing, empty or
 /// unreadable, or the signature does not match.
 void verify(const QString& archivePath, const QByteArray& signature, const QByteArray& publicKeyPem);
 
