@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -227,6 +229,21 @@ TEST(NotificationWidget, CloseButtonAndFocusLossHideThePanel)
     QFocusEvent focusOut(QEvent::FocusOut);
     QApplication::sendEvent(panel.widget.get(), &focusOut);
     EXPECT_FALSE(panel.widget->isVisible());
+}
+
+TEST(NotificationPanelPosition, RightAlignedUnderTheButtonAndKeptOnTheScreen)
+{
+    const QRect screen(0, 0, 1280, 1000); // right() is 1279
+    // Room enough: right edges line up, top on the button's bottom.
+    EXPECT_EQ(notification_panel_position({900, 40}, 32, 300, screen), QPoint(632, 40));
+    // Too near the right edge: pulled back to right() - width.
+    EXPECT_EQ(notification_panel_position({1270, 40}, 32, 300, screen), QPoint(979, 40));
+    // Exactly at right() - width stays.
+    EXPECT_EQ(notification_panel_position({1247, 40}, 32, 300, screen), QPoint(979, 40));
+    // Narrower than the panel: the area's left edge.
+    EXPECT_EQ(notification_panel_position({150, 40}, 32, 300, QRect(100, 0, 200, 500)), QPoint(100, 40));
+    // y is never corrected.
+    EXPECT_EQ(notification_panel_position({900, 5000}, 32, 300, screen).y(), 5000);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -82,6 +84,17 @@ QLabel* icono(const QString& tipo)
 }
 
 } // namespace
+
+QPoint notification_panel_position(const QPoint& buttonBottomLeft, int buttonWidth, int panelWidth,
+                                   const QRect& available)
+{
+    int x = buttonBottomLeft.x() - panelWidth + buttonWidth;
+    if (x + panelWidth > available.right())
+        x = available.right() - panelWidth;
+    if (x < available.left())
+        x = available.left();
+    return {x, buttonBottomLeft.y()};
+}
 
 NotificationWidget::NotificationWidget(NotificationManager& notification_manager,
                                        std::unique_ptr<NotificationTarget> mainwindow)
