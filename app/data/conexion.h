@@ -115,15 +115,16 @@ public:
     // ---- record lookups ----------------------------------------------------------------------
     //
     // Row layouts (positions from 0):
-    // - product list row (13): 0 codigo, 1 producto, 2 unidad, 3 iva, 4 precio_compra,
+    // - product list row (13 + id): 0 codigo, 1 producto, 2 unidad, 3 iva, 4 precio_compra,
     //   5 precio_venta, 6 precio_may, 7 entradas, 8 salidas, 9 stock, 10 proveedor_id,
-    //   11 vencimiento, 12 categoria_id;
-    // - client list row (8): 0 nombre, 1 direccion, 2 localidad, 3 telefono, 4 email, 5 iva,
-    //   6 provincia, 7 dni;
-    // - supplier list row (9): 0 razon_social, 1 nombre, 2 cuit, 3 direccion, 4 localidad,
-    //   5 telefono, 6 email, 7 iva, 8 estado;
-    // - sale list row (8): 0 fecha, 1 n_venta, 2 tipo, 3 subtotal, 4 descuento, 5 recargo, 6 total,
-    //   7 met_pago.
+    //   11 vencimiento, 12 categoria_id, 13 id;
+    // - client list row (8 + id): 0 nombre, 1 direccion, 2 localidad, 3 telefono, 4 email, 5 iva,
+    //   6 provincia, 7 dni, 8 id;
+    // - supplier list row (9 + id): 0 razon_social, 1 nombre, 2 cuit, 3 direccion, 4 localidad,
+    //   5 telefono, 6 email, 7 iva, 8 estado, 9 id;
+    // - sale list row (8 + id): 0 fecha, 1 n_venta, 2 tipo, 3 subtotal, 4 descuento, 5 recargo,
+    //   6 total, 7 met_pago, 8 id.
+    // The trailing id lets the record pages address a record whose name or code is not unique.
     //
     // Text searches match the typed text anywhere in the value, without regard to letter case,
     // accented letters and Ñ included ("piña" finds "PIÑA"); "%" and "_" in the text act as the

@@ -30,13 +30,15 @@ const Table* table(const QString& name);
 std::optional<QString> column(const Table& table, const QString& name);
 
 /// The select lists of the row layouts that several queries share (callers index them by position).
+/// Each list row ends with the record's `id`: names and codes are not unique, so the record pages
+/// keep the id with every row shown and address edits and deletes by it.
 namespace row {
 inline constexpr char16_t producto[] = u"codigo, producto, unidad, iva, precio_compra, precio_venta, precio_may, "
-                                       u"entradas, salidas, stock, proveedor_id, vencimiento, categoria_id";
-inline constexpr char16_t cliente[] = u"nombre, direccion, localidad, telefono, email, iva, provincia, dni";
+                                       u"entradas, salidas, stock, proveedor_id, vencimiento, categoria_id, id";
+inline constexpr char16_t cliente[] = u"nombre, direccion, localidad, telefono, email, iva, provincia, dni, id";
 inline constexpr char16_t proveedor[] =
-    u"razon_social, nombre, cuit, direccion, localidad, telefono, email, iva, estado";
-inline constexpr char16_t venta[] = u"fecha, n_venta, tipo, subtotal, descuento, recargo, total, met_pago";
+    u"razon_social, nombre, cuit, direccion, localidad, telefono, email, iva, estado, id";
+inline constexpr char16_t venta[] = u"fecha, n_venta, tipo, subtotal, descuento, recargo, total, met_pago, id";
 } // namespace row
 
 /// An index that keeps lookups, pages and dashboard figures fast. An index changes no result: every

@@ -208,7 +208,7 @@ Rows Search::get_most_debt_clients(Database& db, std::optional<int> limit)
         u"FROM cuenta_corriente) "
         u"SELECT c.nombre, c.direccion, c.localidad, c.telefono, c.email, c.iva, c.provincia, c.dni, "
         u"MIN(CASE WHEN m.saldo > 0 AND m.cargado > m.pagado THEN m.fecha END) AS fecha, "
-        u"SUM(m.saldo) AS saldo_total "
+        u"SUM(m.saldo) AS saldo_total, c.id "
         u"FROM m JOIN clientes AS c ON c.id = m.cliente_id GROUP BY c.id HAVING saldo_total > 0 "
         u"ORDER BY saldo_total DESC, c.id"_s);
 }

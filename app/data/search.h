@@ -17,20 +17,21 @@
 /// totals). Values are always bound; table and column names come only from the program's schema.
 ///
 /// Row layouts (positions from 0):
-/// - product list row (13): 0 codigo, 1 producto, 2 unidad, 3 iva, 4 precio_compra, 5 precio_venta,
-///   6 precio_may, 7 entradas, 8 salidas, 9 stock, 10 proveedor_id, 11 vencimiento, 12 categoria_id;
-/// - sale list row (8): 0 fecha, 1 n_venta, 2 tipo, 3 subtotal, 4 descuento, 5 recargo, 6 total,
-///   7 met_pago;
-/// - supplier list row (9): 0 razon_social, 1 nombre, 2 cuit, 3 direccion, 4 localidad, 5 telefono,
-///   6 email, 7 iva, 8 estado;
-/// - client list row (8): 0 nombre, 1 direccion, 2 localidad, 3 telefono, 4 email, 5 iva,
-///   6 provincia, 7 dni;
+/// - product list row (13 + id): 0 codigo, 1 producto, 2 unidad, 3 iva, 4 precio_compra,
+///   5 precio_venta, 6 precio_may, 7 entradas, 8 salidas, 9 stock, 10 proveedor_id, 11 vencimiento,
+///   12 categoria_id, 13 id;
+/// - sale list row (8 + id): 0 fecha, 1 n_venta, 2 tipo, 3 subtotal, 4 descuento, 5 recargo, 6 total,
+///   7 met_pago, 8 id;
+/// - supplier list row (9 + id): 0 razon_social, 1 nombre, 2 cuit, 3 direccion, 4 localidad,
+///   5 telefono, 6 email, 7 iva, 8 estado, 9 id;
+/// - client list row (8 + id): 0 nombre, 1 direccion, 2 localidad, 3 telefono, 4 email, 5 iva,
+///   6 provincia, 7 dni, 8 id;
 /// - account movement row (6): 0 fecha, 1 haber, 2 pago, 3 saldo, 4 metodo_pago, 5 observaciones;
 /// - sale line row (4): 0 codigo_producto, 1 producto, 2 precio_venta, 3 cantidad;
 /// - sale search row (6): 0 id, 1 codigo, 2 producto, 3 precio_venta, 4 stock, 5 precio_may;
 /// - customer fields row (5): 0 dni, 1 direccion, 2 localidad, 3 provincia, 4 iva;
-/// - debtor row (10): the client list row, then 8 fecha (the earliest unpaid charge, see
-///   get_most_debt_clients; may be null), 9 saldo_total;
+/// - debtor row (10 + id): the client list row's first 8 values, then 8 fecha (the earliest unpaid
+///   charge, see get_most_debt_clients; may be null), 9 saldo_total, 10 the customer's id;
 /// - top debtor row (2): 0 nombre, 1 saldo_total;
 /// - best seller row (2): 0 producto, 1 total_vendido; out-of-stock row (2): 0 producto, 1 stock.
 /// Pages without a stated order come in storage (id) order, so consecutive pages line up.

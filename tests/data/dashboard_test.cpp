@@ -127,13 +127,13 @@ TEST_F(Dashboard, DebtorsByCustomerWithTheirOldestUnpaidCharge)
     const Rows all = Search::get_most_debt_clients(mDb, std::nullopt);
     ASSERT_EQ(all.size(), 4);
     for (const Row& row : all)
-        EXPECT_EQ(row.size(), 10);
+        EXPECT_EQ(row.size(), 11);
     EXPECT_EQ(all[0].value(0), QVariant(u"ZOE"_s));
-    EXPECT_EQ(all[0].mid(8), (Row{u"2024-03-01 10:00:00"_s, 500.0}));
-    EXPECT_EQ(all[1].mid(8), (Row{u"2024-01-10 10:00:00"_s, 100.0}));
+    EXPECT_EQ(all[0].mid(8), (Row{u"2024-03-01 10:00:00"_s, 500.0, 4LL}));
+    EXPECT_EQ(all[1].mid(8), (Row{u"2024-01-10 10:00:00"_s, 100.0, 1LL}));
     EXPECT_EQ(all[2].value(0), QVariant(u"ana"_s));
-    EXPECT_EQ(all[2].mid(8), (Row{QVariant(), 70.0}));
-    EXPECT_EQ(all[3].mid(8), (Row{u"2024-02-01 10:00:00"_s, 50.0}));
+    EXPECT_EQ(all[2].mid(8), (Row{QVariant(), 70.0, 5LL}));
+    EXPECT_EQ(all[3].mid(8), (Row{u"2024-02-01 10:00:00"_s, 50.0, 2LL}));
     EXPECT_EQ(Search::get_most_debt_clients(mDb, 3), all);
 
     EXPECT_EQ(Search::get_most_debt_clients(mDb),

@@ -61,19 +61,19 @@ TEST(Queries, EveryRowComesInItsColumnOrder)
                          u"observaciones, venta_num) VALUES (1, '2024-05-01 10:00:00', 30, 10, 20, 'obs', 1)"_s));
 
     const Row productRow{u"A1"_s, u"Yerba"_s, u"Kg"_s,         21.0, 10.0, 15.0, 13.0, 8.0, 5.0,
-                         3.0,     2LL,        u"2030-01-31"_s, 4LL};
+                         3.0,     2LL,        u"2030-01-31"_s, 4LL,  1LL};
     EXPECT_EQ(Search::get_all_products(db, 50, 0), Rows{productRow});
     EXPECT_EQ(db.search_data(u"productos"_s, u"yer"_s), Rows{productRow});
     const Rows sells = Search::get_all_sells(db, 50, 0);
     ASSERT_EQ(sells.size(), 1);
-    EXPECT_EQ(sells[0].mid(1), (Row{1LL, u"Precio Minorista"_s, 30.0, 0.0, 0.0, 30.0, u"Efectivo"_s}));
+    EXPECT_EQ(sells[0].mid(1), (Row{1LL, u"Precio Minorista"_s, 30.0, 0.0, 0.0, 30.0, u"Efectivo"_s, 1LL}));
     const Row supplierRow{u"Arcor SAIC"_s, u"Arcor"_s, u"30-1-9"_s, u"Ruta 9"_s,
                           u"Arroyito"_s,   u"222"_s,   u"x@y.z"_s,  u"Responsable Inscripto"_s,
-                          u"activo"_s};
+                          u"activo"_s,     1LL};
     EXPECT_EQ(Search::get_all_suppliers(db, 50, 0), Rows{supplierRow});
     EXPECT_EQ(db.search_data(u"proveedores"_s, u"SAIC"_s), Rows{supplierRow});
-    const Row clientRow{u"ANA"_s,   u"Calle 1"_s,          u"Centro"_s, u"111"_s,
-                        u"a@b.c"_s, u"Consumidor Final"_s, u"Salta"_s,  u"30111222"_s};
+    const Row clientRow{u"ANA"_s,   u"Calle 1"_s,  u"Centro"_s, u"111"_s, u"a@b.c"_s, u"Consumidor Final"_s,
+                        u"Salta"_s, u"30111222"_s, 1LL};
     EXPECT_EQ(Search::get_all_clients(db, 50, 0), Rows{clientRow});
     EXPECT_EQ(db.search_data(u"clientes"_s, u"an"_s), Rows{clientRow});
     EXPECT_EQ(Search::get_localidad_filter(db, u"Centro"_s), Rows{clientRow});
