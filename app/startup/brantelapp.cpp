@@ -1,17 +1,358 @@
 #include "startup/brantelapp.h"
 
+#include "contacts/clientes.h"
+#include "contacts/proveedores.h"
+#include "data/version.h"
+#include "products/productos.h"
+#include "sales/ventas.h"
 #include "startup/secure.h"
 #include "startup/trace.h"
+#include "tools/accounts/cuentacorriente.h"
+#include "tools/dialogs/traducir.h"
+#include "tools/dialogs/translate.h"
+#include "tools/invoice/invoicedialog.h"
+#include "tools/products/categorias.h"
+#include "tools/products/changeprice.h"
+#include "tools/products/searchproductprice.h"
+#include "tools/products/updatestock.h"
+#include "tools/report/costosganancias.h"
+#include "tools/settings/config.h"
+#include "tools/tools.h"
 #include "ui/formloader.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The sidebar's look, one sheet for each of its grouped buttons.
+const QString kSidebarStyle = u"QPushButton { border:none; border-radius: 3px; text-align: left; padding: 15px; "
+                              u"color: #788596; }"
+                              u"QPushButton:hover { background-color: rgba( 86, 101, 115, 0.5); }"
+                              u"QPushButton:checked { color: lightgreen; background-color: rgba( 86, 101, 115, 0.5); }"_s;
+
+} // namespace
+
 BrantelApp::BrantelApp()
 {
-    traced(u"BrantelApp: cargar el formulario main_2.ui"_s, [this] { forms::loadInto(this, u"main_2.ui"_s); });
+    traced(u"BrantelApp: cargar el formulario main_2.ui"_s, [this] {
+        forms::loadInto(this, u"main_2.ui"_s);
+        tomar_widgets();
+        preparar_tablas();
+    });
     traced(u"BrantelApp: preparar la base de datos (update, verificar)"_s, [this] {
         db.update(this);
         db.verificar();
     });
     traced(u"BrantelApp: cargar el entorno protegido (decrypt_env)"_s, [] { decrypt_env(); });
+
+    traced(u"BrantelApp: crear las ventanas"_s, [this] {
+        stockUpdate = std::make_unique<UpdateStock>();
+        invoiceDialog = std::make_unique<::invoiceDialog>();
+        config = std::make_unique<::config>();
+        limit = 50;
+        cargar_configuracion_columnas();
+        current_filter = FiltroActual{};
+        nuevo_producto = std::make_unique<addProduct>();
+        actualizar_producto = std::make_unique<UpdateProduct>();
+        categorias = std::make_unique<Categorias>();
+        nuevo_proveedor = std::make_unique<Proveedores>();
+        actualizar_proveedor = std::make_unique<UpdateSupplier>();
+        nuevo_cliente = std::make_unique<addClient>();
+        actualizar_cliente = std::make_unique<UpdateClient>();
+        tools = std::make_unique<Tools>(this);
+        translate = std::make_unique<Translate>();
+        translate->setup_translation();
+        traducir = std::make_unique<Traducir>();
+        changePrice = std::make_unique<::changePrice>();
+        cuentaCorriente = std::make_unique<::cuentaCorriente>();
+        presupuesto = std::make_unique<Presupuesto>();
+        nueva_venta = std::make_unique<sells>();
+        consultarPrecioProducto = std::make_unique<SearchProductPrice>();
+    });
+    cobro = nueva_venta->cobrar();
+    factBox = nueva_venta->facturacion();
+    cliBox = nueva_venta->clienteBox();
+    fechaInicio = ui.fechaInicio;
+    fechaInicio->setDate(QDate::currentDate());
+    fechaFin = ui.fechaFin;
+    fechaFin->setDate(QDate::currentDate());
+    conectar_dialogos();
+
+    filtroproductos = ui.comboFiltroProd;
+    filtrocatcombo = ui.ComboCatFiltro;
+    dashboard = ui.dashboard;
+    ventas = ui.ventas;
+    clientes = ui.clientes;
+    proveedores = ui.proveedores;
+    productos = ui.productos;
+    categorias_btn = ui.categorias_btn;
+    conectar(categorias_btn, &QPushButton::clicked, [this] { categorias_dialog(); });
+    categorias_btn->hide();
+    ajustes = ui.ajustes;
+    exit = ui.exit;
+    viewstable = ui.stackedWidget;
+    conectar_formulario();
+
+    traced(u"BrantelApp: mostrar el panel de inicio"_s, [this] {
+        dashboard->click();
+        sidebar_buttons_style();
+        obtener_data_panel();
+    });
+
+    // The notification list and its panel are made here, before the version step fills them.
+    notification_btn = ui.notificacionesbtn;
+
+    encrypt = Encrypt();
+    version = ::version::actual();
+
+    // The update client is made here; its button stays hidden until the version step offers an
+    // update. The version step (connectivity test, update check, start-up notifications) runs last.
+    acualizacion_url.clear();
+    ui.actualizacion_disponible->hide();
+}
+
+BrantelApp::~BrantelApp() = default;
+
+void BrantelApp::tomar_widgets()
+{
+    const auto tabla = [this](const char16_t* name) { return forms::find<QTableWidget>(this, QString::fromUtf16(name)); };
+    const auto etiqueta = [this](const char16_t* name) { return forms::find<QLabel>(this, QString::fromUtf16(name)); };
+    const auto boton = [this](const char16_t* name) { return forms::find<QPushButton>(this, QString::fromUtf16(name)); };
+    const auto combo = [this](const char16_t* name) { return forms::find<QComboBox>(this, QString::fromUtf16(name)); };
+    const auto pila = [this](const char16_t* name) { return forms::find<QStackedWidget>(this, QString::fromUtf16(name)); };
+    const auto campo = [this](const char16_t* name) { return forms::find<QLineEdit>(this, QString::fromUtf16(name)); };
+    const auto fecha = [this](const char16_t* name) { return forms::find<QDateEdit>(this, QString::fromUtf16(name)); };
+
+    ui.stackedWidget = pila(u"stackedWidget");
+    ui.tableProd = tabla(u"tableProd");
+    ui.tableSells = tabla(u"tableSells");
+    ui.tableSupp = tabla(u"tableSupp");
+    ui.tableCli = tabla(u"tableCli");
+    ui.totalVentas = etiqueta(u"totalVentas");
+    ui.num_productos = etiqueta(u"num_productos");
+    ui.num_ventas = etiqueta(u"num_ventas");
+    ui.num_proveedores = etiqueta(u"num_proveedores");
+    ui.num_clientes = etiqueta(u"num_clientes");
+    ui.bienvenida = etiqueta(u"bienvenida");
+    ui.valor1 = etiqueta(u"valor1");
+    ui.valor2 = etiqueta(u"valor2");
+    ui.upordown = etiqueta(u"upordown");
+    ui.valor1_3 = etiqueta(u"valor1_3");
+    ui.valor2_3 = etiqueta(u"valor2_3");
+    ui.upordown_2 = etiqueta(u"upordown_2");
+    ui.valor1_5 = etiqueta(u"valor1_5");
+    ui.valor2_5 = etiqueta(u"valor2_5");
+    ui.upordown_3 = etiqueta(u"upordown_3");
+    ui.stackedWidget_3 = pila(u"stackedWidget_3");
+    ui.stackedWidget_2 = pila(u"stackedWidget_2");
+    ui.stackedCard = pila(u"stackedCard");
+    ui.tableVentasDash = tabla(u"tableVentasDash");
+    ui.tableStockDash = tabla(u"tableStockDash");
+    ui.tableClientesDash = tabla(u"tableClientesDash");
+    ui.comboFiltroProd = combo(u"comboFiltroProd");
+    ui.ComboCatFiltro = combo(u"ComboCatFiltro");
+    ui.suppAct = boton(u"suppAct");
+    ui.suppInact = boton(u"suppInact");
+    ui.fechaInicio = fecha(u"fechaInicio");
+    ui.fechaFin = fecha(u"fechaFin");
+    ui.filtrarVentas = boton(u"filtrarVentas");
+    ui.comboLocalidad = combo(u"comboLocalidad");
+    ui.searchProd = campo(u"searchProd");
+    ui.searchProv = campo(u"searchProv");
+    ui.searchCli = campo(u"searchCli");
+    ui.exportProducts = boton(u"exportProducts");
+    ui.exportar_Ventas = boton(u"exportar_Ventas");
+    ui.presupuestoDialog = boton(u"presupuestoDialog");
+    ui.copyCode = boton(u"copyCode");
+    ui.importProducts = boton(u"importProducts");
+    ui.cambiarPrecio = boton(u"cambiarPrecio");
+    ui.modificarStock = boton(u"modificarStock");
+    ui.busquedaRapida = boton(u"busquedaRapida");
+    ui.CCButton = boton(u"CCButton");
+    ui.cost_gan_btn = boton(u"cost_gan_btn");
+    ui.refresh_vent = boton(u"refresh_vent");
+    ui.refresh_prod = boton(u"refresh_prod");
+    ui.refresh_prov = boton(u"refresh_prov");
+    ui.refresh_cli = boton(u"refresh_cli");
+    ui.nuevoProducto = boton(u"nuevoProducto");
+    ui.nuevoProveedor = boton(u"nuevoProveedor");
+    ui.nuevoCliente = boton(u"nuevoCliente");
+    ui.nuevaVenta = boton(u"nuevaVenta");
+    ui.crearFactura = boton(u"crearFactura");
+    ui.columnasBtn = boton(u"columnasBtn");
+    ui.dashboard = boton(u"dashboard");
+    ui.ventas = boton(u"ventas");
+    ui.productos = boton(u"productos");
+    ui.proveedores = boton(u"proveedores");
+    ui.clientes = boton(u"clientes");
+    ui.ajustes = boton(u"ajustes");
+    ui.exit = boton(u"exit");
+    ui.categorias_btn = boton(u"categorias_btn");
+    ui.notificacionesbtn = boton(u"notificacionesbtn");
+    ui.actualizacion_disponible = boton(u"actualizacion_disponible");
+}
+
+// The starting widths of the columns whose width the record tables do not set themselves (a form
+// file holds one default width per table only), and the dashboard tables' name columns, which take
+// the room their numbers leave.
+void BrantelApp::preparar_tablas()
+{
+    const QList<QPair<QTableWidget*, QList<QPair<int, int>>>> anchos{
+        {ui.tableProd, {{1, 140}, {3, 120}, {4, 90}, {5, 70}, {12, 150}, {13, 120}}},
+        {ui.tableSells, {{1, 160}, {2, 80}, {4, 100}, {5, 100}, {6, 100}, {7, 100}}},
+        {ui.tableSupp, {{3, 130}, {5, 140}, {6, 130}, {7, 210}, {8, 170}}},
+        {ui.tableCli, {{4, 180}, {7, 130}}},
+    };
+    for (const auto& [tabla, columnas] : anchos)
+        for (const auto& [columna, ancho] : columnas)
+            tabla->horizontalHeader()->resizeSection(columna, ancho);
+    for (QTableWidget* tabla : {ui.tableVentasDash, ui.tableStockDash, ui.tableClientesDash}) {
+        tabla->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        tabla->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+        tabla->horizontalHeader()->resizeSection(1, 100);
+    }
+}
+
+// The dialogs' buttons reach the record actions, each through one connection that fixes the
+// record kind (and, for the add dialogs' cancel buttons, the mode "agregar").
+void BrantelApp::conectar_dialogos()
+{
+    conectar(cobro, &QPushButton::clicked, [this] { sell_button(); });
+    conectar(nuevo_producto->boton_guardar(), &QPushButton::clicked, [this] { guardar_nuevo(u"producto"_s); });
+    conectar(nuevo_proveedor->boton_guardar(), &QPushButton::clicked, [this] { guardar_nuevo(u"proveedor"_s); });
+    conectar(nuevo_cliente->boton_guardar(), &QPushButton::clicked, [this] { guardar_nuevo(u"cliente"_s); });
+    conectar(nuevo_producto->boton_cancelar(), &QPushButton::clicked,
+             [this] { cancelar_boton(u"producto"_s, u"agregar"_s); });
+    conectar(nuevo_proveedor->boton_cancelar(), &QPushButton::clicked,
+             [this] { cancelar_boton(u"proveedor"_s, u"agregar"_s); });
+    conectar(nuevo_cliente->boton_cancelar(), &QPushButton::clicked,
+             [this] { cancelar_boton(u"cliente"_s, u"agregar"_s); });
+    conectar(stockUpdate->submit_btn(), &QPushButton::clicked, [this] { guardar_nuevo_stock(); });
+    conectar(config->updateConfigBtn(), &QPushButton::clicked, [this] { actualizar_config(); });
+    conectar(invoiceDialog->aceptar(), &QPushButton::clicked, [this] { generateInvoice(); });
+    conectar(changePrice->botonguardar(), &QDialogButtonBox::accepted, [this] { guardarPre(); });
+    conectar(actualizar_producto->product_update_button(), &QDialogButtonBox::accepted,
+             [this] { modificar_boton(u"producto"_s); });
+    conectar(actualizar_producto->product_update_button(), &QDialogButtonBox::rejected,
+             [this] { cancelar_boton(u"producto"_s); });
+    conectar(actualizar_proveedor->supplier_update_button(), &QDialogButtonBox::accepted,
+             [this] { modificar_boton(u"proveedor"_s); });
+    conectar(actualizar_proveedor->supplier_update_button(), &QDialogButtonBox::rejected,
+             [this] { cancelar_boton(u"proveedor"_s); });
+    conectar(actualizar_cliente->client_update_button(), &QDialogButtonBox::accepted,
+             [this] { modificar_boton(u"cliente"_s); });
+    conectar(actualizar_cliente->client_update_button(), &QDialogButtonBox::rejected,
+             [this] { cancelar_boton(u"cliente"_s); });
+}
+
+// The connections of the form's own widgets: sidebar, search fields, filters, tool buttons and
+// launchers. The form file carries none, so each is made here, once.
+void BrantelApp::conectar_formulario()
+{
+    for (QPushButton* button : {dashboard, ventas, productos, proveedores, clientes, ajustes, exit})
+        conectar(button, &QPushButton::clicked, [this] { sidebar(); });
+
+    conectar(ui.searchProd, &QLineEdit::textChanged, [this] { search_bar_prod(ui.searchProd->text()); });
+    conectar(ui.searchProv, &QLineEdit::textChanged, [this] { search_bar_prov(ui.searchProv->text()); });
+    conectar(ui.searchCli, &QLineEdit::textChanged, [this] { search_bar_cli(ui.searchCli->text()); });
+
+    // User choices only: a combo refilled or reset by the program runs no filter.
+    conectar(filtroproductos, &QComboBox::activated, [this] { filter_producto(); });
+    conectar(filtrocatcombo, &QComboBox::activated, [this] { combo_filtro_categoria(); });
+    conectar(ui.comboLocalidad, &QComboBox::activated, [this] { filter_localidad(); });
+    conectar(ui.suppAct, &QPushButton::clicked, [this] { filter_proveedor(); });
+    conectar(ui.suppInact, &QPushButton::clicked, [this] { filter_proveedor(); });
+    conectar(ui.filtrarVentas, &QPushButton::clicked, [this] { filter_sells(); });
+
+    for (QPushButton* button :
+         {ui.exportProducts, ui.exportar_Ventas, ui.presupuestoDialog, ui.copyCode, ui.importProducts, ui.cambiarPrecio,
+          ui.modificarStock, ui.busquedaRapida, ui.CCButton, ui.cost_gan_btn, ui.refresh_vent, ui.refresh_prod,
+          ui.refresh_prov, ui.refresh_cli})
+        conectar(button, &QPushButton::clicked, [this] { other_buttons(); });
+
+    conectar(ui.nuevoProducto, &QPushButton::clicked, [this] { ventana_nuevo_prod(); });
+    conectar(ui.nuevoProveedor, &QPushButton::clicked, [this] { ventana_nuevo_prov(); });
+    conectar(ui.nuevoCliente, &QPushButton::clicked, [this] { ventana_nuevo_cli(); });
+    conectar(ui.nuevaVenta, &QPushButton::clicked, [this] { vender(); });
+    conectar(ui.crearFactura, &QPushButton::clicked, [this] { invoice(); });
+    conectar(ui.columnasBtn, &QPushButton::clicked, [this] { configurar_columnas(); });
+}
+
+void BrantelApp::sidebar()
+{
+    struct Fila
+    {
+        QPushButton* boton;
+        std::optional<int> pagina;
+        std::function<void()> primero;
+        std::function<void()> segundo;
+    };
+    const Fila tabla[] = {
+        {dashboard, 0, [this] { obtener_data_panel(); }, {}},
+        {ventas, 1, [this] { refresh(u"ventas"_s); }, {}},
+        {productos, 2, [this] { refresh(u"producto"_s); }, [this] { filter_producto(); }},
+        {proveedores, 3, [this] { refresh(u"proveedor"_s); }, {}},
+        {clientes, 4, [this] { combo_cliente_localidad(); }, [this] { refresh(u"cliente"_s); }},
+        {ajustes, std::nullopt, [this] { config_dialog(); }, {}},
+        {exit, std::nullopt, [this] { close(); }, {}},
+    };
+    const QObject* const emisor = sender();
+    for (const Fila& fila : tabla) {
+        if (emisor == nullptr || fila.boton != emisor)
+            continue;
+        if (fila.pagina)
+            viewstable->setCurrentIndex(*fila.pagina);
+        fila.primero();
+        if (fila.segundo)
+            fila.segundo();
+        return;
+    }
+}
+
+void BrantelApp::sidebar_buttons_style()
+{
+    auto* grupo = new QButtonGroup(this);
+    grupo->setExclusive(true);
+    const QList<QPushButton*> botones{dashboard, ventas, productos, clientes, proveedores, ajustes};
+    for (QPushButton* button : botones)
+        grupo->addButton(button);
+    for (QPushButton* button : botones)
+        button->setStyleSheet(kSidebarStyle);
+}
+
+void BrantelApp::mostrarPantallaCompleta()
+{
+    showMaximized();
+}
+
+void BrantelApp::closeEvent(QCloseEvent* event)
+{
+    guardar_configuracion_columnas();
+    // Closing a window may close or delete others: take the list first and skip what is gone.
+    QList<QPointer<QWidget>> ventanas;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != this)
+            ventanas.append(widget);
+    for (const QPointer<QWidget>& ventana : ventanas)
+        if (ventana)
+            ventana->close();
+    db.cerrar_conexion();
+    event->accept();
 }

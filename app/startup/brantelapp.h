@@ -1,23 +1,358 @@
 #pragma once
 
 #include "data/conexion.h"
+#include "startup/secure.h"
+#include "ui/slotguard.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
 
-/// The main window.
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QStackedWidget;
+class QTableWidget;
+class QWidget;
+
+class addClient;
+class addProduct;
+class Categorias;
+class changePrice;
+class config;
+class CostosGanancias;
+class cuentaCorriente;
+class invoiceDialog;
+class Presupuesto;
+class Proveedores;
+class SearchProductPrice;
+class sells;
+class Tools;
+class Traducir;
+class Translate;
+class UpdateClient;
+class UpdateProduct;
+class UpdateStock;
+class UpdateSupplier;
+
+/// The program's one main window: a sidebar, a page stack (0 dashboard, 1 sales, 2 products,
+/// 3 suppliers, 4 customers), four record tables filled 50 rows at a time, search bars, filters,
+/// the dashboard, and the dialogs it reopens during the run.
 ///
-/// Its construction, in order: the form "main_2.ui" loaded onto the window itself; its own
-/// Database `db`, brought to the current schema (`update`, with the window as parent of its error
-/// box) and completed (`verificar`); the protected environment (`decrypt_env`). Any failure leaves
-/// the constructor: the start-up reports it as a fatal start-up error. The window is not shown by
-/// the constructor.
+/// Its construction, in order: the form "main_2.ui" loaded onto the window itself; its own Database
+/// `db`, brought to the current schema (`update`) and completed (`verificar`); the protected
+/// environment (`decrypt_env`); the dialogs, each made once and kept to the end; the wiring of their
+/// buttons; the dashboard as start page. Any failure leaves the constructor: the start-up reports it
+/// as a fatal start-up error. The window is not shown by the constructor.
+///
+/// Every slot that a signal reaches catches what it calls: an unexpected error is shown as
+/// "Error inesperado: " and its text, and the window stays open. GUI thread only.
+///
+/// The slots are spread over several files, next to the feature they serve: the shell, the tables
+/// and paging, the filters, the dashboard and the column setting in app/startup/; the record
+/// actions and product tools in app/products/, the contacts in app/contacts/, the sale window in
+/// app/sales/, the settings, report, invoicing and import slots under app/tools/.
 class BrantelApp : public QMainWindow
 {
     Q_OBJECT
 
 public:
     BrantelApp();
+    ~BrantelApp() override;
 
-    /// The window's own data-store object.
+    /// The widgets of the form "main_2.ui" that the window's operations use, by object name.
+    struct Ui
+    {
+        QStackedWidget* stackedWidget = nullptr;
+        QTableWidget* tableProd = nullptr;
+        QTableWidget* tableSells = nullptr;
+        QTableWidget* tableSupp = nullptr;
+        QTableWidget* tableCli = nullptr;
+        QLabel* totalVentas = nullptr;
+        QLabel* num_productos = nullptr;
+        QLabel* num_ventas = nullptr;
+        QLabel* num_proveedores = nullptr;
+        QLabel* num_clientes = nullptr;
+        QLabel* bienvenida = nullptr;
+        QLabel* valor1 = nullptr;
+        QLabel* valor2 = nullptr;
+        QLabel* upordown = nullptr;
+        QLabel* valor1_3 = nullptr;
+        QLabel* valor2_3 = nullptr;
+        QLabel* upordown_2 = nullptr;
+        QLabel* valor1_5 = nullptr;
+        QLabel* valor2_5 = nullptr;
+        QLabel* upordown_3 = nullptr;
+        QStackedWidget* stackedWidget_3 = nullptr;
+        QStackedWidget* stackedWidget_2 = nullptr;
+        QStackedWidget* stackedCard = nullptr;
+        QTableWidget* tableVentasDash = nullptr;
+        QTableWidget* tableStockDash = nullptr;
+        QTableWidget* tableClientesDash = nullptr;
+        QComboBox* comboFiltroProd = nullptr;
+        QComboBox* ComboCatFiltro = nullptr;
+        QPushButton* suppAct = nullptr;
+        QPushButton* suppInact = nullptr;
+        QDateEdit* fechaInicio = nullptr;
+        QDateEdit* fechaFin = nullptr;
+        QPushButton* filtrarVentas = nullptr;
+        QComboBox* comboLocalidad = nullptr;
+        QLineEdit* searchProd = nullptr;
+        QLineEdit* searchProv = nullptr;
+        QLineEdit* searchCli = nullptr;
+        // page tool buttons (other_buttons)
+        QPushButton* exportProducts = nullptr;
+        QPushButton* exportar_Ventas = nullptr;
+        QPushButton* presupuestoDialog = nullptr;
+        QPushButton* copyCode = nullptr;
+        QPushButton* importProducts = nullptr;
+        QPushButton* cambiarPrecio = nullptr;
+        QPushButton* modificarStock = nullptr;
+        QPushButton* busquedaRapida = nullptr;
+        QPushButton* CCButton = nullptr;
+        QPushButton* cost_gan_btn = nullptr;
+        QPushButton* refresh_vent = nullptr;
+        QPushButton* refresh_prod = nullptr;
+        QPushButton* refresh_prov = nullptr;
+        QPushButton* refresh_cli = nullptr;
+        // launchers of the record dialogs, the sale window, the voucher and the column chooser
+        QPushButton* nuevoProducto = nullptr;
+        QPushButton* nuevoProveedor = nullptr;
+        QPushButton* nuevoCliente = nullptr;
+        QPushButton* nuevaVenta = nullptr;
+        QPushButton* crearFactura = nullptr;
+        QPushButton* columnasBtn = nullptr;
+        // sidebar and top bar
+        QPushButton* dashboard = nullptr;
+        QPushButton* ventas = nullptr;
+        QPushButton* productos = nullptr;
+        QPushButton* proveedores = nullptr;
+        QPushButton* clientes = nullptr;
+        QPushButton* ajustes = nullptr;
+        QPushButton* exit = nullptr;
+        QPushButton* categorias_btn = nullptr;
+        QPushButton* notificacionesbtn = nullptr;
+        QPushButton* actualizacion_disponible = nullptr;
+    };
+
+    /// The filter in force for paging: one for the whole window, changed in place.
+    struct FiltroActual
+    {
+        bool active = false;
+        QString type;   ///< null before the first filter
+        QVariant value; ///< the filter's parameter (a category id, a text, or a pair of texts)
+    };
+
+    // ---- state ---------------------------------------------------------------------------------
+
+    Ui ui;
+    /// The window's own data-store object; the Search queries run with the window use it.
     Database db;
+    std::unique_ptr<UpdateStock> stockUpdate;
+    std::unique_ptr<::invoiceDialog> invoiceDialog;
+    std::unique_ptr<::config> config;
+    /// Rows per further page of the record tables.
+    int limit = 50;
+    FiltroActual current_filter;
+    std::unique_ptr<addProduct> nuevo_producto;
+    std::unique_ptr<UpdateProduct> actualizar_producto;
+    std::unique_ptr<Categorias> categorias;
+    std::unique_ptr<Proveedores> nuevo_proveedor;
+    std::unique_ptr<UpdateSupplier> actualizar_proveedor;
+    std::unique_ptr<addClient> nuevo_cliente;
+    std::unique_ptr<UpdateClient> actualizar_cliente;
+    std::unique_ptr<Tools> tools;
+    std::unique_ptr<Translate> translate;
+    std::unique_ptr<Traducir> traducir;
+    std::unique_ptr<::changePrice> changePrice;
+    std::unique_ptr<::cuentaCorriente> cuentaCorriente;
+    std::unique_ptr<Presupuesto> presupuesto;
+    std::unique_ptr<sells> nueva_venta;
+    std::unique_ptr<SearchProductPrice> consultarPrecioProducto;
+    QPushButton* cobro = nullptr;
+    QWidget* factBox = nullptr;
+    QWidget* cliBox = nullptr;
+    QDateEdit* fechaInicio = nullptr;
+    QDateEdit* fechaFin = nullptr;
+    QComboBox* filtroproductos = nullptr;
+    QComboBox* filtrocatcombo = nullptr;
+    QPushButton* dashboard = nullptr;
+    QPushButton* ventas = nullptr;
+    QPushButton* clientes = nullptr;
+    QPushButton* proveedores = nullptr;
+    QPushButton* productos = nullptr;
+    QPushButton* categorias_btn = nullptr;
+    QPushButton* ajustes = nullptr;
+    QPushButton* exit = nullptr;
+    QStackedWidget* viewstable = nullptr;
+    /// The bell button of the notifications.
+    QPushButton* notification_btn = nullptr;
+    Encrypt encrypt;
+    /// The program version, for the version step.
+    QString version;
+    /// Download address of an offered update; empty until the version step finds one.
+    QString acualizacion_url;
+    /// The costs-and-profits report opened last (each opening makes a new one).
+    QPointer<CostosGanancias> costos_ganancias;
+
+    /// True once a page query came back empty: scrolling then loads nothing until the next first
+    /// load of any table.
+    bool no_more_data = false;
+    /// The running sum of the totals shown in the sales table.
+    double total = 0.0;
+    /// The start and end dates ("yyyy-MM-dd") of the last sales date filter.
+    QString fechaIn;
+    QString fechaFi;
+    /// The sender of the last signal that reached filter_proveedor or other_buttons.
+    QPointer<QObject> boton_presionado;
+
+    // ---- shell ---------------------------------------------------------------------------------
+
+    /// Switches the page for the sidebar button that sent the signal and loads it; nothing when
+    /// called without a sidebar button as sender.
+    void sidebar();
+    /// Puts the sidebar's page buttons and the settings button into one exclusive group and styles them.
+    void sidebar_buttons_style();
+    /// Shows the window maximised.
+    void mostrarPantallaCompleta();
+
+    // ---- record tables, paging, search bars (brantelapp_tablas.cpp, brantelapp_paginas.cpp) ----
+
+    /// Writes @p datos (rows in the layout of @p Flag: "Productos", "Ventas", "Proveedores", anything
+    /// else for customers) into @p tab from row @p offset, emptying it first when @p first_load; each
+    /// row gets its "Opción" menu and keeps its record's id. Sales also update the total label,
+    /// counting on from @p totalVentas.
+    void show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double totalVentas = 0.0, int offset = 0,
+                   bool first_load = false);
+    /// The record id kept with @p row of @p tab; null when the row has none.
+    [[nodiscard]] static QVariant record_id(const QTableWidget* tab, int row);
+
+    /// Connects @p table's scroll bar to the paging for @p Flag, once per table.
+    void connect_scroll_event(QTableWidget* table, const QString& Flag);
+    /// Loads the next page of @p table when its scroll bar is within 10 steps of its end.
+    void check_scroll_position(QTableWidget* table, const QString& Flag);
+    /// Appends the next page of @p table, continuing the filter in force.
+    void load_more_data(QTableWidget* table, const QString& Flag);
+    /// The next @p limite rows of @p Flag's list after @p offset, with the filter in force.
+    Rows get_more_data(const QString& Flag, int offset, int limite);
+    /// Reloads the first page of the table of @p Flag ("producto", "ventas", "cliente", anything
+    /// else for suppliers) without a filter.
+    void refresh(const QString& Flag);
+    /// With @p tag "cards": writes the table's row count into its dashboard card. Otherwise loads
+    /// @p limite rows from @p offset into the table (replacing its rows when @p first_load).
+    void all_products(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
+    void all_sells(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
+    void all_suppliers(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
+    void all_clients(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
+    /// The search bars: the first 50 matches of the upper-cased @p entrie.
+    void search_bar_prod(const QString& entrie);
+    void search_bar_prov(const QString& entrie);
+    void search_bar_cli(const QString& entrie);
+
+    // ---- filters (brantelapp_filtros.cpp) ------------------------------------------------------
+
+    /// Product filters: "stock_bajo", "sin_stock" or "productos_vencidos"; otherwise the product
+    /// filter combo's text decides.
+    void filter_producto(const std::optional<QString>& filtro = std::nullopt);
+    void combo_filtro_categoria();
+    void filter_proveedor();
+    void filter_sells();
+    void filter_pagos();
+    void filter_localidad();
+    void combo_cliente_localidad();
+
+    // ---- dashboard (brantelapp_panel.cpp) ------------------------------------------------------
+
+    void obtener_data_panel();
+    void panel_data_tables(const Rows& datos, QTableWidget* tab, const QString& moneda = {});
+
+    // ---- product-table columns (brantelapp_columnas.cpp) ---------------------------------------
+
+    void cargar_configuracion_columnas();
+    void guardar_configuracion_columnas();
+    void configurar_columnas();
+    [[nodiscard]] int _get_column_index(const QString& column_name) const;
+
+    // ---- page tool buttons (brantelapp_herramientas.cpp) ---------------------------------------
+
+    /// Runs the action of the page tool button that sent the signal.
+    void other_buttons();
+
+    // ---- record actions and product tools (app/products/brantelapp_acciones.cpp) ---------------
+    // Virtual so that each dialog connection can be observed on its own.
+
+    virtual void guardar_nuevo(const QString& Flag);
+    virtual void cancelar_boton(const QString& Flag, const std::optional<QString>& param = std::nullopt);
+    virtual void modificar_boton(const QString& Flag);
+    virtual void guardar_nuevo_stock();
+    virtual void guardarPre();
+    virtual void categorias_dialog();
+    void action_editar_triggered(QTableWidget* table, const QString& Flag);
+    void action_eliminar_triggered(QTableWidget* table, const QString& Flag);
+    /// Shows the edit dialog of the kind named by the first key given, loaded with that record.
+    void actualizar_dialog(const std::optional<QString>& product_code, const std::optional<QString>& supplier_name,
+                           const std::optional<QString>& client_name, const QVariant& id = {});
+    void ventana_nuevo_prod();
+    void copiar_codigo_producto();
+    void cambiar_precio_producto();
+    void stock_update_dialog();
+    void consultar_precio_producto();
+
+    // ---- contacts (app/contacts/brantelapp_contactos.cpp) --------------------------------------
+
+    void ventana_nuevo_prov();
+    void ventana_nuevo_cli();
+    void mostrar_cuenta_corriente();
+    /// Opens the current account of the customer @p name (record @p id when known, else looked up
+    /// by the name). @throw std::runtime_error when no customer has that name.
+    void cuenta_corriente(const QString& name, const QVariant& id = {});
+
+    // ---- sale window (app/sales/brantelapp_ventas.cpp) -----------------------------------------
+
+    void vender();
+    virtual void sell_button();
+
+    // ---- settings, report, voucher and import (app/tools/...) ---------------------------------
+
+    void config_dialog();
+    virtual void actualizar_config();
+    void costos_ganancias_dialog();
+    void invoice();
+    virtual void generateInvoice();
+    void importar_productos();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void tomar_widgets();
+    void preparar_tablas();
+    void conectar_dialogos();
+    void conectar_formulario();
+    /// Connects @p signal of @p sender to @p action under the window's error guard.
+    template <class Sender, class Signal, class Action>
+    void conectar(const Sender* sender, Signal signal, Action action)
+    {
+        connect(sender, signal, this, [this, action] { slotguard::run(this, action); });
+    }
+    void first_page(const Rows& rows, QTableWidget* table, const QString& Flag, int offset, bool first_load);
+    void count_card(const QString& type, QLabel* label);
+    void mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag);
+    void mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos, const QVariant& id);
+    QWidget* boton_opciones(QTableWidget* tab, const QString& Flag);
+    void cambio_semanal(const QVariant& cur, const QVariant& prev, QLabel* valor, QLabel* cambio, QLabel* flecha,
+                        const QString& textoValor, const QString& textoCero);
+
+    /// Scroll bars already carrying their paging handler.
+    QSet<const QScrollBar*> mPaginados;
+    /// Tables whose rows are a complete list (a search result, the debtors): scrolling adds nothing.
+    QSet<const QTableWidget*> mListasCompletas;
 };

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <optional>
@@ -34,6 +35,16 @@ public:
     ///         fails (the database cannot be read: its error is on standard output), since the code
     ///         is then not known to be free.
     std::optional<bool> check_inputs(const QString& entrie, const QString& type = {});
+
+    /// @brief Writes the products ("productos"), the sales (any other @p Flag) or the current account
+    /// of the customer @p client_id named @p client_name ("cuenta corriente") to a CSV file.
+    /// Minimal for now: nothing is written yet (the CSV export completes it).
+    void exportar(const QString& Flag, const QString& client_name = {}, const QVariant& client_id = {});
+
+    /// @brief Imports products from a CSV file (@p Flag "productos").
+    /// Minimal for now: nothing is imported yet (the CSV import completes it).
+    /// @return true when an import completed.
+    bool importar(const QString& Flag);
 
     [[nodiscard]] QWidget* mainwindow() const noexcept { return mMainwindow; }
     [[nodiscard]] Database& db() noexcept { return mDb; }

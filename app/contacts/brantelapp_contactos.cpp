@@ -1,0 +1,52 @@
+// The main window's customer and supplier slots: the add dialogs' launchers and the current account.
+#include "startup/brantelapp.h"
+
+#include "contacts/clientes.h"
+#include "contacts/proveedores.h"
+#include "data/search.h"
+#include "platform/prompts.h"
+#include "tools/accounts/cuentacorriente.h"
+
+#include <QTableWidget>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+void BrantelApp::ventana_nuevo_prov()
+{
+    nuevo_proveedor->show();
+}
+
+void BrantelApp::ventana_nuevo_cli()
+{
+    nuevo_cliente->show();
+}
+
+void BrantelApp::mostrar_cuenta_corriente()
+{
+    const int row = ui.tableCli->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? ui.tableCli->item(row, 1) : nullptr;
+    if (item == nullptr) {
+        prompts::warning(this, u"¡Error!"_s, u"Elige un cliente primero"_s);
+        return;
+    }
+    try {
+        cuenta_corriente(item->text(), record_id(ui.tableCli, row));
+    } catch (const std::exception& e) {
+        prompts::warning(this, u"¡Atención!"_s, QString::fromUtf8(e.what()));
+    }
+}
+
+void BrantelApp::cuenta_corriente(const QString& name, const QVariant& id)
+{
+    QVariant cliente = id;
+    if (cliente.isNull()) {
+        const Rows ids = Search::get_clients(db, u"clientes"_s, name, u"cuentaCorriente"_s);
+        if (ids.isEmpty())
+            throw std::runtime_error("No hay ningún cliente llamado " + name.toStdString());
+        cliente = ids.first().value(0);
+    }
+    cuentaCorriente->init_dialog(cliente, name);
+    cuentaCorriente->show();
+}

@@ -1,0 +1,50 @@
+// Which columns of the product table are hidden, kept in the settings store between runs.
+#include "startup/brantelapp.h"
+
+#include <QSettings>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kClave[] = u"columnas_ocultas";
+
+QSettings almacen()
+{
+    return QSettings(u"Zorvik"_s, u"Brantel"_s);
+}
+
+QString encabezado(const QTableWidget* tab, int column)
+{
+    const QTableWidgetItem* item = tab->horizontalHeaderItem(column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+void BrantelApp::cargar_configuracion_columnas()
+{
+    const QStringList ocultas = almacen().value(QString::fromUtf16(kClave), QStringList()).toStringList();
+    for (int i = 0; i < ui.tableProd->columnCount(); ++i)
+        ui.tableProd->setColumnHidden(i, ocultas.contains(encabezado(ui.tableProd, i)));
+}
+
+void BrantelApp::guardar_configuracion_columnas()
+{
+    QStringList ocultas;
+    for (int i = 0; i < ui.tableProd->columnCount(); ++i)
+        if (ui.tableProd->isColumnHidden(i))
+            ocultas << encabezado(ui.tableProd, i);
+    almacen().setValue(QString::fromUtf16(kClave), ocultas);
+}
+
+int BrantelApp::_get_column_index(const QString& column_name) const
+{
+    for (int i = 0; i < ui.tableProd->columnCount(); ++i)
+        if (encabezado(ui.tableProd, i) == column_name)
+            return i;
+    return -1;
+}
+
+void BrantelApp::configurar_columnas() {}

@@ -1,0 +1,176 @@
+// Lazy paging of the record tables, their first pages, the dashboard's count cards and the search
+// bars.
+#include "startup/brantelapp.h"
+
+#include "data/search.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Scrolling within this many steps of the end loads the next page.
+constexpr int kMargenScroll = 10;
+
+} // namespace
+
+void BrantelApp::connect_scroll_event(QTableWidget* table, const QString& Flag)
+{
+    const QScrollBar* bar = table->verticalScrollBar();
+    if (mPaginados.contains(bar))
+        return;
+    mPaginados.insert(bar);
+    conectar(bar, &QScrollBar::valueChanged, [this, table, Flag] { check_scroll_position(table, Flag); });
+}
+
+void BrantelApp::check_scroll_position(QTableWidget* table, const QString& Flag)
+{
+    const QScrollBar* bar = table->verticalScrollBar();
+    if (bar->value() < bar->maximum() - kMargenScroll)
+        return;
+    if (no_more_data || table->rowCount() <= 0)
+        return;
+    load_more_data(table, Flag);
+}
+
+void BrantelApp::load_more_data(QTableWidget* table, const QString& Flag)
+{
+    // A search result or the debtors list is complete as shown: no other list's rows go below it.
+    if (mListasCompletas.contains(table)) {
+        no_more_data = true;
+        return;
+    }
+    const int offset = table->rowCount();
+    const Rows rows = get_more_data(Flag, offset, limit);
+    if (rows.isEmpty()) {
+        no_more_data = true;
+        return;
+    }
+    show_data(rows, table, Flag, total, offset);
+}
+
+Rows BrantelApp::get_more_data(const QString& Flag, int offset, int limite)
+{
+    using F = Database::Filtro;
+    const FiltroActual& filtro = current_filter;
+    Rows rows;
+    if (Flag == u"Productos"_s) {
+        if (!filtro.active)
+            rows = Search::get_all_products(db, limite, offset);
+        else if (filtro.type == u"sin_stock"_s)
+            rows = db.filter(F::SinStock, {}, offset, limite);
+        else if (filtro.type == u"nuevo"_s)
+            rows = db.filter(F::Nuevos, {}, offset, limite);
+        else if (filtro.type == u"escasos"_s)
+            rows = db.filter(F::Escasos, {}, offset, limite);
+        else if (filtro.type == u"vencidos"_s)
+            rows = Search::vencimiento_filter(db, offset, limite);
+        else if (filtro.type == u"categoria"_s)
+            rows = db.filter(F::Categoria, filtro.value, offset, limite);
+    } else if (Flag == u"Proveedores"_s) {
+        rows = filtro.active ? db.filter(F::ProveedoresPorEstado, filtro.value, offset, limite)
+                             : Search::get_all_suppliers(db, limite, offset);
+    } else if (Flag == u"Ventas"_s) {
+        // The date filter's first load already shows every sale of its range.
+        if (!filtro.active)
+            rows = Search::get_all_sells(db, limite, offset);
+    } else if (Flag == u"Clientes"_s) {
+        rows = filtro.active ? Search::get_localidad_filter(db, filtro.value.toString(), limite, offset)
+                             : Search::get_all_clients(db, limite, offset);
+    }
+    if (rows.isEmpty())
+        no_more_data = true;
+    return rows;
+}
+
+void BrantelApp::refresh(const QString& Flag)
+{
+    current_filter.active = false;
+    if (Flag == u"producto"_s) {
+        filtroproductos->setCurrentIndex(-1);
+        all_products(0, 50, {}, true);
+    } else if (Flag == u"ventas"_s) {
+        all_sells(0, 50, {}, true);
+    } else if (Flag == u"cliente"_s) {
+        all_clients(0, 50, {}, true);
+    } else {
+        all_suppliers(0, 50, {}, true);
+    }
+}
+
+void BrantelApp::count_card(const QString& type, QLabel* label)
+{
+    label->setText(QString::number(Search::get_total_cards(db, type)));
+}
+
+void BrantelApp::first_page(const Rows& rows, QTableWidget* table, const QString& Flag, int offset, bool first_load)
+{
+    if (rows.isEmpty())
+        no_more_data = true;
+    show_data(rows, table, Flag, 0.0, offset, first_load);
+    connect_scroll_event(table, Flag);
+}
+
+void BrantelApp::all_products(int offset, int limite, const QString& tag, bool first_load)
+{
+    if (first_load)
+        no_more_data = false;
+    if (tag == u"cards"_s)
+        return count_card(u"productos"_s, ui.num_productos);
+    first_page(Search::get_all_products(db, limite, offset), ui.tableProd, u"Productos"_s, offset, first_load);
+}
+
+void BrantelApp::all_sells(int offset, int limite, const QString& tag, bool first_load)
+{
+    if (first_load)
+        no_more_data = false;
+    if (tag == u"cards"_s)
+        return count_card(u"ventas"_s, ui.num_ventas);
+    first_page(Search::get_all_sells(db, limite, offset), ui.tableSells, u"Ventas"_s, offset, first_load);
+}
+
+void BrantelApp::all_suppliers(int offset, int limite, const QString& tag, bool first_load)
+{
+    if (first_load)
+        no_more_data = false;
+    if (tag == u"cards"_s)
+        return count_card(u"proveedores"_s, ui.num_proveedores);
+    first_page(Search::get_all_suppliers(db, limite, offset), ui.tableSupp, u"Proveedores"_s, offset, first_load);
+}
+
+void BrantelApp::all_clients(int offset, int limite, const QString& tag, bool first_load)
+{
+    if (first_load)
+        no_more_data = false;
+    if (tag == u"cards"_s)
+        return count_card(u"clientes"_s, ui.num_clientes);
+    first_page(Search::get_all_clients(db, limite, offset), ui.tableCli, u"Clientes"_s, offset, first_load);
+}
+
+void BrantelApp::mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag)
+{
+    show_data(rows, table, Flag, 0.0, 0, true);
+    mListasCompletas.insert(table);
+}
+
+void BrantelApp::search_bar_prod(const QString& entrie)
+{
+    const Rows rows = db.search_data(u"productos"_s, entrie.toUpper());
+    // With no match the product table keeps what it shows (and its paging).
+    if (!rows.isEmpty())
+        mostrar_lista_completa(rows, ui.tableProd, u"Productos"_s);
+}
+
+void BrantelApp::search_bar_prov(const QString& entrie)
+{
+    mostrar_lista_completa(db.search_data(u"proveedores"_s, entrie.toUpper()), ui.tableSupp, u"Proveedores"_s);
+}
+
+void BrantelApp::search_bar_cli(const QString& entrie)
+{
+    mostrar_lista_completa(db.search_data(u"clientes"_s, entrie.toUpper()), ui.tableCli, u"Clientes"_s);
+}

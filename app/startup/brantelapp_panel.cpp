@@ -1,0 +1,109 @@
+// The dashboard: rebuilt from the database every time it runs.
+#include "startup/brantelapp.h"
+
+#include "data/search.h"
+#include "korvent/utils/numtext.h"
+#include "startup/celdas.h"
+#include "startup/utils.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString numero(const QVariant& value)
+{
+    return QString::number(value.toLongLong());
+}
+
+/// Shows @p data in the table of @p pila (page 0), or the empty-state page (page 1) when there is
+/// none; an empty list leaves the table as it was, behind that page.
+void pagina_de_tabla(BrantelApp& app, const Rows& data, QStackedWidget* pila, QTableWidget* tab,
+                     const QString& moneda = {})
+{
+    if (data.isEmpty()) {
+        pila->setCurrentIndex(1);
+        return;
+    }
+    pila->setCurrentIndex(0);
+    app.panel_data_tables(data, tab, moneda);
+}
+
+} // namespace
+
+void BrantelApp::obtener_data_panel()
+{
+    const QString nombre = celdas::plain(Search::get_business_name(db));
+    ui.bienvenida->setText(nombre.isEmpty() ? u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s
+                                            : u"Bienvenido! Aca podés ver algunos datos de "_s + nombre.toUpper());
+
+    all_products(0, 50, u"cards"_s);
+    all_sells(0, 50, u"cards"_s);
+    all_suppliers(0, 50, u"cards"_s);
+    all_clients(0, 50, u"cards"_s);
+
+    const QString moneda = Search::get_currency(db);
+    // The week's sales total comes last week first.
+    const auto [lastWProfit, profit] = Search::get_profit_week(db);
+    cambio_semanal(profit, lastWProfit, ui.valor1, ui.valor2, ui.upordown,
+                   moneda + QString::fromStdString(korvent::fixed(profit.toDouble(), 1)), moneda + u"0.00"_s);
+    const auto [clientesSemana, clienteslastweek] = Search::get_clients_week(db);
+    cambio_semanal(clientesSemana, clienteslastweek, ui.valor1_3, ui.valor2_3, ui.upordown_2, numero(clientesSemana),
+                   u"0"_s);
+    const auto [ventasSemana, ventaslastweek] = Search::get_sells_week(db);
+    cambio_semanal(ventasSemana, ventaslastweek, ui.valor1_5, ui.valor2_5, ui.upordown_3, numero(ventasSemana),
+                   u"0"_s);
+
+    const Rows productosVendidos = Search::get_most_sold_products(db);
+    const Rows stock = Search::get_stock_products(db);
+    const Rows cntaCorriente = Search::get_most_debt_clients(db);
+    pagina_de_tabla(*this, productosVendidos, ui.stackedWidget_3, ui.tableVentasDash);
+    pagina_de_tabla(*this, stock, ui.stackedWidget_2, ui.tableStockDash);
+    pagina_de_tabla(*this, cntaCorriente, ui.stackedCard, ui.tableClientesDash, moneda);
+}
+
+void BrantelApp::cambio_semanal(const QVariant& cur, const QVariant& prev, QLabel* valor, QLabel* cambio,
+                                QLabel* flecha, const QString& textoValor, const QString& textoCero)
+{
+    if (cur.isNull() || cur.toDouble() == 0.0) {
+        valor->setText(textoCero);
+        cambio->setText(u"0%"_s);
+        return;
+    }
+    if (!prev.isNull() && prev.toDouble() > 0.0) {
+        const double change = (cur.toDouble() - prev.toDouble()) / prev.toDouble() * 100.0;
+        cambio->setText(QString::fromStdString(korvent::fixed(change, 1)) + u"%"_s);
+        const bool baja = change < 0.0;
+        cambio->setStyleSheet(baja ? u"color: red;"_s : u"color: lightgreen;"_s);
+        flecha->setPixmap(QPixmap(executable_dir_path(baja ? u"assets/resources/angulo-hacia-abajo.png"_s
+                                                           : u"assets/resources/angulo-hacia-arriba.png"_s)));
+    } else {
+        cambio->setText(u"0%"_s);
+    }
+    valor->setText(textoValor);
+}
+
+void BrantelApp::panel_data_tables(const Rows& datos, QTableWidget* tab, const QString& moneda)
+{
+    tab->setRowCount(0);
+    if (!datos.isEmpty()) {
+        tab->setRowCount(static_cast<int>(datos.size()));
+        const bool deudas = tab == ui.tableClientesDash;
+        for (int r = 0; r < datos.size(); ++r) {
+            const double second = datos[r].value(1).toDouble();
+            const QStringList texts{celdas::plain(datos[r].value(0)),
+                                    deudas ? moneda + QString::fromStdString(korvent::reprFloat(second))
+                                           : celdas::compact(second)};
+            for (int c = 0; c < 2; ++c) {
+                auto* item = new QTableWidgetItem(texts[c]);
+                item->setTextAlignment(Qt::AlignCenter);
+                tab->setItem(r, c, item);
+            }
+        }
+    }
+    tab->setCurrentCell(-1, -1);
+}

@@ -1,0 +1,190 @@
+// The record tables: one method writes rows of any record kind into its table.
+#include "startup/brantelapp.h"
+
+#include "data/search.h"
+#include "korvent/utils/numtext.h"
+#include "startup/celdas.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The data role under which column 1 of every row keeps its record's id.
+constexpr int kIdRole = Qt::UserRole + 1;
+
+// Where each kind's row carries its record id (the row layouts end with it).
+int idColumn(const QString& Flag)
+{
+    if (Flag == u"Productos"_s)
+        return 13;
+    if (Flag == u"Ventas"_s)
+        return 8;
+    if (Flag == u"Proveedores"_s)
+        return 9;
+    return 8;
+}
+
+void anchos(QTableWidget* tab, const QString& Flag)
+{
+    QList<QPair<int, int>> widths;
+    if (Flag == u"Ventas"_s)
+        widths = {{0, 80}, {3, 320}};
+    else if (Flag == u"Productos"_s)
+        widths = {{0, 80}, {2, 350}, {9, 80}, {10, 80}, {11, 80}};
+    else if (Flag == u"Proveedores"_s)
+        widths = {{0, 80}, {1, 170}, {2, 280}, {4, 170}};
+    else
+        widths = {{0, 80}, {1, 170}, {2, 200}, {3, 280}, {5, 170}, {6, 250}};
+    QHeaderView* header = tab->horizontalHeader();
+    for (const auto& [column, width] : widths)
+        header->resizeSection(column, width);
+}
+
+/// The category and supplier names of one call, each looked up once: a page repeats the same few
+/// ids on many rows.
+class Nombres
+{
+public:
+    explicit Nombres(Database& db) : mDb(db) {}
+
+    QString categoria(const QVariant& id)
+    {
+        if (id.isNull() || id.toString().isEmpty())
+            return u"Sin especificar"_s;
+        return buscar(mCategorias, id, [this](const QVariant& key) {
+            const Rows rows = mDb.get_categorias(key);
+            return rows.isEmpty() || rows.first().isEmpty() ? QString() : celdas::plain(rows.first().first());
+        });
+    }
+
+    QString proveedor(const QVariant& id)
+    {
+        return buscar(mProveedores, id, [this](const QVariant& key) { return celdas::plain(mDb.supplier_name(key)); });
+    }
+
+private:
+    template <class Lookup>
+    static QString buscar(QHash<QString, QString>& cache, const QVariant& id, Lookup lookup)
+    {
+        const QString key = celdas::plain(id);
+        auto found = cache.find(key);
+        if (found == cache.end())
+            found = cache.insert(key, lookup(id));
+        return found->isEmpty() ? u"Sin especificar"_s : *found;
+    }
+
+    Database& mDb;
+    QHash<QString, QString> mCategorias;
+    QHash<QString, QString> mProveedores;
+};
+
+/// The display texts of columns 1 and on, in the table's column order.
+QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const QString& moneda)
+{
+    const auto v = [&row](int i) { return row.value(i); };
+    if (Flag == u"Productos"_s)
+        return {celdas::plain(v(0)),           celdas::plain(v(1)),           nombres.categoria(v(12)),
+                celdas::plain(v(2)),           celdas::rate(v(3)),            celdas::money(moneda, v(4)),
+                celdas::money(moneda, v(5)),   celdas::money(moneda, v(6)),   celdas::quantity(v(7)),
+                celdas::quantity(v(8)),        celdas::quantity(v(9)),        nombres.proveedor(v(10)),
+                celdas::expiry(v(11))};
+    if (Flag == u"Ventas"_s)
+        return {celdas::plain(v(0)),         celdas::plain(v(1)),         celdas::plain(v(2)),
+                celdas::money(moneda, v(3)), celdas::money(moneda, v(4)), celdas::money(moneda, v(5)),
+                celdas::money(moneda, v(6)), celdas::plain(v(7))};
+    if (Flag == u"Proveedores"_s) {
+        QStringList texts;
+        for (int i = 0; i < 9; ++i)
+            texts << celdas::plain(v(i));
+        return texts;
+    }
+    // Customers: the table shows name, dni, iva, address, locality, province, telephone, e-mail.
+    QStringList texts;
+    for (const int i : {0, 7, 5, 1, 2, 6, 3, 4})
+        texts << celdas::plain(v(i));
+    return texts;
+}
+
+} // namespace
+
+QVariant BrantelApp::record_id(const QTableWidget* tab, int row)
+{
+    const QTableWidgetItem* item = tab->item(row, 1);
+    return item ? item->data(kIdRole) : QVariant();
+}
+
+void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double totalVentas, int offset,
+                           bool first_load)
+{
+    const QString moneda = Search::get_currency(db);
+    if (first_load) {
+        tab->setRowCount(0);
+        tab->verticalScrollBar()->setValue(0);
+        no_more_data = false;
+        mListasCompletas.remove(tab);
+    }
+    anchos(tab, Flag);
+    if (datos.isEmpty()) {
+        no_more_data = true;
+    } else {
+        tab->setRowCount(tab->rowCount() + static_cast<int>(datos.size()));
+        total = totalVentas;
+        Nombres nombres(db);
+        for (int i = 0; i < datos.size(); ++i) {
+            const Row& row = datos[i];
+            mostrar_fila(tab, Flag, offset + i, textos(nombres, row, Flag, moneda), row.value(idColumn(Flag)));
+            // The label counts the stored totals; a sale without a total adds nothing.
+            if (Flag == u"Ventas"_s)
+                total += row.value(6).toDouble();
+        }
+    }
+    if (Flag == u"Ventas"_s) {
+        const double shown = tab->rowCount() > 0 ? total : 0.0;
+        ui.totalVentas->setText(moneda + QString::fromStdString(korvent::fixed(shown, 2)));
+    }
+}
+
+void BrantelApp::mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos,
+                              const QVariant& id)
+{
+    tab->setCellWidget(fila, 0, boton_opciones(tab, Flag));
+    for (int c = 0; c < textos.size(); ++c) {
+        auto* item = new QTableWidgetItem(textos[c]);
+        item->setTextAlignment(Qt::AlignCenter);
+        tab->setItem(fila, c + 1, item);
+    }
+    tab->item(fila, 1)->setData(kIdRole, id);
+}
+
+QWidget* BrantelApp::boton_opciones(QTableWidget* tab, const QString& Flag)
+{
+    auto* button = new QPushButton(u"Opción"_s);
+    auto* menu = new QMenu(u"Opciones"_s, button);
+    QList<QPair<QString, void (BrantelApp::*)(QTableWidget*, const QString&)>> acciones;
+    if (Flag != u"Ventas"_s)
+        acciones.append({u"Editar"_s, &BrantelApp::action_editar_triggered});
+    acciones.append({u"Eliminar"_s, &BrantelApp::action_eliminar_triggered});
+    for (const auto& [texto, accion] : acciones) {
+        QAction* action = menu->addAction(texto);
+        // The row is the button's own: it becomes the table's current row before the action reads
+        // it, whichever row was selected before.
+        conectar(action, &QAction::triggered, [this, tab, Flag, button, accion] {
+            for (int r = 0; r < tab->rowCount(); ++r)
+                if (tab->cellWidget(r, 0) == button) {
+                    tab->setCurrentCell(r, 1);
+                    break;
+                }
+            (this->*accion)(tab, Flag);
+        });
+    }
+    button->setMenu(menu);
+    return button;
+}

@@ -1,0 +1,13 @@
+// The main window's slot of the costs-and-profits report.
+#include "startup/brantelapp.h"
+
+#include "tools/report/costosganancias.h"
+
+void BrantelApp::costos_ganancias_dialog()
+{
+    // A new report at every opening; one left open stays open beside it.
+    costos_ganancias = new CostosGanancias();
+    costos_ganancias->show();
+    costos_ganancias->inicio_ventana();
+    costos_ganancias->raise();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// Helpers of the main-window tests: a real database file in the test's working folder, filled
+// with the records a test needs, and the main window built on it.
+
+#include "data/conexion.h"
+#include "startup/brantelapp.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace mw {
+
+using namespace Qt::StringLiterals;
+
+/// The database file with its schema, as the first-run dialog leaves it.
+inline Database baseDeDatos()
+{
+    Database db;
+    db.verificar();
+    return db;
+}
+
+/// A direct connection for bulk fixtures.
+inline SQLite::Database conexion()
+{
+    return SQLite::Database(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
+}
+
+/// Inserts @p values (column → value) into @p table; fails the test when the store refuses.
+inline void insertar(const QString& table, const QVariantMap& values)
+{
+    ASSERT_FALSE(Database().add_new(table, values)) << table.toStdString();
+}
+
+/// @p count products "<prefix>000", "<prefix>001", … with the given stock, in one transaction.
+inline void productos(int count, const std::string& prefix = "P", double stock = 10.0)
+{
+    SQLite::Database con = conexion();
+    SQLite::Transaction transaction(con);
+    SQLite::Statement insert(con, "INSERT INTO productos (codigo, producto, stock, precio_venta) VALUES (?, ?, ?, 10)");
+    for (int i = 0; i < count; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%03d", i);
+        insert.bind(1, prefix + code);
+        insert.bind(2, "Producto " + prefix + code);
+        insert.bind(3, stock);
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+/// The settings row's currency symbol.
+inline void moneda(const QString& simbolo)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET moneda = ?"_s, {simbolo}));
+}
+
+/// The texts of columns 1 and on of @p row.
+inline QStringList fila(const QTableWidget* table, int row)
+{
+    QStringList texts;
+    for (int c = 1; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* item = table->item(row, c);
+        texts << (item ? item->text() : u"<sin celda>"_s);
+    }
+    return texts;
+}
+
+/// The texts of column @p column, top to bottom.
+inline QStringList columna(const QTableWidget* table, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+    return texts;
+}
+
+/// The option button of @p row.
+inline QPushButton* opcion(const QTableWidget* table, int row)
+{
+    return qobject_cast<QPushButton*>(table->cellWidget(row, 0));
+}
+
+/// The texts of the option menu of @p row.
+inline QStringList acciones(const QTableWidget* table, int row)
+{
+    QStringList texts;
+    for (const QAction* action : opcion(table, row)->menu()->actions())
+        texts << action->text();
+    return texts;
+}
+
+/// Chooses @p accion in the option menu of @p row.
+inline void elegir(const QTableWidget* table, int row, const QString& accion)
+{
+    for (QAction* action : opcion(table, row)->menu()->actions())
+        if (action->text() == accion)
+            return action->trigger();
+    ADD_FAILURE() << "no action " << accion.toStdString();
+}
+
+/// Puts the table's scroll bar on @p value of a range of @p maximum, as the user's scrolling does.
+inline void desplazar(QTableWidget* table, int value, int maximum = 120)
+{
+    QScrollBar* bar = table->verticalScrollBar();
+    bar->setRange(0, maximum);
+    bar->setValue(value);
+}
+
+} // namespace mw
