@@ -42,10 +42,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The sidebar's look, one sheet for each of its grouped buttons.
-const QString kSidebarStyle = u"QPushButton { border:none; border-radius: 3px; text-align: left; padding: 15px; "
-                              u"color: #788596; }"
-                              u"QPushButton:hover { background-color: rgba( 86, 101, 115, 0.5); }"
-                              u"QPushButton:checked { color: lightgreen; background-color: rgba( 86, 101, 115, 0.5); }"_s;
+const QString kSidebarStyle =
+    u"QPushButton { border:none; border-radius: 3px; text-align: left; padding: 15px; "
+    u"color: #788596; }"
+    u"QPushButton:hover { background-color: rgba( 86, 101, 115, 0.5); }"
+    u"QPushButton:checked { color: lightgreen; background-color: rgba( 86, 101, 115, 0.5); }"_s;
 
 } // namespace
 
@@ -132,11 +133,17 @@ BrantelApp::~BrantelApp() = default;
 
 void BrantelApp::tomar_widgets()
 {
-    const auto tabla = [this](const char16_t* name) { return forms::find<QTableWidget>(this, QString::fromUtf16(name)); };
+    const auto tabla = [this](const char16_t* name) {
+        return forms::find<QTableWidget>(this, QString::fromUtf16(name));
+    };
     const auto etiqueta = [this](const char16_t* name) { return forms::find<QLabel>(this, QString::fromUtf16(name)); };
-    const auto boton = [this](const char16_t* name) { return forms::find<QPushButton>(this, QString::fromUtf16(name)); };
+    const auto boton = [this](const char16_t* name) {
+        return forms::find<QPushButton>(this, QString::fromUtf16(name));
+    };
     const auto combo = [this](const char16_t* name) { return forms::find<QComboBox>(this, QString::fromUtf16(name)); };
-    const auto pila = [this](const char16_t* name) { return forms::find<QStackedWidget>(this, QString::fromUtf16(name)); };
+    const auto pila = [this](const char16_t* name) {
+        return forms::find<QStackedWidget>(this, QString::fromUtf16(name));
+    };
     const auto campo = [this](const char16_t* name) { return forms::find<QLineEdit>(this, QString::fromUtf16(name)); };
     const auto fecha = [this](const char16_t* name) { return forms::find<QDateEdit>(this, QString::fromUtf16(name)); };
 
@@ -281,10 +288,9 @@ void BrantelApp::conectar_formulario()
     conectar(ui.suppInact, &QPushButton::clicked, [this] { filter_proveedor(); });
     conectar(ui.filtrarVentas, &QPushButton::clicked, [this] { filter_sells(); });
 
-    for (QPushButton* button :
-         {ui.exportProducts, ui.exportar_Ventas, ui.presupuestoDialog, ui.copyCode, ui.importProducts, ui.cambiarPrecio,
-          ui.modificarStock, ui.busquedaRapida, ui.CCButton, ui.cost_gan_btn, ui.refresh_vent, ui.refresh_prod,
-          ui.refresh_prov, ui.refresh_cli})
+    for (QPushButton* button : {ui.exportProducts, ui.exportar_Ventas, ui.presupuestoDialog, ui.copyCode,
+                                ui.importProducts, ui.cambiarPrecio, ui.modificarStock, ui.busquedaRapida, ui.CCButton,
+                                ui.cost_gan_btn, ui.refresh_vent, ui.refresh_prod, ui.refresh_prov, ui.refresh_cli})
         conectar(button, &QPushButton::clicked, [this] { other_buttons(); });
 
     conectar(ui.nuevoProducto, &QPushButton::clicked, [this] { ventana_nuevo_prod(); });

@@ -55,8 +55,7 @@ void BrantelApp::obtener_data_panel()
     cambio_semanal(clientesSemana, clienteslastweek, ui.valor1_3, ui.valor2_3, ui.upordown_2, numero(clientesSemana),
                    u"0"_s);
     const auto [ventasSemana, ventaslastweek] = Search::get_sells_week(db);
-    cambio_semanal(ventasSemana, ventaslastweek, ui.valor1_5, ui.valor2_5, ui.upordown_3, numero(ventasSemana),
-                   u"0"_s);
+    cambio_semanal(ventasSemana, ventaslastweek, ui.valor1_5, ui.valor2_5, ui.upordown_3, numero(ventasSemana), u"0"_s);
 
     const Rows productosVendidos = Search::get_most_sold_products(db);
     const Rows stock = Search::get_stock_products(db);

@@ -91,10 +91,10 @@ QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const 
 {
     const auto v = [&row](int i) { return row.value(i); };
     if (Flag == u"Productos"_s)
-        return {celdas::plain(v(0)),           celdas::plain(v(1)),           nombres.categoria(v(12)),
-                celdas::plain(v(2)),           celdas::rate(v(3)),            celdas::money(moneda, v(4)),
-                celdas::money(moneda, v(5)),   celdas::money(moneda, v(6)),   celdas::quantity(v(7)),
-                celdas::quantity(v(8)),        celdas::quantity(v(9)),        nombres.proveedor(v(10)),
+        return {celdas::plain(v(0)),         celdas::plain(v(1)),         nombres.categoria(v(12)),
+                celdas::plain(v(2)),         celdas::rate(v(3)),          celdas::money(moneda, v(4)),
+                celdas::money(moneda, v(5)), celdas::money(moneda, v(6)), celdas::quantity(v(7)),
+                celdas::quantity(v(8)),      celdas::quantity(v(9)),      nombres.proveedor(v(10)),
                 celdas::expiry(v(11))};
     if (Flag == u"Ventas"_s)
         return {celdas::plain(v(0)),         celdas::plain(v(1)),         celdas::plain(v(2)),

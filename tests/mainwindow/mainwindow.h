@@ -5,6 +5,7 @@
 
 #include "data/conexion.h"
 #include "startup/brantelapp.h"
+#include "startup/provision.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -28,9 +29,11 @@ namespace mw {
 
 using namespace Qt::StringLiterals;
 
-/// The database file with its schema, as the first-run dialog leaves it.
+/// The database file with its schema, as the first-run dialog leaves it, and the per-user protected
+/// files that the install step puts in place (the window reads them when it is built).
 inline Database baseDeDatos()
 {
+    provision::provisionar();
     Database db;
     db.verificar();
     return db;

@@ -70,9 +70,10 @@ TEST_F(Shell, SidebarSwitchesThePageAndLoadsIt)
     mw::insertar(u"clientes"_s, {{u"nombre"_s, u"ANA"_s}, {u"localidad"_s, u"Sur"_s}});
     mw::insertar(u"clientes"_s, {{u"nombre"_s, u"BETO"_s}, {u"localidad"_s, u"Norte"_s}});
     mw::insertar(u"proveedores"_s, {{u"nombre"_s, u"Arcor"_s}, {u"razon_social"_s, u"Arcor SAIC"_s}});
-    ASSERT_FALSE(Database()
-                     .new_sell({{u"subtotal"_s, 5.0}, {u"descuento"_s, 0.0}, {u"recargo"_s, 0.0}, {u"total"_s, 5.0}}, {})
-                     .error);
+    ASSERT_FALSE(
+        Database()
+            .new_sell({{u"subtotal"_s, 5.0}, {u"descuento"_s, 0.0}, {u"recargo"_s, 0.0}, {u"total"_s, 5.0}}, {})
+            .error);
     const QList<Pagina> casos{
         {"ventas", &BrantelApp::ventas, 1, &BrantelApp::Ui::tableSells},
         {"productos", &BrantelApp::productos, 2, &BrantelApp::Ui::tableProd},

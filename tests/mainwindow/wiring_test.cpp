@@ -74,7 +74,8 @@ TEST(Wiring, EachDialogButtonReachesItsSlotOnce)
     mw::baseDeDatos();
     const QList<Conexion> casos{
         {"cobrar", [](Espia& a) { a.cobro->click(); }, u"sell_button()"_s},
-        {"guardar producto", [](Espia& a) { a.nuevo_producto->boton_guardar()->click(); }, u"guardar_nuevo(producto)"_s},
+        {"guardar producto", [](Espia& a) { a.nuevo_producto->boton_guardar()->click(); },
+         u"guardar_nuevo(producto)"_s},
         {"guardar proveedor", [](Espia& a) { a.nuevo_proveedor->boton_guardar()->click(); },
          u"guardar_nuevo(proveedor)"_s},
         {"guardar cliente", [](Espia& a) { a.nuevo_cliente->boton_guardar()->click(); }, u"guardar_nuevo(cliente)"_s},
