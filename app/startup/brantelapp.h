@@ -343,8 +343,16 @@ private:
     {
         connect(sender, signal, this, [this, action] { slotguard::run(this, action); });
     }
-    void first_page(const Rows& rows, QTableWidget* table, const QString& Flag, int offset, bool first_load);
-    void count_card(const QString& type, QLabel* label);
+    /// What a record table's first page and count card are made of.
+    struct PaginaDeTabla
+    {
+        QString tabla;                         ///< the counted table
+        QLabel* tarjeta;                       ///< its dashboard count label
+        Rows (*consulta)(Database&, int, int); ///< its page query (limit, offset)
+        QTableWidget* widget;                  ///< the record table
+        QString Flag;                          ///< its table tag
+    };
+    void first_page(const PaginaDeTabla& pagina, int offset, int limite, const QString& tag, bool first_load);
     void mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag);
     void mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos, const QVariant& id);
     QWidget* boton_opciones(QTableWidget* tab, const QString& Flag);

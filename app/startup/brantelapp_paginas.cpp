@@ -102,53 +102,43 @@ void BrantelApp::refresh(const QString& Flag)
     }
 }
 
-void BrantelApp::count_card(const QString& type, QLabel* label)
+void BrantelApp::first_page(const PaginaDeTabla& pagina, int offset, int limite, const QString& tag, bool first_load)
 {
-    label->setText(QString::number(Search::get_total_cards(db, type)));
-}
-
-void BrantelApp::first_page(const Rows& rows, QTableWidget* table, const QString& Flag, int offset, bool first_load)
-{
+    if (first_load)
+        no_more_data = false;
+    if (tag == u"cards"_s) {
+        pagina.tarjeta->setText(QString::number(Search::get_total_cards(db, pagina.tabla)));
+        return;
+    }
+    const Rows rows = pagina.consulta(db, limite, offset);
     if (rows.isEmpty())
         no_more_data = true;
-    show_data(rows, table, Flag, 0.0, offset, first_load);
-    connect_scroll_event(table, Flag);
+    show_data(rows, pagina.widget, pagina.Flag, 0.0, offset, first_load);
+    connect_scroll_event(pagina.widget, pagina.Flag);
 }
 
 void BrantelApp::all_products(int offset, int limite, const QString& tag, bool first_load)
 {
-    if (first_load)
-        no_more_data = false;
-    if (tag == u"cards"_s)
-        return count_card(u"productos"_s, ui.num_productos);
-    first_page(Search::get_all_products(db, limite, offset), ui.tableProd, u"Productos"_s, offset, first_load);
+    first_page({u"productos"_s, ui.num_productos, &Search::get_all_products, ui.tableProd, u"Productos"_s}, offset,
+               limite, tag, first_load);
 }
 
 void BrantelApp::all_sells(int offset, int limite, const QString& tag, bool first_load)
 {
-    if (first_load)
-        no_more_data = false;
-    if (tag == u"cards"_s)
-        return count_card(u"ventas"_s, ui.num_ventas);
-    first_page(Search::get_all_sells(db, limite, offset), ui.tableSells, u"Ventas"_s, offset, first_load);
+    first_page({u"ventas"_s, ui.num_ventas, &Search::get_all_sells, ui.tableSells, u"Ventas"_s}, offset, limite, tag,
+               first_load);
 }
 
 void BrantelApp::all_suppliers(int offset, int limite, const QString& tag, bool first_load)
 {
-    if (first_load)
-        no_more_data = false;
-    if (tag == u"cards"_s)
-        return count_card(u"proveedores"_s, ui.num_proveedores);
-    first_page(Search::get_all_suppliers(db, limite, offset), ui.tableSupp, u"Proveedores"_s, offset, first_load);
+    first_page({u"proveedores"_s, ui.num_proveedores, &Search::get_all_suppliers, ui.tableSupp, u"Proveedores"_s},
+               offset, limite, tag, first_load);
 }
 
 void BrantelApp::all_clients(int offset, int limite, const QString& tag, bool first_load)
 {
-    if (first_load)
-        no_more_data = false;
-    if (tag == u"cards"_s)
-        return count_card(u"clientes"_s, ui.num_clientes);
-    first_page(Search::get_all_clients(db, limite, offset), ui.tableCli, u"Clientes"_s, offset, first_load);
+    first_page({u"clientes"_s, ui.num_clientes, &Search::get_all_clients, ui.tableCli, u"Clientes"_s}, offset, limite,
+               tag, first_load);
 }
 
 void BrantelApp::mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag)
