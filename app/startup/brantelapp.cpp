@@ -11,6 +11,8 @@
 #include "tools/dialogs/traducir.h"
 #include "tools/dialogs/translate.h"
 #include "tools/invoice/invoicedialog.h"
+#include "tools/notifications/notificationmanager.h"
+#include "tools/notifications/notificationwidget.h"
 #include "tools/products/categorias.h"
 #include "tools/products/changeprice.h"
 #include "tools/products/searchproductprice.h"
@@ -118,7 +120,7 @@ BrantelApp::BrantelApp()
     });
 
     // The notification list and its panel are made here, before the version step fills them.
-    notification_btn = ui.notificacionesbtn;
+    crear_notificaciones();
 
     encrypt = Encrypt();
     version = ::version::actual();

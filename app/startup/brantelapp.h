@@ -31,6 +31,8 @@ class config;
 class CostosGanancias;
 class cuentaCorriente;
 class invoiceDialog;
+class NotificationManager;
+class NotificationWidget;
 class Presupuesto;
 class Proveedores;
 class SearchProductPrice;
@@ -193,6 +195,11 @@ public:
     QPushButton* ajustes = nullptr;
     QPushButton* exit = nullptr;
     QStackedWidget* viewstable = nullptr;
+    /// The notifications of this run (made empty by the constructor, filled by check_notifications).
+    std::unique_ptr<NotificationManager> notification_manager;
+    /// The bell button's pop-up panel over notification_manager; it drives this window, which is
+    /// not its parent.
+    std::unique_ptr<NotificationWidget> notification_widget;
     /// The bell button of the notifications.
     QPushButton* notification_btn = nullptr;
     Encrypt encrypt;
@@ -329,11 +336,28 @@ public:
     virtual void generateInvoice();
     void importar_productos();
 
+    // ---- notifications (app/tools/notifications/brantelapp_notificaciones.cpp) -----------------
+
+    /// The bell button: hides the panel when it is open; otherwise opens it under the button
+    /// (kept on the primary screen), filled from notification_manager (which marks everything
+    /// read), and updates the bell icon.
+    void show_notifications();
+    /// The bell with its unread mark while notification_manager has unread notifications, the
+    /// plain bell otherwise.
+    void update_notification_icon();
+    /// The start-up notification checks (out of stock, low stock, expired, pending payments; see
+    /// startup_notification_checks) on `db` into notification_manager, then the bell icon.
+    /// The version step calls this once, as its last action; it catches nothing (a database file
+    /// that cannot be opened throws DatabaseError), so a failure ends the start as fatal.
+    void check_notifications();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void tomar_widgets();
+    /// Makes the notification list and its panel, and connects the bell button.
+    void crear_notificaciones();
     void preparar_tablas();
     void conectar_dialogos();
     void conectar_formulario();
