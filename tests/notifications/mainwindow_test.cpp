@@ -1,14 +1,13 @@
 // The notifications in the real main window: the bell button, its icon, and where each card leads.
 #include "data/conexion.h"
 #include "startup/brantelapp.h"
-#include "startup/secure.h"
+#include "startup/provision.h"
 #include "startup/utils.h"
 #include "tools/notifications/notificationmanager.h"
 #include "tools/notifications/notificationwidget.h"
 
 #include <QComboBox>
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,7 +36,8 @@ class BellInTheMainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        protectedEnvironment();
+        // The window reads the per-user protected files that the install step puts in place.
+        provision::provisionar();
         Database db;
         db.verificar();
         const QString ayer = QDate::currentDate().addDays(-1).toString(u"yyyy-MM-dd"_s);
@@ -52,19 +52,6 @@ protected:
         ASSERT_FALSE(db.add_new(
             u"cuenta_corriente"_s,
             {{u"cliente_id"_s, 1}, {u"fecha"_s, u"2024-01-02 10:00:00"_s}, {u"haber"_s, 100.0}, {u"saldo"_s, 100.0}}));
-    }
-
-    /// The window loads the protected environment of the per-user folder: a key and a file it opens.
-    static void protectedEnvironment()
-    {
-        const QByteArray key = fernet::generateKey();
-        const auto write = [](const QString& name, const QByteArray& bytes) {
-            QFile file(resource_path(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        };
-        write(u"clave_en.key"_s, key);
-        write(u".env.encrypted"_s, fernet::encrypt(key, "BRANTEL_PRUEBA=1\n"));
     }
 
     /// The window's notifications as the start leaves them, whether or not its version step has
