@@ -1,6 +1,9 @@
 // Which columns of the product table are hidden, kept in the settings store between runs.
 #include "startup/brantelapp.h"
 
+#include "tools/settings/viewcolumns.h"
+
+#include <QCheckBox>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -47,4 +50,16 @@ int BrantelApp::_get_column_index(const QString& column_name) const
     return -1;
 }
 
-void BrantelApp::configurar_columnas() {}
+void BrantelApp::configurar_columnas()
+{
+    ViewColumns dialog(this);
+    for (const auto& [nombre, box] : dialog.checkboxes())
+        if (const int index = _get_column_index(nombre); index >= 0)
+            box->setChecked(!ui.tableProd->isColumnHidden(index));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const auto& [nombre, box] : dialog.checkboxes())
+        if (const int index = _get_column_index(nombre); index >= 0)
+            ui.tableProd->setColumnHidden(index, !box->isChecked());
+    guardar_configuracion_columnas();
+}
