@@ -125,6 +125,12 @@ int parent(int argc, char** argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(u"QT_QPA_PLATFORM"_s))
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // The version step's connectivity test stays on loopback, where nothing listens: the start
+    // is measured offline, without reaching the internet.
+    if (!env.contains(u"BRANTEL_CONEXION_HOST"_s)) {
+        env.insert(u"BRANTEL_CONEXION_HOST"_s, u"127.0.0.1"_s);
+        env.insert(u"BRANTEL_CONEXION_PUERTO"_s, u"9"_s);
+    }
     std::vector<double> times;
     for (int i = 0; i < kStarts; ++i) {
         const double ms = timeOneStart(QCoreApplication::applicationFilePath(), env, work);

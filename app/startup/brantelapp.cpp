@@ -20,6 +20,7 @@
 #include "tools/report/costosganancias.h"
 #include "tools/settings/config.h"
 #include "tools/tools.h"
+#include "tools/updater/updater.h"
 #include "ui/formloader.h"
 
 #include <QApplication>
@@ -129,6 +130,8 @@ BrantelApp::BrantelApp()
     // update. The version step (connectivity test, update check, start-up notifications) runs last.
     acualizacion_url.clear();
     ui.actualizacion_disponible->hide();
+    crear_updater();
+    ver_version();
 }
 
 BrantelApp::~BrantelApp() = default;

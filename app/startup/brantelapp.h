@@ -44,6 +44,7 @@ class UpdateClient;
 class UpdateProduct;
 class UpdateStock;
 class UpdateSupplier;
+class Updater;
 
 /// The program's one main window: a sidebar, a page stack (0 dashboard, 1 sales, 2 products,
 /// 3 suppliers, 4 customers), four record tables filled 50 rows at a time, search bars, filters,
@@ -207,6 +208,10 @@ public:
     QString version;
     /// Download address of an offered update; empty until the version step finds one.
     QString acualizacion_url;
+    /// The update service client; its signals reach the update slots below.
+    std::unique_ptr<Updater> updater;
+    /// The update service's base address, as the version step read it.
+    QString api_url;
     /// The costs-and-profits report opened last (each opening makes a new one).
     QPointer<CostosGanancias> costos_ganancias;
 
@@ -351,6 +356,25 @@ public:
     /// that cannot be opened throws DatabaseError), so a failure ends the start as fatal.
     void check_notifications();
 
+    // ---- version step and update flow (app/tools/updater/brantelapp_version.cpp) ---------------
+
+    /// The last step of the construction: the connectivity test; when it passes, the update check
+    /// (API_URL from the protected values, then the update service), which shows the update button
+    /// for a newer version and keeps its download address; any failure there is shown and the start
+    /// goes on. Then, on every start, the removal of the updater's leftover "update" folder and the
+    /// start-up notification checks, whose failures end the start as fatal.
+    void ver_version();
+    /// The update button: asks before downloading, or says that no update address is known.
+    void actualizar_disponible();
+    /// Sets the progress dialog of the running download, unless the user cancelled it.
+    void update_progress(int progress);
+    /// The update is unpacked: says so, starts the installer "update/setup_brantel.exe" and ends the
+    /// event loop with status 0 (the window's close handling does not run). When the installer
+    /// cannot be started the program says so and stays open.
+    void update_finished();
+    /// Shows the updater's failure text in a critical box "Error de actualización".
+    void update_error(const QString& error_message);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -358,6 +382,8 @@ private:
     void tomar_widgets();
     /// Makes the notification list and its panel, and connects the bell button.
     void crear_notificaciones();
+    /// Makes the updater, connects its signals to the update slots, and the update button.
+    void crear_updater();
     void preparar_tablas();
     void conectar_dialogos();
     void conectar_formulario();

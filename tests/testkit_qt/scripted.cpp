@@ -163,6 +163,10 @@ void installQtHooks()
         opener().result = true;
         desktop::install(&opener());
         process::install(nullptr);
+        // The main window's connectivity test stays on loopback: nothing listens on this port, so
+        // every window starts offline at once and no test reaches beyond the machine.
+        qputenv("BRANTEL_CONEXION_HOST", "127.0.0.1");
+        qputenv("BRANTEL_CONEXION_PUERTO", "9");
     });
 }
 
