@@ -292,7 +292,9 @@ public:
     /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db"; the restore replaces it in one
     /// transaction (SQLite's backup API) and brings it to the current schema. Any refusal or
     /// failure leaves the live data as it was. Never throws.
-    void restaurar_backup();
+    /// @return true when the live database was replaced, even if its migration then failed (the
+    ///         owner then reloads what it shows).
+    bool restaurar_backup();
 
 private:
     QWidget* mMainwindow = nullptr;

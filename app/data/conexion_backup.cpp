@@ -145,15 +145,16 @@ void Database::realizar_backup(QWidget* mainwindow)
     }
 }
 
-void Database::restaurar_backup()
+bool Database::restaurar_backup()
 {
     const QString title = u"Restaurar Backup"_s;
+    bool replaced = false;
     try {
         const QString chosen = prompts::current().openFileName(mMainwindow, u"Seleccionar archivo de respaldo"_s,
                                                                kBackupFolder, u"Archivos de respaldo (*.db)"_s);
         if (chosen.isEmpty()) {
             prompts::warning(mMainwindow, title, u"No se seleccionó ningún archivo de respaldo."_s);
-            return;
+            return false;
         }
         const QString live = ruta_archivo();
         const QString canonicalLive = QFileInfo(live).canonicalFilePath();
@@ -168,10 +169,12 @@ void Database::restaurar_backup()
             copyDatabase(live, safety);
         }
         replaceLive(chosen);
+        replaced = true;
         update(mMainwindow);
         verificar();
         prompts::information(mMainwindow, title, u"Base de datos restaurada exitosamente."_s);
     } catch (const std::exception& e) {
         prompts::critical(mMainwindow, title, u"Error al restaurar la base de datos: "_s + message(e));
     }
+    return replaced;
 }

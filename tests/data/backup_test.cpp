@@ -105,7 +105,7 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     Database settingsDb(&window);
     testkit::prompter().reset();
     testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
-    settingsDb.restaurar_backup();
+    EXPECT_TRUE(settingsDb.restaurar_backup());
 
     const auto& shown = testkit::prompter().shown();
     ASSERT_EQ(shown.size(), 2);
@@ -151,7 +151,7 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
         SCOPED_TRACE(c.name);
         testkit::prompter().reset();
         testkit::prompter().answerPath(c.path);
-        db.restaurar_backup();
+        EXPECT_FALSE(db.restaurar_backup());
         const testkit::Shown box = testkit::prompter().last();
         EXPECT_EQ(box.kind, prompts::Kind::Critical);
         EXPECT_EQ(box.title, u"Restaurar Backup"_s);
@@ -161,7 +161,7 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
     }
 
     testkit::prompter().reset();
-    db.restaurar_backup(); // the chooser is cancelled
+    EXPECT_FALSE(db.restaurar_backup()); // the chooser is cancelled
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Warning);
     EXPECT_EQ(testkit::prompter().last().text, u"No se seleccionó ningún archivo de respaldo."_s);
     EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});

@@ -1,27 +1,163 @@
 #pragma once
 
+#include "data/conexion.h"
+
 #include <QDialog>
+#include <QString>
+#include <QUrl>
 
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QDateEdit;
+class QEvent;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
 class QPushButton;
+class QTabWidget;
+class QWidget;
 
-/// The settings dialog, made once by the main window as `config`.
+/// The settings dialog "Ajustes" (form "config.ui"): the single settings row of the database
+/// (business and tax data, start of activities, the invoicing and MercadoPago switches, the
+/// MercadoPago access token, shop name, currency, language), the business logo, backup and restore
+/// of the database, and the maker's support contacts.
 ///
-/// Minimal for now: its title and the update button that the main window wires to
-/// actualizar_config; the business, tax, payment, currency, language and backup settings come with
-/// the settings dialog.
+/// The main window makes it once, without parent (a modeless top-level window), fills it again at
+/// every opening (init_dialog) and connects updateConfigBtn() to its own save slot, which calls
+/// updateData() and closes the dialog only when the row was written.
+///
+/// The access token is a secret: the field shows it masked, and the data store keeps it only as a
+/// Fernet token (Database::update_config protects it; a plain token left by an older version is
+/// protected at the next save). GUI thread only.
 class config : public QDialog
 {
     Q_OBJECT
 
 public:
+    /// Loads the form, connects the buttons, fills the currency list and the fields.
+    /// @throw FormError when the form or one of its widgets is missing; DatabaseError when the
+    ///        database file cannot be opened.
     config();
 
-    /// The save button ("Actualizar"), wired to the main window's actualizar_config.
-    [[nodiscard]] QPushButton* updateConfigBtn() const noexcept { return mUpdateConfigBtn; }
+    /// The logo that the PDF documents print: "assets/img/logo_empresa.png" under the program folder.
+    [[nodiscard]] static QString ruta_logo();
 
-    /// Fills the fields from the settings row before the dialog is shown; no fields yet.
+    /// The maker's support contacts and the tutorial on the MercadoPago access token: the
+    /// environment values BRANTEL_SOPORTE_WHATSAPP, BRANTEL_SOPORTE_CORREO and BRANTEL_TUTORIAL_MP
+    /// (the program folder's ".env" can set them), else the built-in addresses.
+    [[nodiscard]] static QUrl contacto_whatsapp();
+    [[nodiscard]] static QUrl contacto_correo();
+    [[nodiscard]] static QUrl video_tutorial();
+
+    /// Appends the currency symbols, in order, to `moneda`; run once, by the constructor.
+    void combo();
+
+    /// Fills the dialog from the stored settings, discarding unsaved edits: first tab, version
+    /// label, logo, then every field from the settings row (nothing more when there is no row).
+    /// @throw DatabaseError when the database file cannot be opened.
     void init_dialog();
 
+    /// Writes the fields into the settings row. MercadoPago stays on only with a token (an
+    /// unchecked box is shown when it was switched off for want of one). Shows the first tab.
+    /// @return the error flag of Database::update_config: false when written, true when nothing
+    ///         was (the fields keep what the user entered).
+    [[nodiscard]] bool updateData();
+
+    /// Asks for an image and copies it, unchanged, over the logo file; the preview, the caption
+    /// and the remove button follow. A copy that fails is reported and leaves the earlier logo.
+    void subirLogo();
+    /// Deletes the logo file; the preview, the caption and the remove button follow.
+    void eliminar_logo();
+
+    /// Backs the database up (boxes over this dialog).
+    void respaldarDB();
+    /// Restores a chosen backup (checked, with a safety copy of the live data). After a restore the
+    /// dialog fills itself from the restored settings and emits base_restaurada(), so that no window
+    /// keeps showing, or later saves back, what the old database held.
+    void restaurarDB();
+
+    /// Empties the token field; nothing is written until the next save.
+    void clearAccessToken();
+    /// Opens the WhatsApp or the e-mail contact, by the button that sent the signal.
+    void contactButtons();
+    /// Opens the tutorial video; any mouse button on the token's help label.
+    void on_label_clicked(QMouseEvent* event);
+
+    [[nodiscard]] Database& db() noexcept { return mDb; }
+
+    [[nodiscard]] QTabWidget* configtabs() const noexcept { return mConfigtabs; }
+    [[nodiscard]] QLabel* version() const noexcept { return mVersion; }
+    [[nodiscard]] QCheckBox* checkFact() const noexcept { return mCheckFact; }
+    [[nodiscard]] QLineEdit* nombre() const noexcept { return mNombre; }
+    [[nodiscard]] QLineEdit* razonSocial() const noexcept { return mRazonSocial; }
+    [[nodiscard]] QLineEdit* direccion() const noexcept { return mDireccion; }
+    [[nodiscard]] QLineEdit* correo() const noexcept { return mCorreo; }
+    [[nodiscard]] QLineEdit* telefono() const noexcept { return mTelefono; }
+    [[nodiscard]] QLineEdit* iva() const noexcept { return mIva; }
+    [[nodiscard]] QLineEdit* cuit() const noexcept { return mCuit; }
+    [[nodiscard]] QLineEdit* iibb() const noexcept { return mIibb; }
+    [[nodiscard]] QDateEdit* inicioAct() const noexcept { return mInicioAct; }
+    [[nodiscard]] QPushButton* subirlogoBtn() const noexcept { return mSubirlogoBtn; }
+    [[nodiscard]] QLabel* imagenlogo() const noexcept { return mImagenlogo; }
+    [[nodiscard]] QPushButton* eliminarlogoBtn() const noexcept { return mEliminarlogoBtn; }
+    [[nodiscard]] QCheckBox* checkMP() const noexcept { return mCheckMP; }
+    [[nodiscard]] QLineEdit* accTok() const noexcept { return mAccTok; }
+    [[nodiscard]] QPushButton* borrarToken() const noexcept { return mBorrarToken; }
+    [[nodiscard]] QLabel* accTokLabel() const noexcept { return mAccTokLabel; }
+    [[nodiscard]] QLineEdit* nombreNegocio() const noexcept { return mNombreNegocio; }
+    [[nodiscard]] QComboBox* moneda() const noexcept { return mMoneda; }
+    [[nodiscard]] QComboBox* idioma() const noexcept { return mIdioma; }
+    [[nodiscard]] QWidget* alerta() const noexcept { return mAlerta; }
+    [[nodiscard]] QPushButton* WAButton() const noexcept { return mWAButton; }
+    [[nodiscard]] QPushButton* MailButton() const noexcept { return mMailButton; }
+    [[nodiscard]] QPushButton* respaldo() const noexcept { return mRespaldo; }
+    [[nodiscard]] QPushButton* restaurar() const noexcept { return mRestaurar; }
+    /// The save button ("Guardar", form widget `saveConfig`); the main window connects it.
+    [[nodiscard]] QPushButton* updateConfigBtn() const noexcept { return mUpdateConfigBtn; }
+
+signals:
+    /// A backup replaced the live database: the owner reloads what its windows show.
+    void base_restaurada();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QPushButton* mUpdateConfigBtn;
+    void tomar_widgets();
+    void conectar_botones();
+    /// Caption, preview and remove button as the logo file on disk says.
+    void mostrar_logo();
+    void llenar_campos(const QVariantList& fila);
+
+    Database mDb;
+    QTabWidget* mConfigtabs = nullptr;
+    QLabel* mVersion = nullptr;
+    QCheckBox* mCheckFact = nullptr;
+    QLineEdit* mNombre = nullptr;
+    QLineEdit* mRazonSocial = nullptr;
+    QLineEdit* mDireccion = nullptr;
+    QLineEdit* mCorreo = nullptr;
+    QLineEdit* mTelefono = nullptr;
+    QLineEdit* mIva = nullptr;
+    QLineEdit* mCuit = nullptr;
+    QLineEdit* mIibb = nullptr;
+    QDateEdit* mInicioAct = nullptr;
+    QPushButton* mSubirlogoBtn = nullptr;
+    QLabel* mImagenlogo = nullptr;
+    QPushButton* mEliminarlogoBtn = nullptr;
+    QCheckBox* mCheckMP = nullptr;
+    QLineEdit* mAccTok = nullptr;
+    QPushButton* mBorrarToken = nullptr;
+    QLabel* mAccTokLabel = nullptr;
+    QLineEdit* mNombreNegocio = nullptr;
+    QComboBox* mMoneda = nullptr;
+    QComboBox* mIdioma = nullptr;
+    QWidget* mAlerta = nullptr;
+    QPushButton* mWAButton = nullptr;
+    QPushButton* mMailButton = nullptr;
+    QPushButton* mRespaldo = nullptr;
+    QPushButton* mRestaurar = nullptr;
+    QPushButton* mUpdateConfigBtn = nullptr;
 };
