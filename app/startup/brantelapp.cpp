@@ -258,6 +258,7 @@ void BrantelApp::conectar_dialogos()
              [this] { cancelar_boton(u"cliente"_s, u"agregar"_s); });
     conectar(stockUpdate->submit_btn(), &QPushButton::clicked, [this] { guardar_nuevo_stock(); });
     conectar(config->updateConfigBtn(), &QPushButton::clicked, [this] { actualizar_config(); });
+    conectar(config.get(), &::config::base_restaurada, [this] { recargar_base_restaurada(); });
     conectar(invoiceDialog->aceptar(), &QPushButton::clicked, [this] { generateInvoice(); });
     conectar(changePrice->botonguardar(), &QDialogButtonBox::accepted, [this] { guardarPre(); });
     conectar(actualizar_producto->product_update_button(), &QDialogButtonBox::accepted,

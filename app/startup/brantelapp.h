@@ -334,8 +334,20 @@ public:
 
     // ---- settings, report, voucher and import (app/tools/...) ---------------------------------
 
+    /// Fills the settings dialog from the stored settings (unsaved edits are dropped) and brings it
+    /// to the front.
     void config_dialog();
+    /// Saves the settings dialog. A failed save warns and leaves the dialog open with the user's
+    /// entries; a saved one closes it, brings the windows in line (aplicar_configuracion) and shows
+    /// the dashboard again.
     virtual void actualizar_config();
+    /// The sale window's invoicing and customer panels and the invoice button follow the stored
+    /// invoicing switch; the sale window's lists are filled again (the MercadoPago methods follow
+    /// the stored switch).
+    void aplicar_configuracion();
+    /// After a backup was restored: the settings, the four record pages and the dashboard are read
+    /// again, so nothing shown comes from the replaced database.
+    void recargar_base_restaurada();
     void costos_ganancias_dialog();
     void invoice();
     virtual void generateInvoice();

@@ -1,8 +1,8 @@
 #include "tools/report/costosganancias.h"
 
 #include "data/search.h"
-#include "platform/prompts.h"
 #include "ui/formloader.h"
+#include "ui/slotguard.h"
 
 #include "korvent/utils/numtext.h"
 
@@ -43,13 +43,8 @@ CostosGanancias::CostosGanancias()
     mCheckStock = forms::find<QCheckBox>(this, u"checkStock"_s);
 
     const auto conectar = [this](QCheckBox* box, const QString& senal) {
-        connect(box, &QCheckBox::clicked, this, [this, senal] {
-            try {
-                verificar_check(senal);
-            } catch (const std::exception& e) {
-                prompts::warning(this, u"¡Atención!"_s, u"Error inesperado: "_s + QString::fromUtf8(e.what()));
-            }
-        });
+        connect(box, &QCheckBox::clicked, this,
+                [this, senal] { slotguard::run(this, [&] { verificar_check(senal); }); });
     };
     conectar(mCheckEntradas, kEntradas);
     conectar(mCheckStock, kStock);
@@ -102,11 +97,7 @@ void CostosGanancias::clear()
 
 void CostosGanancias::closeEvent(QCloseEvent* event)
 {
-    try {
-        clear();
-    } catch (const std::exception& e) {
-        // The window closes all the same; only the figures of the reset could not be read.
-        prompts::warning(this, u"¡Atención!"_s, u"Error inesperado: "_s + QString::fromUtf8(e.what()));
-    }
+    // The window closes all the same when the figures of the reset cannot be read.
+    slotguard::run(this, [this] { clear(); });
     QDialog::closeEvent(event);
 }

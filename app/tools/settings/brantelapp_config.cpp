@@ -1,7 +1,14 @@
-// The main window's settings slots.
+// The main window's settings slots: opening and saving the settings dialog, and bringing the
+// windows in line with the stored settings after a save or a restored backup.
 #include "startup/brantelapp.h"
 
+#include "platform/prompts.h"
+#include "sales/ventas.h"
 #include "tools/settings/config.h"
+
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 void BrantelApp::config_dialog()
 {
@@ -12,5 +19,32 @@ void BrantelApp::config_dialog()
 
 void BrantelApp::actualizar_config()
 {
-    // Saving needs the settings dialog's fields, which come with the settings dialog.
+    if (config->updateData()) {
+        prompts::warning(this, u"¡Atención!"_s, u"Error: No se pudo actualizar la configuración"_s);
+        return;
+    }
+    aplicar_configuracion();
+    dashboard->click();
+    config->close();
+    obtener_data_panel();
+}
+
+void BrantelApp::aplicar_configuracion()
+{
+    const Rows filas = db.search_all(u"SELECT act_facturacion FROM configuracion"_s);
+    // Only the integer 1 switches invoicing on; no row reads as off.
+    const QVariant valor = filas.isEmpty() ? QVariant() : filas.first().value(0);
+    const bool facturacion = valor.typeId() == QMetaType::LongLong && valor.toLongLong() == 1;
+    factBox->setEnabled(facturacion);
+    cliBox->setEnabled(facturacion);
+    ui.crearFactura->setVisible(facturacion);
+    nueva_venta->update_combos();
+}
+
+void BrantelApp::recargar_base_restaurada()
+{
+    aplicar_configuracion();
+    for (const QString& Flag : {u"producto"_s, u"ventas"_s, u"proveedor"_s, u"cliente"_s})
+        refresh(Flag);
+    obtener_data_panel();
 }

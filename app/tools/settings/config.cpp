@@ -7,6 +7,7 @@
 #include "startup/utils.h"
 #include "tools/module.h"
 #include "ui/formloader.h"
+#include "ui/slotguard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -99,11 +100,6 @@ void copiarLogo(const QString& origen)
     }
     if (!salida.commit())
         fallar(u"no se pudo escribir "_s + QDir::toNativeSeparators(destino) + u": "_s + salida.errorString());
-}
-
-void avisarError(QWidget* padre, const std::exception& error)
-{
-    prompts::warning(padre, u"¡Atención!"_s, u"Error inesperado: "_s + QString::fromUtf8(error.what()));
 }
 
 } // namespace
@@ -307,11 +303,7 @@ void config::restaurarDB()
 {
     if (!mDb.restaurar_backup())
         return;
-    try {
-        init_dialog();
-    } catch (const std::exception& e) {
-        avisarError(this, e);
-    }
+    slotguard::run(this, [this] { init_dialog(); });
     emit base_restaurada();
 }
 

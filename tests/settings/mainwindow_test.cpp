@@ -1,0 +1,145 @@
+// The settings dialog and the report inside the real main window: the save and what it brings in
+// line, a failed save, a restored backup, the report's button.
+#include "mainwindow/mainwindow.h"
+
+#include "data/datatest.h"
+#include "sales/ventas.h"
+#include "testkit_qt/scripted.h"
+#include "tools/report/costosganancias.h"
+#include "tools/settings/config.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+using namespace Qt::StringLiterals;
+using datatest::value;
+
+namespace {
+
+class MainWindowSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override { mw::baseDeDatos(); }
+};
+
+/// Whether the invoicing controls of the sale window and the main window are switched on.
+void expectInvoicing(BrantelApp& app, bool on)
+{
+    EXPECT_EQ(app.factBox->isEnabled(), on);
+    EXPECT_EQ(app.cliBox->isEnabled(), on);
+    EXPECT_EQ(!app.ui.crearFactura->isHidden(), on);
+}
+
+TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)
+{
+    BrantelApp app;
+    app.show();
+    expectInvoicing(app, true); // as the form shows it until the first save
+
+    app.productos->click();
+    app.ajustes->click();
+    ASSERT_TRUE(app.config->isVisible());
+    app.config->nombreNegocio()->setText(u"Kiosco Ñandú"_s);
+    app.config->moneda()->setCurrentText(u"€"_s);
+    app.config->updateConfigBtn()->click();
+
+    EXPECT_FALSE(app.config->isVisible());
+    EXPECT_EQ(app.viewstable->currentIndex(), 0);
+    EXPECT_TRUE(app.ui.bienvenida->text().endsWith(u"KIOSCO ÑANDÚ"_s));
+    EXPECT_TRUE(app.ui.valor1->text().startsWith(u"€"_s)) << app.ui.valor1->text().toStdString();
+    expectInvoicing(app, false);
+
+    app.ajustes->click();
+    app.config->checkFact()->setChecked(true);
+    app.config->updateConfigBtn()->click();
+    EXPECT_EQ(value(u"SELECT act_facturacion FROM configuracion"_s), QVariant(1LL));
+    expectInvoicing(app, true);
+}
+
+TEST_F(MainWindowSettings, AFailedSaveWarnsAndKeepsTheDialogOpen)
+{
+    BrantelApp app;
+    app.show();
+    app.productos->click();
+    app.ajustes->click();
+    app.config->nombreNegocio()->setText(u"No se guarda"_s);
+    app.config->checkFact()->setChecked(true);
+    ASSERT_FALSE(Database().ejecutar_cons(u"CREATE TRIGGER solo_lectura BEFORE UPDATE ON configuracion "
+                                          u"BEGIN SELECT RAISE(ABORT, 'solo lectura'); END"_s));
+
+    datatest::stdoutOf([&] { app.config->updateConfigBtn()->click(); });
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Warning);
+    EXPECT_EQ(testkit::prompter().last().title, u"¡Atención!"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Error: No se pudo actualizar la configuración"_s);
+    EXPECT_TRUE(app.config->isVisible());
+    EXPECT_EQ(app.config->nombreNegocio()->text(), u"No se guarda"_s);
+    EXPECT_TRUE(app.config->checkFact()->isChecked());
+    EXPECT_EQ(app.viewstable->currentIndex(), 2);
+    EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant());
+}
+
+TEST_F(MainWindowSettings, ARestoredBackupIsWhatEveryWindowShows)
+{
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"A1"_s}, {u"producto"_s, u"Yerba"_s}});
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET act_facturacion = 1, nombre_negocio = 'Antes'"_s));
+    BrantelApp app;
+    app.config->respaldo()->click();
+    const QString respaldo =
+        QFileInfo(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s)
+            .absoluteFilePath();
+
+    // Later: another product and settings saved with invoicing off.
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"B2"_s}, {u"producto"_s, u"Mate"_s}});
+    app.ajustes->click();
+    app.config->checkFact()->setChecked(false);
+    app.config->nombreNegocio()->setText(u"Después"_s);
+    app.config->updateConfigBtn()->click();
+    app.productos->click();
+    ASSERT_EQ(app.ui.tableProd->rowCount(), 2);
+    expectInvoicing(app, false);
+
+    app.ajustes->click();
+    testkit::prompter().answerPath(respaldo);
+    app.config->restaurar()->click();
+    EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
+    EXPECT_EQ(app.config->nombreNegocio()->text(), u"Antes"_s);
+    EXPECT_TRUE(app.config->checkFact()->isChecked());
+    EXPECT_EQ(app.ui.tableProd->rowCount(), 1);
+    EXPECT_EQ(app.ui.num_productos->text(), u"1"_s);
+    EXPECT_TRUE(app.ui.bienvenida->text().endsWith(u"ANTES"_s));
+    expectInvoicing(app, true);
+
+    // A save now writes the restored settings, not the replaced ones.
+    app.config->updateConfigBtn()->click();
+    EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant(u"Antes"_s));
+}
+
+TEST_F(MainWindowSettings, TheReportButtonOpensANewReportEachTime)
+{
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"A1"_s},
+                                  {u"precio_compra"_s, 1000.0},
+                                  {u"precio_venta"_s, 1500.0},
+                                  {u"entradas"_s, 2.0},
+                                  {u"stock"_s, 1.0}});
+    BrantelApp app;
+    app.ui.cost_gan_btn->click();
+    QPointer<CostosGanancias> primero = app.costos_ganancias;
+    ASSERT_TRUE(primero);
+    EXPECT_TRUE(primero->checkEntradas()->isChecked());
+    EXPECT_EQ(primero->totinv()->text(), u"$2.000,00"_s);
+    EXPECT_EQ(primero->totgan()->text(), u"$1.000,00"_s);
+    primero->checkStock()->click();
+    EXPECT_EQ(primero->totven()->text(), u"$1.500,00"_s);
+
+    app.ui.cost_gan_btn->click();
+    ASSERT_NE(app.costos_ganancias, primero);
+    EXPECT_TRUE(primero->isVisible());
+    EXPECT_TRUE(primero->checkStock()->isChecked());
+    EXPECT_TRUE(app.costos_ganancias->checkEntradas()->isChecked());
+    EXPECT_EQ(app.costos_ganancias->totven()->text(), u"$3.000,00"_s);
+}
+
+} // namespace
