@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -125,7 +126,14 @@ public:
         mPort = mServer->bind_to_any_port("127.0.0.1");
         if (mPort <= 0)
             throw std::runtime_error("FakeServer: cannot bind 127.0.0.1");
-        mThread = std::thread([this] { mServer->listen_after_bind(); });
+        mThread = std::thread([this] {
+            mServer->listen_after_bind();
+            mListenEnded = true;
+        });
+        // stop() only stops a server whose accept loop is running: a server stopped before its
+        // thread got there would never return from listen_after_bind(), and the join would hang.
+        while (!mServer->is_running() && !mListenEnded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     ~Impl()
@@ -181,6 +189,7 @@ public:
     Scheme mScheme;
     std::unique_ptr<httplib::Server> mServer;
     std::thread mThread;
+    std::atomic<bool> mListenEnded{false};
     int mPort = 0;
     std::string mCaFile;
     mutable std::mutex mMutex;
