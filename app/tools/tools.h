@@ -2,6 +2,7 @@
 
 #include "data/conexion.h"
 #include "tools/dialogs/traducir.h"
+#include "tools/io/importacion.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,9 @@
 #include <QWidget>
 
 #include <optional>
+
+class Lote;
+class QTableWidget;
 
 /// The shared utility object that the main window and the record, sale, quote, current-account and
 /// voucher windows each make for themselves. It holds its own data-store object and its own yes/no
@@ -36,22 +40,97 @@ public:
     ///         is then not known to be free.
     std::optional<bool> check_inputs(const QString& entrie, const QString& type = {});
 
+    // ---- CSV import and export, row removal (app/tools/io) -------------------------------------
+
     /// @brief Writes the products ("productos"), the sales (any other @p Flag) or the current account
-    /// of the customer @p client_id named @p client_name ("cuenta corriente") to a CSV file.
-    /// Minimal for now: nothing is written yet (the CSV export completes it).
+    /// of the customer @p client_id named @p client_name ("cuenta corriente") to a CSV file that the
+    /// user names in a save dialog, and reports the outcome in a box over mainwindow(). Numbers are
+    /// written with two decimals and a decimal point, whatever the process locale; the file is UTF-8
+    /// and is replaced only once it is written whole.
     void exportar(const QString& Flag, const QString& client_name = {}, const QVariant& client_id = {});
 
-    /// @brief Imports products from a CSV file (@p Flag "productos").
-    /// Minimal for now: nothing is imported yet (the CSV import completes it).
-    /// @return true when an import completed.
+    /// @brief Imports products from a CSV file that the user picks (@p Flag "productos"; any other
+    /// value does nothing). Offers a backup first, asks whether existing products take the file's
+    /// names and whether its entries are added to the stored ones, then writes every row under a
+    /// progress dialog that can be cancelled: a row whose code is stored updates that product, any
+    /// other row inserts one. The whole import is one transaction: a cancelled or failed import
+    /// leaves the products as they were. A row refused for a bad number is reported and skipped.
+    /// @return true when the import completed (and was committed).
     bool importar(const QString& Flag);
+
+    /// @brief Inserts the product of one imported row: @p codigo and @p nombre (the row's code and
+    /// name in upper case), then the row's other mapped fields (numbers checked, the expiry date
+    /// normalised, supplier and category names turned into ids); a product with entries gets the
+    /// same stock. A field that is not a number is reported in a box and nothing of the row is
+    /// written.
+    /// @throw FilaIncompleta when a mapped field has no value.
+    void insertar_nuevo_producto(const RegistroProducto& producto, const QString& codigo, const QString& nombre,
+                                 const MapeoColumnas& mapeo_columnas);
+
+    /// @brief Applies one imported row to the stored products of code @p codigo: the name when
+    /// @p actualizar_nombres, the entries added to the stored entries and stock when
+    /// @p sumar_entradas (else they replace the entries), the other mapped fields as for a new
+    /// product. A field that is not a number is reported and nothing of the row is written.
+    /// @throw FilaIncompleta when a mapped field has no value.
+    void actualizar_producto_existente(const RegistroProducto& producto, const QString& codigo, const QString& nombre,
+                                       bool actualizar_nombres, bool sumar_entradas,
+                                       const MapeoColumnas& mapeo_columnas);
+
+    /// @brief A date written "d/m/yyyy", "d-m-yyyy", "yyyy/m/d" or "yyyy-m-d" (tried in this order,
+    /// day and month of one or two digits) as "yyyy-MM-dd"; any other text, an impossible date
+    /// included, comes back unchanged.
+    static QString formatear_fecha(const QString& fecha_str);
+
+    /// @brief The id of the first supplier whose name is exactly @p nombre_proveedor; 0 for none.
+    qint64 obtener_id_proveedor(const QString& nombre_proveedor);
+
+    /// @brief The id of the first category whose name is exactly @p nombre_categoria; 0 for none.
+    qint64 obtener_id_categoria(const QString& nombre_categoria);
+
+    /// @brief Asks "¿Estás seguro de eliminar <text of column 1>?" about the current row of @p table
+    /// and removes that row from the widget on "Sí" (nothing is written to the database).
+    /// @return true when the row was removed; false on "No", or when the table has no current row.
+    bool actions(QTableWidget* table);
 
     [[nodiscard]] QWidget* mainwindow() const noexcept { return mMainwindow; }
     [[nodiscard]] Database& db() noexcept { return mDb; }
     [[nodiscard]] Traducir& traducir() noexcept { return mTraducir; }
 
 private:
+    friend class ImportacionEnCurso;
+
+    /// Reads and writes of the import's row writers: inside the running import's transaction when
+    /// there is one, else on db() (each write committed on its own).
+    Rows consultar(const QString& sql, const QVariantList& params = {});
+    bool escribir(const QString& sql, const QVariantList& params = {});
+    /// The value to write into column @p clave for the field text @p texto; nothing when the column
+    /// is numeric and the text is not a number.
+    std::optional<QVariant> valor_columna(const QString& clave, const QString& texto);
+    /// One mapped field of an imported row with the value it writes.
+    struct ValorCampo
+    {
+        QString clave;
+        QVariant valor;
+    };
+    /// The mapped fields of @p producto, code and name left out, in header order, each with its value;
+    /// nothing when a field is not a number (reported in a box, and on standard output too for the
+    /// entries when @p sumar_entradas).
+    /// @throw FilaIncompleta when a mapped field has no value.
+    std::optional<QList<ValorCampo>> valores_de_fila(const RegistroProducto& producto, const MapeoColumnas& mapeo,
+                                                     bool sumar_entradas);
+    /// Reports a field that is not a number, in a box over mainwindow().
+    void rechazar_numero(const QString& clave, const QString& texto);
+    /// @p texto followed by the file line of the row being imported, when there is one.
+    [[nodiscard]] QString con_linea(const QString& texto) const;
+    /// The import after the file choice: false when the user cancelled; throws on any failure.
+    bool importar_productos_csv(const QString& archivo);
+    /// Hands one row to the writer it needs, by whether its code is stored.
+    void importar_fila(const RegistroProducto& producto, bool actualizar_nombres, bool sumar_entradas,
+                       const MapeoColumnas& mapeo);
+
     QPointer<QWidget> mMainwindow;
+    Lote* mLote = nullptr; ///< the running import's transaction (not owned)
+    int mLinea = 0;        ///< the file line of the row being imported, 0 outside an import
     Database mDb;
     Traducir mTraducir;
 };

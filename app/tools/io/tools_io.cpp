@@ -1,15 +1,215 @@
-// The CSV import and export of Tools. Minimal for now: the CSV tools complete them in place.
+// The CSV product import of Tools.
 #include "tools/tools.h"
 
-void Tools::exportar(const QString& Flag, const QString& client_name, const QVariant& client_id)
+#include "data/lote.h"
+#include "platform/prompts.h"
+#include "tools/io/csv.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <iostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char* text)
 {
-    Q_UNUSED(Flag)
-    Q_UNUSED(client_name)
-    Q_UNUSED(client_id)
+    return QCoreApplication::translate("Tools", text);
 }
+
+/// Texts with a variable part are looked up whole, once composed.
+QString trCompuesto(const QString& text)
+{
+    return QCoreApplication::translate("Tools", text.toUtf8().constData());
+}
+
+const QString kCancelada = u"Importación cancelada por el usuario"_s;
+
+/// A cancelled import travels as a failure whose text holds kCancelada.
+class Cancelada : public std::runtime_error
+{
+public:
+    Cancelada() : std::runtime_error(kCancelada.toStdString()) {}
+};
+
+/// A file that cannot be read.
+class ErrorArchivo : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Appended to every report of a cancelled or failed import: the import is one transaction.
+QString nadaGuardado()
+{
+    return tr("No se guardó ningún producto del archivo.");
+}
+
+QList<csv::Registro> leerArchivo(const QString& archivo)
+{
+    QFile file(archivo);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ErrorArchivo("No se pudo abrir el archivo " + archivo.toStdString() + ": "
+                           + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ErrorArchivo("No se pudo leer el archivo " + archivo.toStdString() + ": "
+                           + file.errorString().toStdString());
+    return csv::leer(csv::decodificar(bytes));
+}
+
+/// The row record of @p valores under @p encabezados.
+RegistroProducto registro(const QStringList& encabezados, const QStringList& valores)
+{
+    RegistroProducto producto;
+    for (qsizetype i = 0; i < encabezados.size(); ++i) {
+        const std::optional<QString> valor = i < valores.size() ? std::optional<QString>(valores[i]) : std::nullopt;
+        auto it = std::find_if(producto.begin(), producto.end(),
+                               [&](const Campo& c) { return c.encabezado == encabezados[i]; });
+        if (it != producto.end())
+            it->valor = valor;
+        else
+            producto.append({encabezados[i], valor});
+    }
+    return producto;
+}
+
+/// The value under @p encabezado: the empty text when the header line lacks it.
+/// @throw FilaIncompleta when the row is too short to have it.
+QString valorObligatorio(const RegistroProducto& producto, const QString& encabezado)
+{
+    for (const Campo& campo : producto) {
+        if (campo.encabezado != encabezado)
+            continue;
+        if (!campo.valor)
+            throw FilaIncompleta("La fila tiene menos valores que el encabezado: falta el valor de \""
+                                 + encabezado.toStdString() + "\".");
+        return *campo.valor;
+    }
+    return {};
+}
+
+/// The row record written out for a message: {'HEADER': 'value', ...}.
+QString textoDelRegistro(const RegistroProducto& producto)
+{
+    const auto citado = [](QString text) {
+        text.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s).replace(u"\n"_s, u"\\n"_s);
+        return u"'"_s + text + u"'"_s;
+    };
+    QStringList pares;
+    for (const Campo& campo : producto)
+        pares << citado(campo.encabezado) + u": "_s + (campo.valor ? citado(*campo.valor) : u"(sin valor)"_s);
+    return u"{"_s + pares.join(u", "_s) + u"}"_s;
+}
+
+} // namespace
+
+/// The state of a running import on its Tools object: the transaction the row writers use and the
+/// line of the row they write. Reset when the import ends, however it ends.
+class ImportacionEnCurso
+{
+public:
+    ImportacionEnCurso(Tools& tools, Lote& lote) : mTools(tools) { mTools.mLote = &lote; }
+    ~ImportacionEnCurso()
+    {
+        mTools.mLote = nullptr;
+        mTools.mLinea = 0;
+    }
+    ImportacionEnCurso(const ImportacionEnCurso&) = delete;
+    ImportacionEnCurso& operator=(const ImportacionEnCurso&) = delete;
+
+    void fila(int linea) { mTools.mLinea = linea; }
+
+private:
+    Tools& mTools;
+};
 
 bool Tools::importar(const QString& Flag)
 {
-    Q_UNUSED(Flag)
-    return false;
+    if (Flag != u"productos"_s)
+        return false;
+    if (mTraducir.traducir(u"si_no"_s, u"Crear Backup"_s, u"¿Desea crear un respaldo?"_s).exec() == 0)
+        mDb.realizar_backup(mainwindow());
+    const QString archivo =
+        prompts::current().openFileName(mainwindow(), tr("Importar desde CSV"), QString(), tr("Archivos CSV (*.csv)"));
+    if (archivo.isEmpty()) {
+        prompts::information(mainwindow(), tr("Importar desde CSV"), tr("No se seleccionó ningún archivo CSV."));
+        return false;
+    }
+    try {
+        if (!importar_productos_csv(archivo))
+            throw Cancelada();
+        prompts::information(mainwindow(), tr("Importar desde CSV"), tr("Se completó la importación de los productos"));
+        return true;
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        if (texto.contains(kCancelada)) {
+            prompts::information(mainwindow(), tr("Importar desde CSV"),
+                                 tr("Importación cancelada por el usuario.") + u"\n"_s + nadaGuardado());
+        } else {
+            const QString mensaje = trCompuesto(u"Error al importar productos: "_s + texto);
+            std::cerr << mensaje.toStdString() << '\n';
+            prompts::critical(mainwindow(), tr("Error"), mensaje + u"\n"_s + nadaGuardado());
+        }
+        return false;
+    }
+}
+
+/// The import after the file choice. Returns false when the user cancelled; throws on failure.
+bool Tools::importar_productos_csv(const QString& archivo)
+{
+    const MapeoColumnas mapeo = mapeo_columnas();
+    const bool actualizar_nombres = mTraducir.traducir(u"si_no"_s, u"Nombre"_s, u"¿Actualizar nombres?"_s).exec() == 0;
+    const bool sumar_entradas = mTraducir
+                                    .traducir(u"si_no"_s, u"Sumar entradas"_s,
+                                              u"¿Sumar entradas al stock existente para los productos ya existentes?"_s)
+                                    .exec()
+                                == 0;
+    const std::unique_ptr<prompts::Progress> progreso = prompts::current().progress(
+        mainwindow(), tr("Importación en progreso"), tr("Importando productos..."), tr("Cancelar"), 0, 100);
+
+    // The whole file is read and checked before anything is written.
+    QList<csv::Registro> registros = leerArchivo(archivo);
+    const QStringList encabezados = registros.isEmpty() ? QStringList() : registros.takeFirst().valores;
+    registros.removeIf([](const csv::Registro& r) { return r.valores.isEmpty(); });
+    const double total = static_cast<double>(registros.size());
+
+    Lote lote;
+    ImportacionEnCurso enCurso(*this, lote);
+    for (qsizetype i = 0; i < registros.size(); ++i) {
+        // A press of "Cancelar" is registered while events are processed below, so the row during
+        // which it came is still written; the check of the next row stops the import.
+        if (progreso->wasCanceled())
+            return false;
+        progreso->setValue(static_cast<int>(static_cast<double>(i) / total * 100.0));
+        QCoreApplication::processEvents();
+
+        enCurso.fila(registros[i].linea);
+        try {
+            importar_fila(registro(encabezados, registros[i].valores), actualizar_nombres, sumar_entradas, mapeo);
+        } catch (const FilaIncompleta& e) {
+            throw FilaIncompleta(con_linea(QString::fromUtf8(e.what())).toStdString());
+        }
+    }
+    lote.commit();
+    return true;
+}
+
+void Tools::importar_fila(const RegistroProducto& producto, bool actualizar_nombres, bool sumar_entradas,
+                          const MapeoColumnas& mapeo)
+{
+    const QString codigo = valorObligatorio(producto, u"CODIGO"_s).toUpper();
+    const QString nombre = valorObligatorio(producto, u"PRODUCTO"_s).toUpper();
+    if (codigo.isEmpty() || nombre.isEmpty())
+        throw std::runtime_error(
+            con_linea(trCompuesto(u"Código y nombre son obligatorios. Falta información para el producto: "_s
+                                  + textoDelRegistro(producto)))
+                .toStdString());
+    // The code is compared exactly: a product stored with another letter case is another product.
+    if (!consultar(u"SELECT 1 FROM productos WHERE codigo = ? LIMIT 1"_s, {codigo}).isEmpty())
+        actualizar_producto_existente(producto, codigo, nombre, actualizar_nombres, sumar_entradas, mapeo);
+    else
+        insertar_nuevo_producto(producto, codigo, nombre, mapeo);
 }

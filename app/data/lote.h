@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/rows.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace SQLite {
+class Database;
+}
+
+/// A bulk write that is kept whole or not at all: one connection of its own to the live database,
+/// holding one write transaction from construction until commit(). Statements run through it see
+/// each other's writes; no other connection sees them before the commit. Destroying it without a
+/// commit rolls everything back.
+///
+/// While it lives it holds the database's write lock: other writers wait (up to 5 s) and then fail
+/// with their usual error, readers go on seeing the last committed state. Keep it for one
+/// operation the user waits for, such as an import. GUI thread only; not copyable.
+class Lote
+{
+public:
+    /// Opens the connection and begins the write transaction, waiting up to 5 s for another writer.
+    /// @throw DatabaseError when the file cannot be opened or the transaction cannot begin.
+    Lote();
+    /// Rolls back unless commit() succeeded.
+    ~Lote();
+    Lote(const Lote&) = delete;
+    Lote& operator=(const Lote&) = delete;
+
+    /// As Database::ejecutar_cons, inside the transaction: a statement that fails leaves nothing of
+    /// itself (the earlier statements stay in the transaction), its error goes to standard output
+    /// and true is returned.
+    /// @throw DatabaseError when the failure has ended the whole transaction (SQLite gives one up
+    ///        after a full disk, an I/O error or a lack of memory): nothing can be kept after that.
+    bool ejecutar_cons(const QString& sql, const QVariantList& params = {});
+
+    /// As Database::search_all, inside the transaction (it sees the writes made so far).
+    Rows search_all(const QString& sql, const QVariantList& params = {});
+
+    /// Makes every write permanent at once.
+    /// @throw DatabaseError when the commit fails; then nothing is kept.
+    void commit();
+
+private:
+    void exigirTransaccion() const;
+
+    std::unique_ptr<SQLite::Database> mCon;
+    bool mTerminado = false;
+};

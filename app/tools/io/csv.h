@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <stdexcept>
+
+/// The CSV text of the product files: comma-separated values; a value may be enclosed in double
+/// quotes, inside which a doubled quote stands for one and commas and line breaks belong to the
+/// value. The files are UTF-8 text, with or without a byte-order mark.
+namespace csv {
+
+/// A file that cannot be read as CSV text; the message is in Spanish and names the line.
+class ErrorCsv : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One record of the file.
+struct Registro
+{
+    /// The values as read: not trimmed, not converted. A blank line gives no value at all, which
+    /// differs from a line holding one empty value ("").
+    QStringList valores;
+    /// The line of the file where the record starts (the first line is 1). A value with line
+    /// breaks makes its record span several lines.
+    int linea = 0;
+};
+
+/// Decodes a file's bytes as UTF-8; a leading byte-order mark is dropped.
+/// @throw ErrorCsv naming the first line that is not UTF-8 text.
+QString decodificar(const QByteArray& bytes);
+
+/// Splits @p texto into its records, blank lines included. A record ends at CR LF, LF or CR
+/// outside quotes; a line break inside quotes is kept as LF. Spaces around values are kept; a
+/// quote inside an unquoted value, or after the closing quote, is taken as it stands.
+/// @throw ErrorCsv when the text ends inside a quoted value.
+QList<Registro> leer(QStringView texto);
+
+/// One line of a file: the values separated by commas, each enclosed in double quotes only when it
+/// holds a comma, a double quote, a carriage return or a line feed (a quote inside is doubled),
+/// ended by CR LF.
+QString linea(const QStringList& valores);
+
+} // namespace csv

@@ -1,0 +1,89 @@
+// The CSV text of the product files, read and written.
+#include "tools/io/csv.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Lectura
+{
+    const char* nombre;
+    QString texto;
+    QList<QStringList> valores;
+    QList<int> lineas;
+};
+
+TEST(Csv, ReadsQuotesSeparatorsAndLineBreaks)
+{
+    const QList<Lectura> casos{
+        {"plain", u"a,b\r\nc,d\r\n"_s, {{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}}, {1, 2}},
+        {"no final break, LF and CR", u"a\nb\rc"_s, {{u"a"_s}, {u"b"_s}, {u"c"_s}}, {1, 2, 3}},
+        {"blank lines are records without values", u"a\n\nb\n"_s, {{u"a"_s}, {}, {u"b"_s}}, {1, 2, 3}},
+        {"an empty quoted value is not blank", u"\"\"\n"_s, {{QString()}}, {1}},
+        {"spaces kept", u" a , b \n"_s, {{u" a "_s, u" b "_s}}, {1}},
+        {"trailing comma", u"a,\n"_s, {{u"a"_s, QString()}}, {1}},
+        {"trailing comma at the end", u"a,"_s, {{u"a"_s, QString()}}, {1}},
+        {"separators only", u",,\n"_s, {{QString(), QString(), QString()}}, {1}},
+        {"quoted comma and doubled quote", u"\"x, \"\"y\"\"\",z\n"_s, {{u"x, \"y\""_s, u"z"_s}}, {1}},
+        {"line breaks inside quotes become LF",
+         u"\"uno\r\ndos\rtres\",x\nnext\n"_s,
+         {{u"uno\ndos\ntres"_s, u"x"_s}, {u"next"_s}},
+         {1, 4}},
+        {"quote inside an unquoted value", u"a\"b,c\n"_s, {{u"a\"b"_s, u"c"_s}}, {1}},
+        {"text after the closing quote", u"\"ab\"c,d\n"_s, {{u"abc"_s, u"d"_s}}, {1}},
+        {"nothing at all", QString(), {}, {}},
+    };
+    for (const Lectura& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QList<csv::Registro> registros = csv::leer(c.texto);
+        ASSERT_EQ(registros.size(), c.valores.size());
+        for (qsizetype i = 0; i < registros.size(); ++i) {
+            EXPECT_EQ(registros[i].valores, c.valores[i]) << i;
+            EXPECT_EQ(registros[i].linea, c.lineas[i]) << i;
+        }
+    }
+}
+
+TEST(Csv, AnUnclosedQuoteIsAnErrorNamingItsLine)
+{
+    try {
+        csv::leer(u"a\n\"abierto,\nsigue"_s);
+        FAIL() << "no error";
+    } catch (const csv::ErrorCsv& e) {
+        EXPECT_NE(std::string(e.what()).find("línea 2"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Csv, DecodesUtf8WithOrWithoutBomAndRefusesOtherText)
+{
+    EXPECT_EQ(csv::decodificar("CODIGO,PRODUCTO\nA1,Pi\xC3\xB1"
+                               "a\n"),
+              u"CODIGO,PRODUCTO\nA1,Piña\n"_s);
+    EXPECT_EQ(csv::decodificar("\xEF\xBB\xBF"
+                               "CODIGO\n"),
+              u"CODIGO\n"_s);
+    try {
+        csv::decodificar("CODIGO,PRODUCTO\nA1,Pi\xF1"
+                         "a\n"); // Windows-1252
+        FAIL() << "no error";
+    } catch (const csv::ErrorCsv& e) {
+        EXPECT_NE(std::string(e.what()).find("línea 2"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Csv, WritesQuotesOnlyWhereNeededAndEndsLinesWithCrLf)
+{
+    EXPECT_EQ(csv::linea({u"a"_s, u"b c"_s, QString()}), u"a,b c,\r\n"_s);
+    EXPECT_EQ(csv::linea({u"x, y"_s, u"dice \"hola\""_s, u"uno\ndos"_s, u"r\rn"_s}),
+              u"\"x, y\",\"dice \"\"hola\"\"\",\"uno\ndos\",\"r\rn\"\r\n"_s);
+    // What is written reads back the same.
+    const QStringList valores{u"Piña, \"extra\""_s, u" 1,5 "_s, u"línea\nnueva"_s, QString()};
+    const QList<csv::Registro> leidos = csv::leer(csv::linea(valores) + csv::linea({u"z"_s}));
+    ASSERT_EQ(leidos.size(), 2);
+    EXPECT_EQ(leidos[0].valores, valores);
+    EXPECT_EQ(leidos[1].linea, 3);
+}
+
+} // namespace
