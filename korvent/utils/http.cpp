@@ -157,6 +157,11 @@ Response run(const Request& request, const Head* onHead, const Sink* sink, const
     check(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()));
     check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
     check(curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds));
+    check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds));
+    if (options.stallSeconds > 0) {
+        check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L));
+        check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stallSeconds));
+    }
     check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L));
     check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"));
     if (!options.redirectProtocols.empty())
@@ -165,7 +170,9 @@ Response run(const Request& request, const Head* onHead, const Sink* sink, const
         check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
         check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data()));
     }
-    if (request.method != "GET" && request.method != "POST")
+    if (request.method == "HEAD")
+        check(curl_easy_setopt(c, CURLOPT_NOBODY, 1L));
+    else if (request.method != "POST" && (request.method != "GET" || !request.body.empty()))
         check(curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
 
     SlistPtr headers;

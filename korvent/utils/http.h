@@ -29,6 +29,11 @@ struct Options
 {
     /// Whole request time limit in seconds; 0 means no limit.
     long timeoutSeconds = 30;
+    /// Time limit in seconds for making the connection (TLS handshake included); 0 keeps libcurl's own.
+    long connectTimeoutSeconds = 0;
+    /// Stall limit: the request fails when no byte moves for this many seconds, however long the
+    /// whole transfer takes (0: no stall limit). Waiting for the answer's first byte counts as a stall.
+    long stallSeconds = 0;
     /// CA certificates (PEM file) that verify the server; with caPem empty as well, the system's trust store.
     std::string caFile;
     /// CA certificates as PEM text; takes the place of caFile.

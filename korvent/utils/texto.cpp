@@ -125,6 +125,27 @@ std::string latin1AUtf8(std::string_view bytes)
     return out;
 }
 
+std::optional<std::string> utf8ALatin1(std::string_view texto)
+{
+    std::string out;
+    out.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // Only the two-byte forms C2 80 .. C3 BF stand for characters 128..255.
+        if ((c != 0xC2 && c != 0xC3) || i + 1 >= texto.size())
+            return std::nullopt;
+        const auto next = static_cast<unsigned char>(texto[++i]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+    }
+    return out;
+}
+
 std::string norm(const Valor& x)
 {
     const std::string texto = x.str();

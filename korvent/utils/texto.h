@@ -2,6 +2,7 @@
 
 #include "korvent/utils/valor.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ std::string utf8SinInvalidos(std::string_view bytes);
 std::string utf8Reemplazando(std::string_view bytes, std::string_view reemplazo = "?");
 /// Latin-1 (ISO 8859-1) bytes as UTF-8: every byte is the character of the same code.
 std::string latin1AUtf8(std::string_view bytes);
+/// UTF-8 text as Latin-1 bytes, one byte per character; no value when the text is not valid UTF-8
+/// or holds a character above code 255.
+std::optional<std::string> utf8ALatin1(std::string_view texto);
 
 /// @brief @p x folded to plain ASCII: Unicode NFKD, then every character above code 127 dropped
 /// ("Año Nº ½" gives "Ano No 12"). Text is taken as it is; other values by their text form

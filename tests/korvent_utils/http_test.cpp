@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +115,81 @@ TEST(Http, ADroppedConnectionIsALostConnection)
         EXPECT_TRUE(e.conexionPerdida()) << e.what();
         EXPECT_TRUE(korvent::conexionPerdida(e));
     }
+}
+
+// A loopback port whose accept queue is full: the kernel drops further connection attempts, so
+// a client's connect() hangs there as it would towards an unreachable host.
+class PuertoSaturado
+{
+public:
+    PuertoSaturado()
+    {
+        mEscucha = abrir();
+        sockaddr_in dir{};
+        dir.sin_family = AF_INET;
+        dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t largo = sizeof dir;
+        if (::bind(mEscucha, reinterpret_cast<sockaddr*>(&dir), largo) != 0 || ::listen(mEscucha, 0) != 0
+            || ::getsockname(mEscucha, reinterpret_cast<sockaddr*>(&dir), &largo) != 0)
+            throw std::runtime_error("no se pudo abrir el puerto de prueba");
+        mPuerto = ntohs(dir.sin_port);
+        for (int i = 0; i < 2; ++i) { // fills the queue (backlog 0 holds one)
+            const int c = abrir();
+            ::connect(c, reinterpret_cast<sockaddr*>(&dir), sizeof dir);
+            mLlenos.push_back(c);
+        }
+    }
+    ~PuertoSaturado()
+    {
+        for (const int c : mLlenos)
+            ::close(c);
+        ::close(mEscucha);
+    }
+    PuertoSaturado(const PuertoSaturado&) = delete;
+    PuertoSaturado& operator=(const PuertoSaturado&) = delete;
+    [[nodiscard]] int puerto() const { return mPuerto; }
+
+private:
+    static int abrir()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            throw std::runtime_error("socket");
+        return fd;
+    }
+    int mEscucha = -1;
+    int mPuerto = 0;
+    std::vector<int> mLlenos;
+};
+
+TEST(Http, ConnectAndStallLimitsEndAWaitWithoutAWholeRequestLimit)
+{
+    http::Options o;
+    o.timeoutSeconds = 0;
+    o.connectTimeoutSeconds = 1;
+    o.stallSeconds = 1;
+
+    PuertoSaturado saturado;
+    try {
+        http::get("http://127.0.0.1:" + std::to_string(saturado.puerto()) + "/", {}, o);
+        FAIL() << "the connection cannot be made";
+    } catch (const http::HttpError& e) {
+        EXPECT_EQ(e.curlCode(), 28) << e.what(); // CURLE_OPERATION_TIMEDOUT
+    }
+
+    FakeServer server;
+    Reply lento{200, "tarde"};
+    lento.delay = std::chrono::milliseconds(3000);
+    server.reply("GET", "/lento", lento);
+    try {
+        http::get(server.baseUrl() + "/lento", {}, o);
+        FAIL() << "a server silent for longer than the stall limit is given up";
+    } catch (const http::HttpError& e) {
+        EXPECT_EQ(e.curlCode(), 28) << e.what();
+    }
+
+    server.reply("GET", "/rapido", Reply{200, "ya"});
+    EXPECT_EQ(http::get(server.baseUrl() + "/rapido", {}, o).body, "ya");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "testkit/fakeserver.h"
 
+#include "testkit/rawhttp.h"
 #include "testkit/testca.h"
 
 #include <httplib.h>
@@ -108,6 +109,11 @@ public:
     explicit Impl(Scheme scheme) : mScheme(scheme)
     {
         std::signal(SIGPIPE, SIG_IGN);
+        if (scheme == Scheme::HttpRaw) {
+            mRaw = std::make_unique<detail::RawHttpListener>([this](const RecordedRequest& r) { return dispatch(r); });
+            mPort = mRaw->port();
+            return;
+        }
         if (scheme == Scheme::Http) {
             mServer = std::make_unique<httplib::Server>();
         } else {
@@ -138,6 +144,9 @@ public:
 
     ~Impl()
     {
+        mRaw.reset();
+        if (!mServer)
+            return;
         mServer->stop();
         if (mThread.joinable())
             mThread.join();
@@ -149,20 +158,26 @@ public:
         mRoutes[method + " " + path] = std::move(handler);
     }
 
-    void handle(const httplib::Request& req, httplib::Response& res)
+    // Records the request and finds its answer (after the reply's delay).
+    Reply dispatch(const RecordedRequest& recorded)
     {
-        const auto recorded = record(req);
         Handler handler;
         {
             std::lock_guard lock(mMutex);
             mRequests.push_back(recorded);
-            const auto it = mRoutes.find(req.method + " " + req.path);
+            const auto it = mRoutes.find(recorded.method + " " + recorded.path);
             if (it != mRoutes.end())
                 handler = it->second;
         }
         const Reply reply = handler ? handler(recorded) : Reply{.status = 404, .body = "not found"};
         if (reply.delay.count() > 0)
             std::this_thread::sleep_for(reply.delay);
+        return reply;
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res)
+    {
+        const Reply reply = dispatch(record(req));
         if (reply.reset) {
             resetConnection(req);
             res.status = 500;
@@ -188,6 +203,7 @@ public:
 
     Scheme mScheme;
     std::unique_ptr<httplib::Server> mServer;
+    std::unique_ptr<detail::RawHttpListener> mRaw;
     std::thread mThread;
     std::atomic<bool> mListenEnded{false};
     int mPort = 0;
@@ -233,7 +249,8 @@ int FakeServer::port() const noexcept
 
 std::string FakeServer::baseUrl() const
 {
-    return std::string(mImpl->mScheme == Scheme::Http ? "http" : "https") + "://127.0.0.1:" + std::to_string(port());
+    const bool plain = mImpl->mScheme == Scheme::Http || mImpl->mScheme == Scheme::HttpRaw;
+    return std::string(plain ? "http" : "https") + "://127.0.0.1:" + std::to_string(port());
 }
 
 std::string FakeServer::caFile() const

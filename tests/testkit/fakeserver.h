@@ -46,7 +46,10 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 class FakeServer
 {
 public:
-    enum class Scheme { Http, Https, HttpsUntrusted };
+    /// HttpRaw: plain HTTP through a minimal server of our own that records every body byte for
+    /// byte, multipart bodies included (the others hand multipart bodies to the library's parser,
+    /// which keeps no raw copy). It answers one connection at a time and closes each.
+    enum class Scheme { Http, Https, HttpsUntrusted, HttpRaw };
 
     explicit FakeServer(Scheme scheme = Scheme::Http);
     ~FakeServer();
