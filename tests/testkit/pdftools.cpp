@@ -1,0 +1,49 @@
+#include "testkit/pdftools.h"
+
+#include "korvent/utils/proceso.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace testkit {
+
+namespace {
+
+std::string correr(const std::string& programa, const std::vector<std::string>& argumentos)
+{
+    const auto resultado = korvent::proceso::ejecutar(programa, argumentos);
+    EXPECT_EQ(resultado.estado, 0) << programa << ": " << resultado.errores;
+    return resultado.salida;
+}
+
+} // namespace
+
+std::string pdfText(const std::filesystem::path& pdf)
+{
+    return correr("/usr/bin/pdftotext", {"-enc", "UTF-8", pdf.string(), "-"});
+}
+
+std::string pdfInfo(const std::filesystem::path& pdf, const std::string& clave)
+{
+    std::istringstream lineas(correr("/usr/bin/pdfinfo", {"-enc", "UTF-8", pdf.string()}));
+    for (std::string linea; std::getline(lineas, linea);) {
+        if (linea.rfind(clave + ":", 0) != 0)
+            continue;
+        const auto inicio = linea.find_first_not_of(' ', clave.size() + 1);
+        return inicio == std::string::npos ? std::string() : linea.substr(inicio);
+    }
+    return {};
+}
+
+std::string pdfBarcodes(const std::filesystem::path& pdf, int pagina)
+{
+    const std::filesystem::path prefijo = pdf.parent_path() / (pdf.stem().string() + "-pagina");
+    const std::string numero = std::to_string(pagina);
+    correr("/usr/bin/pdftoppm",
+           {"-r", "300", "-gray", "-png", "-f", numero, "-l", numero, "-singlefile", pdf.string(), prefijo.string()});
+    // zbarimg answers 4 when it finds nothing: the caller's expectation tells that apart.
+    return korvent::proceso::ejecutar("/usr/bin/zbarimg", {"-q", prefijo.string() + ".png"}).salida;
+}
+
+} // namespace testkit

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+/// Reading back the PDFs that tests make, through poppler-utils and zbar-tools.
+namespace testkit {
+
+/// The document's text (pdftotext, UTF-8, reading order); fails the test when it cannot be read.
+std::string pdfText(const std::filesystem::path& pdf);
+/// One entry of pdfinfo ("Pages", "Title", ...), its value trimmed; "" when absent.
+std::string pdfInfo(const std::filesystem::path& pdf, const std::string& clave);
+/// The barcodes that zbarimg finds on page @p pagina rendered at 300 dpi, one "TYPE:data" a line.
+std::string pdfBarcodes(const std::filesystem::path& pdf, int pagina = 1);
+
+} // namespace testkit
