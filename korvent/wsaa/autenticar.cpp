@@ -1,9 +1,9 @@
 // The login call, and the cached authentication the rest of the system logs in with.
 #include "korvent/soap/soapclient.h"
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/capturar.h"
 #include "korvent/utils/descriptor.h"
 #include "korvent/utils/errores.h"
-#include "korvent/wsaa/archivos.h"
 #include "korvent/wsaa/cache.h"
 #include "korvent/wsaa/wsaa.h"
 

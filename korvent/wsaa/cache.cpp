@@ -1,8 +1,8 @@
 #include "korvent/wsaa/cache.h"
 
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/errores.h"
 #include "korvent/utils/xml.h"
-#include "korvent/wsaa/archivos.h"
 #include "korvent/wsaa/ossl.h"
 #include "korvent/wsaa/wsaa.h"
 

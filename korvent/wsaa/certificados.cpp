@@ -1,7 +1,7 @@
 // Certificate analysis, private keys and certificate signing requests of the login client.
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/capturar.h"
 #include "korvent/utils/errores.h"
-#include "korvent/wsaa/archivos.h"
 #include "korvent/wsaa/firma.h"
 #include "korvent/wsaa/ossl.h"
 #include "korvent/wsaa/wsaa.h"

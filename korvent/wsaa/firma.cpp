@@ -1,9 +1,9 @@
 // The CMS signature of a login ticket request, in process or through the configured openssl program.
 #include "korvent/wsaa/firma.h"
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/capturar.h"
 #include "korvent/utils/errores.h"
 #include "korvent/utils/proceso.h"
-#include "korvent/wsaa/archivos.h"
 #include "korvent/wsaa/ossl.h"
 #include "korvent/wsaa/wsaa.h"
 

@@ -1,4 +1,4 @@
-#include "korvent/wsaa/archivos.h"
+#include "korvent/utils/archivos.h"
 
 #include "korvent/utils/descriptor.h"
 #include "korvent/utils/errores.h"
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace korvent::wsaa::archivos {
+namespace korvent::archivos {
 
 namespace {
 
@@ -126,4 +126,35 @@ void escribir(const std::string& ruta, const std::string& datos, Escritura como)
     }
 }
 
-} // namespace korvent::wsaa::archivos
+std::string reservarTemporal(const std::string& ruta)
+{
+    std::filesystem::path temporal;
+    const Fd fd(crearTemporal(rutaUtf8(ruta), 0666, temporal));
+    if (fd.get() < 0)
+        fallaSistema(errno, ruta);
+    return textoUtf8(temporal);
+}
+
+void agregar(const std::string& ruta, const std::string& datos)
+{
+    const Fd fd(::open(rutaUtf8(ruta).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        fallaSistema(errno, ruta);
+    struct stat antes
+    {};
+    if (::fstat(fd.get(), &antes) != 0)
+        fallaSistema(errno, ruta);
+    try {
+        escribirTodo(fd.get(), datos, ruta);
+        if (::fsync(fd.get()) != 0)
+            fallaSistema(errno, ruta);
+    } catch (...) {
+        // A write that stopped half-way (a full disk) is taken back: the file keeps what it had.
+        if (::ftruncate(fd.get(), antes.st_size) != 0) {
+            // Nothing more can be done here; the write's own error is the one that matters.
+        }
+        throw;
+    }
+}
+
+} // namespace korvent::archivos

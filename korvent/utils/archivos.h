@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-/// Files of the login module: certificates and keys read by UTF-8 path, and files written whole
-/// (a reader never sees a half-written ticket, key or request).
-namespace korvent::wsaa::archivos {
+/// Files read by UTF-8 path and files written whole: a reader never sees a half-written ticket, key,
+/// request or record file.
+namespace korvent::archivos {
 
 /// The error of a failed file operation, as the package words it: "[Errno 2] No such file or
 /// directory: <que>".
@@ -36,4 +36,15 @@ struct Escritura
 /// @throw OSError (with errno) when the folder cannot hold the file or a write fails.
 void escribir(const std::string& ruta, const std::string& datos, Escritura como = {});
 
-} // namespace korvent::wsaa::archivos
+/// @brief Creates a new empty file beside @p ruta ("<ruta>.<random>.tmp", mode 0666 less the umask)
+/// that no other call can have taken, and returns its name: the caller fills it and renames it
+/// over @p ruta, or removes it.
+/// @throw OSError (with errno) when the folder cannot hold it.
+std::string reservarTemporal(const std::string& ruta);
+
+/// @brief Appends @p datos to @p ruta in one write, creating the file (mode 0666 less the umask)
+/// when it is missing. A write that fails half-way is cut off again, so the file keeps what it had.
+/// @throw OSError (with errno) when the file cannot be opened or the write fails.
+void agregar(const std::string& ruta, const std::string& datos);
+
+} // namespace korvent::archivos
