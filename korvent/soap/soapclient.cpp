@@ -153,8 +153,9 @@ public:
             return;
         }
         for (const auto& [nombre, valor] : valores) {
-            const bool conocido = std::any_of(tipo->elementos.begin(), tipo->elementos.end(),
-                                              [&](const ElementoEsquema& e) { return e.nombre == nombre; });
+            const bool conocido =
+                std::any_of(tipo->elementos.begin(), tipo->elementos.end(),
+                            [&clave = nombre](const ElementoEsquema& e) { return e.nombre == clave; });
             if (!conocido)
                 throw ValueError("argumento desconocido " + reprTexto(nombre) + " para " + tipo->nombre);
         }
