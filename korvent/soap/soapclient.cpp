@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -140,16 +141,36 @@ bool tieneElementos(const pugi::xml_node& n)
 
 // --- Writing requests -----------------------------------------------------------------------
 
+// Writes request elements, each in the namespace its schema declares for it. With a prefix
+// ("ser"), the body element's namespace is bound to that prefix on the envelope, and any other
+// namespace gets a prefix of its own there ("ns1", ...); an unqualified element carries no prefix.
+// Without one, each element whose namespace differs from the default in scope declares it
+// (xmlns="..."; xmlns="" for an unqualified element under a qualified one).
 class Escritor
 {
 public:
-    Escritor(const Wsdl& w, std::string prefijo) : mW(w), mPrefijo(std::move(prefijo)) {}
+    Escritor(const Wsdl& w, pugi::xml_node envelope, std::string prefijo, std::string espacioRaiz)
+        : mW(w), mEnvelope(envelope), mPrefijo(std::move(prefijo)), mEspacioRaiz(std::move(espacioRaiz))
+    {
+        if (!mPrefijo.empty())
+            mPrefijos[mEspacioRaiz] = mPrefijo;
+    }
 
-    void miembros(pugi::xml_node padre, const TipoComplejo* tipo, const Registro& valores, bool calificados)
+    /// The body element of an operation.
+    pugi::xml_node raiz(pugi::xml_node body, const std::string& nombre)
+    {
+        return abrir(body, nombre, mEspacioRaiz, {});
+    }
+
+    /// The members of @p tipo with their values from @p valores, in the schema's order. Members of
+    /// an unknown type (nullptr) are written as given, in the namespace of a qualified member.
+    /// @p espacioActual: the default namespace in scope at @p padre (no-prefix mode).
+    void miembros(pugi::xml_node padre, const TipoComplejo* tipo, const Registro& valores,
+                  const std::string& espacioActual)
     {
         if (tipo == nullptr) {
             for (const auto& [nombre, valor] : valores)
-                elemento(padre, nombre, nullptr, valor, calificados);
+                elemento(padre, nombre, nullptr, valor, espacioActual);
             return;
         }
         for (const auto& [nombre, valor] : valores) {
@@ -161,27 +182,58 @@ public:
         }
         for (const auto& e : tipo->elementos) {
             if (const auto* v = valores.find(e.nombre))
-                elemento(padre, e.nombre, &e, *v, calificados);
+                elemento(padre, e.nombre, &e, *v, espacioActual);
         }
     }
 
 private:
-    std::string nombre(const std::string& n, bool calificado) const
+    // Appends element @p n of namespace @p espacioUri under @p padre; returns it.
+    pugi::xml_node abrir(pugi::xml_node padre, const std::string& n, const std::string& espacioUri,
+                         const std::string& espacioActual)
     {
-        return calificado && !mPrefijo.empty() ? mPrefijo + ":" + n : n;
+        if (!mPrefijo.empty()) {
+            if (espacioUri.empty())
+                return padre.append_child(n.c_str());
+            return padre.append_child((prefijoDe(espacioUri) + ":" + n).c_str());
+        }
+        auto nodo = padre.append_child(n.c_str());
+        if (espacioUri != espacioActual)
+            nodo.append_attribute("xmlns") = espacioUri.c_str();
+        return nodo;
     }
 
-    void elemento(pugi::xml_node padre, const std::string& n, const ElementoEsquema* e, const Valor& v, bool calificado)
+    const std::string& prefijoDe(const std::string& espacioUri)
+    {
+        auto it = mPrefijos.find(espacioUri);
+        if (it == mPrefijos.end()) {
+            const std::string nuevo = "ns" + std::to_string(mPrefijos.size());
+            mEnvelope.append_attribute(("xmlns:" + nuevo).c_str()) = espacioUri.c_str();
+            it = mPrefijos.emplace(espacioUri, nuevo).first;
+        }
+        return it->second;
+    }
+
+    // An element not in the schema is written like a qualified member of the body element's schema.
+    std::string espacioDe(const ElementoEsquema* e) const
+    {
+        if (e != nullptr)
+            return e->espacio;
+        return mW.calificado ? mEspacioRaiz : std::string();
+    }
+
+    void elemento(pugi::xml_node padre, const std::string& n, const ElementoEsquema* e, const Valor& v,
+                  const std::string& espacioActual)
     {
         if (v.is_null())
             return;
         const TipoComplejo* tipo = e ? mW.tipo(e->tipo) : nullptr;
         if (v.is_list() && (e == nullptr || e->repetido)) {
             for (const auto& item : v.as_list())
-                elemento(padre, n, e, item, calificado);
+                elemento(padre, n, e, item, espacioActual);
             return;
         }
-        auto nodo = padre.append_child(nombre(n, calificado).c_str());
+        const std::string espacioUri = espacioDe(e);
+        auto nodo = abrir(padre, n, espacioUri, espacioActual);
         if (v.is_list()) {
             const ElementoEsquema* item = tipo ? tipo->itemDeLista() : nullptr;
             if (item == nullptr)
@@ -189,17 +241,20 @@ private:
             for (const auto& entrada : v.as_list()) {
                 const Valor* contenido = entrada.find(item->nombre);
                 const bool envuelto = entrada.is_record() && entrada.size() == 1 && contenido != nullptr;
-                elemento(nodo, item->nombre, item, envuelto ? *contenido : entrada, mW.calificado);
+                elemento(nodo, item->nombre, item, envuelto ? *contenido : entrada, espacioUri);
             }
         } else if (v.is_record()) {
-            miembros(nodo, tipo, v.as_record(), mW.calificado);
+            miembros(nodo, tipo, v.as_record(), espacioUri);
         } else if (const std::string texto = textoDe(v); !texto.empty()) {
             nodo.text().set(texto.c_str());
         }
     }
 
     const Wsdl& mW;
+    pugi::xml_node mEnvelope;
     std::string mPrefijo;
+    std::string mEspacioRaiz;
+    std::map<std::string, std::string> mPrefijos;
 };
 
 // --- Reading answers ------------------------------------------------------------------------
@@ -281,6 +336,13 @@ pugi::xml_node hijoLocal(const pugi::xml_node& n, std::string_view nombre)
             return c;
     }
     return {};
+}
+
+// The message element of an operation: by its namespace and name, else by its name alone.
+const ElementoEsquema* elementoDe(const Wsdl& w, const std::string& espacioUri, const std::string& nombre)
+{
+    const ElementoEsquema* e = w.elemento(espacioUri, nombre);
+    return e != nullptr ? e : w.elemento(nombre);
 }
 
 // --- Help -----------------------------------------------------------------------------------
@@ -384,24 +446,15 @@ std::string SoapClient::sobre(const Operacion& op, const Registro& args) const
     auto envelope = doc.append_child("soap:Envelope");
     envelope.append_attribute("xmlns:soap") = kEnvelopeNs;
     const std::string& prefijo = mOpciones.ns;
-    if (!prefijo.empty())
-        envelope.append_attribute(("xmlns:" + prefijo).c_str()) = mWsdl.targetNamespace.c_str();
+    const std::string espacioRaiz = op.espacioEntrada.empty() ? mWsdl.targetNamespace : op.espacioEntrada;
+    if (!prefijo.empty() && !espacioRaiz.empty())
+        envelope.append_attribute(("xmlns:" + prefijo).c_str()) = espacioRaiz.c_str();
     envelope.append_child("soap:Header");
     auto body = envelope.append_child("soap:Body");
-    auto raiz = body.append_child((prefijo.empty() ? op.entrada : prefijo + ":" + op.entrada).c_str());
-    if (prefijo.empty())
-        raiz.append_attribute("xmlns") = mWsdl.targetNamespace.c_str();
-    const ElementoEsquema* e = mWsdl.elemento(op.entrada);
-    const TipoComplejo* tipo = e ? mWsdl.tipo(e->tipo) : nullptr;
-    Escritor escritor(mWsdl, prefijo);
-    if (prefijo.empty() && !mWsdl.calificado) {
-        // Unqualified members are in no namespace: they must leave the default one.
-        escritor.miembros(raiz, tipo, args, false);
-        for (auto c : raiz.children())
-            c.append_attribute("xmlns") = "";
-    } else {
-        escritor.miembros(raiz, tipo, args, mWsdl.calificado);
-    }
+    Escritor escritor(mWsdl, envelope, prefijo, espacioRaiz);
+    auto raiz = escritor.raiz(body, op.entrada);
+    const ElementoEsquema* e = elementoDe(mWsdl, op.espacioEntrada, op.entrada);
+    escritor.miembros(raiz, e ? mWsdl.tipo(e->tipo) : nullptr, args, espacioRaiz);
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw);
     return out.str();
@@ -423,7 +476,7 @@ Valor SoapClient::leerRespuesta(const Operacion& op, const RespuestaHttp& respue
     const auto salida = hijoLocal(body, op.salida);
     if (!salida)
         throw ValueError("la respuesta no tiene el elemento " + op.salida);
-    const ElementoEsquema* e = mWsdl.elemento(op.salida);
+    const ElementoEsquema* e = elementoDe(mWsdl, op.espacioSalida, op.salida);
     const Lector lector(mWsdl);
     return lector.registro(salida, e ? mWsdl.tipo(e->tipo) : nullptr);
 }
@@ -457,7 +510,7 @@ std::string SoapClient::help(const std::string& operacion) const
     if (op == nullptr)
         throw KeyError("operación desconocida del servicio: " + operacion);
     std::string out = op->nombre + "(";
-    if (const auto* e = mWsdl.elemento(op->entrada); e != nullptr) {
+    if (const auto* e = elementoDe(mWsdl, op->espacioEntrada, op->entrada); e != nullptr) {
         if (const auto* tipo = mWsdl.tipo(e->tipo)) {
             for (std::size_t i = 0; i < tipo->elementos.size(); ++i) {
                 if (i)
@@ -467,7 +520,7 @@ std::string SoapClient::help(const std::string& operacion) const
         }
     }
     out += ") -> ";
-    if (const auto* e = mWsdl.elemento(op->salida); e != nullptr)
+    if (const auto* e = elementoDe(mWsdl, op->espacioSalida, op->salida); e != nullptr)
         describir(mWsdl, *e, 0, out);
     out += "\n";
     if (!op->documentacion.empty())

@@ -17,18 +17,40 @@ bool es(const pugi::xml_node& n, std::string_view nombre)
     return n.type() == pugi::node_element && nombreLocal(n.name()) == nombre;
 }
 
-// The namespace URI of the element's prefix, from the declarations in scope.
-std::string espacio(const pugi::xml_node& n)
+// The namespace URI bound to @p prefijo ("" for the default namespace) where @p n stands.
+std::string espacioDePrefijo(const pugi::xml_node& n, std::string_view prefijo)
 {
-    const std::string_view nombre = n.name();
-    const auto pos = nombre.find(':');
-    const std::string atributo =
-        pos == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(nombre.substr(0, pos));
+    const std::string atributo = prefijo.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefijo);
     for (auto p = n; p; p = p.parent()) {
         if (const auto a = p.attribute(atributo.c_str()))
             return a.value();
     }
     return {};
+}
+
+// The namespace URI of the element's own prefix.
+std::string espacio(const pugi::xml_node& n)
+{
+    const std::string_view nombre = n.name();
+    const auto pos = nombre.find(':');
+    return espacioDePrefijo(n, pos == std::string_view::npos ? std::string_view() : nombre.substr(0, pos));
+}
+
+constexpr const char* kXsd = "http://www.w3.org/2001/XMLSchema";
+
+// "{namespace}local": the key of a qualified name.
+std::string clave(std::string_view espacioUri, std::string_view local)
+{
+    return "{" + std::string(espacioUri) + "}" + std::string(local);
+}
+
+// A qualified name written in an attribute of @p n ("tns:Nombre"), resolved where @p n stands.
+std::pair<std::string, std::string> nombreCalificado(const pugi::xml_node& n, std::string_view valor)
+{
+    const auto pos = valor.find(':');
+    if (pos == std::string_view::npos)
+        return {espacioDePrefijo(n, {}), std::string(valor)};
+    return {espacioDePrefijo(n, valor.substr(0, pos)), std::string(valor.substr(pos + 1))};
 }
 
 int ocurrencias(const char* valor, int porDefecto)
@@ -66,11 +88,11 @@ public:
             if (es(hijo, "types"))
                 leerTipos(hijo);
         }
-        std::map<std::string, std::string, std::less<>> mensajes; // message → element
+        std::map<std::string, std::pair<std::string, std::string>, std::less<>> mensajes; // message → element
         for (const auto& hijo : definiciones.children()) {
             if (es(hijo, "message")) {
                 const auto parte = hijo.find_child([](const pugi::xml_node& n) { return es(n, "part"); });
-                mensajes[hijo.attribute("name").value()] = std::string(nombreLocal(parte.attribute("element").value()));
+                mensajes[hijo.attribute("name").value()] = elementoDeParte(parte);
             }
         }
         for (const auto& hijo : definiciones.children()) {
@@ -88,63 +110,107 @@ public:
     }
 
 private:
+    // The schema's own namespace; the definitions' where the schema declares none.
+    struct Esquema
+    {
+        std::string espacio;
+        bool calificado = false;
+    };
+
     void leerTipos(const pugi::xml_node& tipos)
     {
+        bool primero = true;
         for (const auto& esquema : tipos.children()) {
             if (!es(esquema, "schema"))
                 continue;
-            mW.calificado = std::string_view(esquema.attribute("elementFormDefault").value()) == "qualified";
+            Esquema e;
+            e.espacio = esquema.attribute("targetNamespace").value();
+            if (e.espacio.empty())
+                e.espacio = mW.targetNamespace;
+            e.calificado = std::string_view(esquema.attribute("elementFormDefault").value()) == "qualified";
+            if (primero)
+                mW.calificado = e.calificado;
+            primero = false;
             for (const auto& n : esquema.children()) {
-                if (es(n, "element"))
-                    mW.mElementos[n.attribute("name").value()] = leerElemento(n);
-                else if (es(n, "complexType"))
-                    leerComplejo(n, n.attribute("name").value());
+                if (es(n, "element")) {
+                    ElementoEsquema elemento = leerElemento(n, e);
+                    elemento.espacio = e.espacio; // top-level elements are always qualified
+                    mW.mElementos.try_emplace(clave(e.espacio, elemento.nombre), std::move(elemento));
+                } else if (es(n, "complexType")) {
+                    leerComplejo(n, clave(e.espacio, n.attribute("name").value()), e);
+                }
             }
         }
     }
 
-    ElementoEsquema leerElemento(const pugi::xml_node& n)
+    ElementoEsquema leerElemento(const pugi::xml_node& n, const Esquema& esquema)
     {
         ElementoEsquema e;
         e.nombre = n.attribute("name").value();
         e.minOccurs = ocurrencias(n.attribute("minOccurs").value(), 1);
         e.repetido = ocurrencias(n.attribute("maxOccurs").value(), 1) > 1;
+        const std::string_view forma = n.attribute("form").value();
+        const bool calificado = forma.empty() ? esquema.calificado : forma == "qualified";
+        e.espacio = calificado ? esquema.espacio : std::string();
         if (const auto tipo = n.attribute("type")) {
-            e.tipo = nombreLocal(tipo.value());
+            e.tipo = claveDeTipo(n, tipo.value());
         } else if (const auto anonimo = n.find_child([](const pugi::xml_node& c) { return es(c, "complexType"); })) {
             e.tipo = "#" + e.nombre + "#" + std::to_string(++mAnonimos);
-            leerComplejo(anonimo, e.tipo);
+            leerComplejo(anonimo, e.tipo, esquema);
         } else {
             e.tipo = "string";
         }
         return e;
     }
 
+    // XML Schema's own types keep their local name; the description's are keyed by namespace.
+    static std::string claveDeTipo(const pugi::xml_node& n, std::string_view valor)
+    {
+        auto [uri, local] = nombreCalificado(n, valor);
+        return uri == kXsd ? local : clave(uri, local);
+    }
+
     // The members of a sequence (nested in complexContent/extension too); a base type is kept by
     // name and its members come first when the type is read.
-    void leerComplejo(const pugi::xml_node& n, const std::string& nombre)
+    void leerComplejo(const pugi::xml_node& n, const std::string& nombre, const Esquema& esquema)
     {
         TipoComplejo t;
         t.nombre = nombre;
-        leerMiembros(n, t);
+        leerMiembros(n, t, esquema);
         mW.mTipos[nombre] = std::move(t);
     }
 
-    void leerMiembros(const pugi::xml_node& n, TipoComplejo& t)
+    void leerMiembros(const pugi::xml_node& n, TipoComplejo& t, const Esquema& esquema)
     {
         for (const auto& c : n.children()) {
             if (es(c, "element")) {
-                t.elementos.push_back(leerElemento(c));
+                t.elementos.push_back(leerElemento(c, esquema));
             } else if (es(c, "extension")) {
-                mBases[t.nombre] = std::string(nombreLocal(c.attribute("base").value()));
-                leerMiembros(c, t);
+                mBases[t.nombre] = claveDeTipo(c, c.attribute("base").value());
+                leerMiembros(c, t, esquema);
             } else if (es(c, "sequence") || es(c, "all") || es(c, "complexContent")) {
-                leerMiembros(c, t);
+                leerMiembros(c, t, esquema);
             }
         }
     }
 
-    void leerPortType(const pugi::xml_node& pt, const std::map<std::string, std::string, std::less<>>& mensajes)
+    // The element of a message part: its qualified name resolved against the schemas; a name whose
+    // prefix no schema declares falls back on the same local name in the definitions' namespace,
+    // then in any schema.
+    std::pair<std::string, std::string> elementoDeParte(const pugi::xml_node& parte) const
+    {
+        auto [uri, local] = nombreCalificado(parte, parte.attribute("element").value());
+        if (mW.elemento(uri, local) != nullptr)
+            return {uri, local};
+        if (mW.elemento(mW.targetNamespace, local) != nullptr)
+            return {mW.targetNamespace, local};
+        if (const auto* e = mW.elemento(local))
+            return {e->espacio, local};
+        return {mW.targetNamespace, local};
+    }
+
+    void leerPortType(const pugi::xml_node& pt,
+                      const std::map<std::string, std::pair<std::string, std::string>, std::less<>>& mensajes)
     {
         for (const auto& op : pt.children()) {
             if (!es(op, "operation"))
@@ -154,13 +220,16 @@ private:
             for (const auto& c : op.children()) {
                 const std::string msg(nombreLocal(c.attribute("message").value()));
                 const auto it = mensajes.find(msg);
-                const std::string elemento = it == mensajes.end() ? std::string() : it->second;
-                if (es(c, "input"))
-                    o.entrada = elemento;
-                else if (es(c, "output"))
-                    o.salida = elemento;
-                else if (es(c, "documentation"))
+                const auto elemento = it == mensajes.end() ? std::pair<std::string, std::string>() : it->second;
+                if (es(c, "input")) {
+                    o.espacioEntrada = elemento.first;
+                    o.entrada = elemento.second;
+                } else if (es(c, "output")) {
+                    o.espacioSalida = elemento.first;
+                    o.salida = elemento.second;
+                } else if (es(c, "documentation")) {
                     o.documentacion = c.text().get();
+                }
             }
             if (mW.operacion(o.nombre) == nullptr)
                 mW.operaciones.push_back(std::move(o));
@@ -245,7 +314,18 @@ const Operacion* Wsdl::operacion(std::string_view nombre) const
 
 const ElementoEsquema* Wsdl::elemento(std::string_view nombre) const
 {
-    const auto it = mElementos.find(nombre);
+    if (const auto* propio = elemento(targetNamespace, nombre))
+        return propio;
+    for (const auto& [k, e] : mElementos) {
+        if (e.nombre == nombre)
+            return &e;
+    }
+    return nullptr;
+}
+
+const ElementoEsquema* Wsdl::elemento(std::string_view espacioUri, std::string_view nombre) const
+{
+    const auto it = mElementos.find(clave(espacioUri, nombre));
     return it == mElementos.end() ? nullptr : &it->second;
 }
 

@@ -15,11 +15,16 @@ std::string_view nombreLocal(std::string_view nombre);
 struct ElementoEsquema
 {
     std::string nombre;
-    /// Local name of its type: an XML Schema type ("int", "string") or a complex type of the schema.
+    /// Its type: the local name of an XML Schema type ("int", "string"), or the key of a type of
+    /// the description ("{namespace}Name", see Wsdl::tipo()).
     std::string tipo;
     int minOccurs = 1;
     /// maxOccurs above 1 or "unbounded": the element repeats.
     bool repetido = false;
+    /// The namespace the element is written in: its schema's target namespace for a top-level
+    /// element and for a qualified member (elementFormDefault or form "qualified"), "" for an
+    /// unqualified member.
+    std::string espacio;
 };
 
 /// A complex type: its sequence of elements, in the order they must be written.
@@ -37,8 +42,12 @@ struct Operacion
 {
     std::string nombre;
     std::string soapAction;
-    std::string entrada; ///< the request's body element
-    std::string salida;  ///< the answer's body element
+    std::string entrada; ///< the request's body element (local name)
+    std::string salida;  ///< the answer's body element (local name)
+    /// Namespaces of those elements: the message part's element name resolved against the
+    /// description's schemas; the definitions' target namespace where no schema gives one.
+    std::string espacioEntrada;
+    std::string espacioSalida;
     std::string documentacion;
 };
 
@@ -58,24 +67,37 @@ struct Servicio
 /// @brief A service description (WSDL 1.1, document/literal) read once: services, ports and
 /// their addresses, the operations of the SOAP 1.1 binding and the schema of their messages.
 /// Imports of other documents are not followed: the tax authority's descriptions are self-contained.
+///
+/// Element and type names are resolved as qualified names: a prefix stands for the namespace it is
+/// declared with, and a name is looked up in the schema of that target namespace (several schemas
+/// of one description, importing each other, included). The login service needs this: its
+/// definitions' target namespace is its endpoint address, while its message elements belong to
+/// the schema's own namespace.
 class Wsdl
 {
 public:
     /// @throw ValueError when @p texto is no well-formed WSDL document.
     static Wsdl parse(std::string_view texto);
 
+    /// The definitions' target namespace.
     std::string targetNamespace;
-    /// elementFormDefault="qualified": the members of a message are in the target namespace too.
+    /// elementFormDefault="qualified" in the first schema (each member carries its own ElementoEsquema::espacio).
     bool calificado = false;
     std::vector<Servicio> services;
     std::vector<Operacion> operaciones;
 
     [[nodiscard]] const Operacion* operacion(std::string_view nombre) const;
+    /// The top-level element of that local name, or nullptr: the one in the definitions' namespace
+    /// when there is one, else one of any schema.
     [[nodiscard]] const ElementoEsquema* elemento(std::string_view nombre) const;
-    /// The complex type of that name (with the members of its base types first), or nullptr.
+    /// The top-level element of that namespace and local name, or nullptr.
+    [[nodiscard]] const ElementoEsquema* elemento(std::string_view espacio, std::string_view nombre) const;
+    /// The complex type with that key (ElementoEsquema::tipo), with the members of its base types
+    /// first, or nullptr.
     [[nodiscard]] const TipoComplejo* tipo(std::string_view nombre) const;
 
 private:
+    /// Top-level elements by "{namespace}name".
     std::map<std::string, ElementoEsquema, std::less<>> mElementos;
     std::map<std::string, TipoComplejo, std::less<>> mTipos;
     friend class LectorWsdl;

@@ -44,7 +44,7 @@ const Valor* buscar(const Valor& actual, const Valor& clave)
 
 namespace detail {
 
-void prepararOperacion(BaseWS& ws, Registro& opciones)
+void limpiarResultados(BaseWS& ws)
 {
     ws.Errores.clear();
     ws.Observaciones.clear();
@@ -54,6 +54,11 @@ void prepararOperacion(BaseWS& ws, Registro& opciones)
     ws.ErrCode.clear();
     ws.ErrMsg.clear();
     ws.Obs.clear();
+}
+
+void prepararOperacion(BaseWS& ws, Registro& opciones)
+{
+    limpiarResultados(ws);
     ws.inicializar();
     for (const auto& [clave, valor] : ws.params_in)
         opciones.set(clave, valor);
@@ -73,7 +78,7 @@ void registrarError(BaseWS& ws)
     const auto info = exception_info();
     ws.Traceback = info.tb;
     ws.Excepcion = info.msg;
-    if (!ws.LanzarExcepciones)
+    if (!ws.LanzarExcepciones && ws.ErrMsg.empty())
         ws.ErrMsg = ws.Excepcion;
 }
 

@@ -71,11 +71,15 @@ Devuelto<ResultadoDe<Op>> ejecutar(Op& op, const Registro& opciones)
     }
 }
 
+/// Clears the result attributes the wrapper owns (Errores, Observaciones, Eventos, Traceback,
+/// Excepcion, ErrCode, ErrMsg, Obs); inicializar() clears the rest.
+void limpiarResultados(BaseWS& ws);
 /// Clears the result attributes, runs inicializar and merges params_in over @p opciones.
 void prepararOperacion(BaseWS& ws, Registro& opciones);
 /// Records a SOAP fault (ErrCode, ErrMsg, Excepcion "code: text").
 void registrarFalla(BaseWS& ws, const SoapFault& fault);
-/// Records the error being handled (Traceback, Excepcion) and, unless it is passed on, ErrMsg.
+/// Records the error being handled (Traceback, Excepcion) and, unless it is passed on, ErrMsg
+/// (when the service's own errors did not fill it already: those are the reasons to report).
 void registrarError(BaseWS& ws);
 /// One debug-log line (and, with DEBUG on, a console line) for an attempt whose connection was lost.
 void registrarReintento(BaseWS& ws, const std::exception& error);

@@ -34,12 +34,52 @@ bool legible(const std::string& ruta)
     return fd.get() >= 0;
 }
 
+// The login service refuses a new login while it holds a valid ticket for the same certificate
+// and service; the ticket is valid for 12 hours, whatever the request asked.
+bool yaAutenticado(const SoapFault& fault)
+{
+    return soap::nombreLocal(fault.faultcode()) == "coe.alreadyAuthenticated";
+}
+
 std::string ticketDe(const Valor& respuesta)
 {
     const Valor& ta = respuesta.at("loginCmsReturn");
     if (!ta.is_text())
         throw ValueError("loginCmsReturn no es un texto: " + ta.repr());
     return ta.as_text();
+}
+
+// The new-ticket path's login: the ticket the service issues, written to the cache file; or, when
+// the service refuses because a ticket of this certificate and service is still valid and the
+// cache file holds a valid one (another program, or another run, logged in meanwhile), that one.
+std::string ingresar(WSAA& wsaa, const std::string& cms, const std::string& archivo)
+{
+    std::optional<std::string> nuevo;
+    try {
+        nuevo = wsaa.LoginCMS(cms);
+    } catch (const SoapFault& fault) {
+        auto vigente = yaAutenticado(fault) ? cache::vigente(archivo) : std::nullopt;
+        if (!vigente)
+            throw;
+        wsaa.log(fault.faultcode() + ": " + fault.faultstring() + "; se usa el TA vigente de " + archivo);
+        progreso("Leyendo TA de " + archivo + "...");
+        // The refusal is no failure: the ticket it speaks of is the one returned.
+        wsaa.Excepcion.clear();
+        wsaa.Traceback.clear();
+        wsaa.ErrCode.clear();
+        wsaa.ErrMsg.clear();
+        return std::move(*vigente);
+    }
+    if (!nuevo || nuevo->empty())
+        throw RuntimeError("Ticket de acceso vacio: " + wsaa.Excepcion);
+    progreso("Grabando TA en " + archivo + "...");
+    try {
+        cache::grabar(archivo, *nuevo);
+    } catch (const OSError&) {
+        // The ticket is good even where it cannot be kept: the next call logs in again.
+        wsaa.Excepcion = "Imposible grabar ticket de accesso: " + archivo;
+    }
+    return std::move(*nuevo);
 }
 
 } // namespace
@@ -105,17 +145,7 @@ std::string WSAA::Autenticar(const std::string& service, const std::string& crt,
             if (!conectado || !Excepcion.empty())
                 throw RuntimeError("Fallo la conexión: " + Excepcion);
             progreso("Llamando WSAA...");
-            const auto nuevo = LoginCMS(cms.value());
-            if (!nuevo || nuevo->empty())
-                throw RuntimeError("Ticket de acceso vacio: " + Excepcion);
-            ta = *nuevo;
-            progreso("Grabando TA en " + archivo + "...");
-            try {
-                cache::grabar(archivo, ta);
-            } catch (const OSError&) {
-                // The ticket is good even where it cannot be kept: the next call logs in again.
-                Excepcion = "Imposible grabar ticket de accesso: " + archivo;
-            }
+            ta = ingresar(*this, cms.value(), archivo);
         }
         AnalizarXml(ta);
         Token = ObtenerTagXml("token").value_or("");

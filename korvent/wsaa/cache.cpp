@@ -65,14 +65,24 @@ bool fresco(const std::string& archivo)
     return modificado + seconds{DEFAULT_TTL} >= ahora();
 }
 
-bool usable(const std::string& ticket)
+// Whether a ticket read from @p archivo can be used now (see vigente()).
+bool usable(const std::string& archivo, const std::string& ticket)
 {
+    std::shared_ptr<XmlDocumento> doc;
     try {
-        const auto doc = XmlDocumento::parse(ticket);
-        return !doc->texto({"token"}).empty() && !doc->texto({"sign"}).empty();
+        doc = XmlDocumento::parse(ticket);
+        if (doc->texto({"token"}).empty() || doc->texto({"sign"}).empty())
+            return false;
     } catch (const std::exception&) {
         return false;
     }
+    std::chrono::system_clock::time_point vence;
+    try {
+        vence = momento(doc->texto({"expirationTime"}));
+    } catch (const std::exception&) {
+        return fresco(archivo); // no readable expiration: the file's age decides
+    }
+    return ahora() <= vence;
 }
 
 } // namespace
@@ -87,10 +97,10 @@ std::string archivo(const std::string& service, const std::string& crt, const st
 std::optional<std::string> vigente(const std::string& archivo)
 {
     try {
-        if (carpetaPropia(archivo) != 0 || !fresco(archivo))
+        if (carpetaPropia(archivo) != 0)
             return std::nullopt;
         std::string ticket = archivos::leer(archivo);
-        if (!usable(ticket))
+        if (!usable(archivo, ticket))
             return std::nullopt;
         return ticket;
     } catch (const std::exception&) {

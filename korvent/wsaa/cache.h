@@ -2,8 +2,18 @@
 
 // The access-ticket cache of Autenticar (internal to the login module).
 
+#include <chrono>
 #include <optional>
 #include <string>
+
+namespace korvent::wsaa {
+
+/// @brief The moment of a ticket's expiration time ("YYYY-MM-DDTHH:MM:SS", then an optional
+/// fraction and zone offset): in UTC through its offset, else read as the machine's local time.
+/// @throw ValueError when the text is malformed.
+std::chrono::system_clock::time_point momento(const std::string& fecha);
+
+} // namespace korvent::wsaa
 
 namespace korvent::wsaa::cache {
 
@@ -13,10 +23,15 @@ namespace korvent::wsaa::cache {
 std::string archivo(const std::string& service, const std::string& crt, const std::string& key,
                     const std::string& carpeta);
 
-/// @brief The ticket kept in @p archivo, when the file is fresh (it exists, is not empty, and its
-/// modification time plus DEFAULT_TTL is not before now) and usable (well-formed XML with a
-/// non-empty token and sign), and its folder is the current user's (see grabar()). The ticket's
-/// own expiration is not looked at. No value otherwise; never throws.
+/// @brief The ticket kept in @p archivo when it can be used now: its folder is the current user's
+/// (see grabar()), it is well-formed XML with a non-empty token and sign, and it is valid.
+///
+/// Validity is the ticket's own: its expirationTime, read with its zone offset, is not before now,
+/// however old the file is (the login service issues tickets for 12 hours and refuses a new login
+/// while one is valid, so an old file may hold the only ticket there is). A ticket past its
+/// expirationTime is never used. Only a ticket without a readable expirationTime falls back on the
+/// file's age: it is valid while the modification time plus DEFAULT_TTL is not before now.
+/// No value otherwise; never throws.
 std::optional<std::string> vigente(const std::string& archivo);
 
 /// @brief Writes @p ticket to @p archivo as a new file of mode 0600 (temporary file, then rename).

@@ -158,7 +158,8 @@ void leerResto(const std::string& f, Instante& out)
     out.offset = std::chrono::minutes{signo * (horas * 60 + minutos)};
 }
 
-// The moment of an expiration time: in UTC through its offset, else as the machine's local time.
+} // namespace
+
 std::chrono::system_clock::time_point momento(const std::string& fecha)
 {
     Instante in;
@@ -179,8 +180,6 @@ std::chrono::system_clock::time_point momento(const std::string& fecha)
     const std::time_t t = std::mktime(&local);
     return system_clock::from_time_t(t) + duration_cast<system_clock::duration>(in.fraccion);
 }
-
-} // namespace
 
 const std::string INSTALL_DIR = get_install_dir();
 std::string OPENSSL_EXE = opensslConfigurado();

@@ -144,12 +144,16 @@ public:
     /// @brief The access ticket for @p service signed with the certificate @p crt and the key @p key.
     ///
     /// Sets LanzarExcepciones on. The ticket comes from the cache file "TA-<md5>.xml" in @p carpetaCache
-    /// (InstallDir/cache when empty) while that file is fresh and usable (cache.h); otherwise a new
-    /// request (TTL) is signed, the client connects (@p carpetaCache, @p direccionWsdl, @p proxy,
-    /// @p wrapper, @p cacert, @p timeout), logs in and writes the ticket to the cache file (a write that fails
-    /// only sets Excepcion to "Imposible grabar ticket de accesso: <path>"). On both paths the
-    /// ticket is parsed into `xml` and Token and Sign set from it. With DEBUG on the progress is
-    /// printed on the standard output.
+    /// (InstallDir/cache when empty) while the ticket there is valid by its own expirationTime,
+    /// however old the file (cache::vigente()); otherwise a new request (TTL) is signed, the client
+    /// connects (@p carpetaCache, @p direccionWsdl, @p proxy, @p wrapper, @p cacert, @p timeout), logs
+    /// in and writes the ticket to the cache file (a write that fails only sets Excepcion to
+    /// "Imposible grabar ticket de accesso: <path>"). The login service refuses a new login with the
+    /// fault "coe.alreadyAuthenticated" while a ticket of this certificate and service is valid: the
+    /// cache file is then read again, and a valid ticket found there (written meanwhile by another
+    /// program) is used, the refusal only logged; without one the fault is the failure. On every
+    /// path the ticket is parsed into `xml` and Token and Sign set from it. With DEBUG on the
+    /// progress is printed on the standard output.
     ///
     /// Failures are captured: Excepcion takes the failure's one-line description unless a step
     /// already recorded one (Traceback is then emptied); the failure passes on when DEBUG or

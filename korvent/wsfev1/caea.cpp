@@ -81,7 +81,7 @@ std::optional<std::string> WSFEv1::CAEARegInformativo()
         const Registro pedido = detalle::pedido({f}, f->at("punto_vta"), f->at("tipo_cbte"), detalle::Forma::Caea);
         const Valor ret = llamar("FECAEARegInformativo", {{"Auth", auth()}, {"FeCAEARegInfReq", pedido}})
                               .at("FECAEARegInformativoResult");
-        if (!ret.contains("FeCabResp")) {
+        if (!ret.contains("FeCabResp") || (items(ret, "FeDetResp").empty() && conErrores(ret))) {
             // Without a header the report was refused as a whole: its reasons still reach the caller.
             analizar_errores(ret);
             return textoCodigo(CAEA);
@@ -102,6 +102,7 @@ std::optional<std::string> WSFEv1::CAEARegInformativo()
                     registrado = *codigo;
                     return;
                 }
+                descartarConsulta("CAEARegInformativo");
                 Reproceso = "N";
             }
             Resultado = cab.at("Resultado");

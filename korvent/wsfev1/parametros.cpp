@@ -60,17 +60,15 @@ std::optional<std::vector<std::string>> WSFEv1::tabla(const Tabla& t, const std:
         const std::string resultado = std::string(t.operacion) + "Result";
         const Valor ret =
             t.resultadoOpcional && !respuesta.contains(resultado) ? Valor(Registro{}) : respuesta.at(resultado);
+        // The service's errors are heard first: an answer that carries only errors (a bad token) has
+        // no table, and that is an empty table with its reasons, not a failure of the reading.
+        analizar_errores(ret);
         std::vector<std::string> lineas;
-        if (!ret.contains("ResultGet") && t.resultGetOpcional) {
-            // No table: an answer that says why is still heard.
-            analizar_errores(ret);
+        if (!ret.contains("ResultGet") && (t.resultGetOpcional || conErrores(ret)))
             return lineas;
-        }
-        analizandoSiFalla(ret, [&] {
-            static_cast<void>(ret.at("ResultGet")); // required from here on
-            for (const Valor& item : items(ret, "ResultGet"))
-                lineas.push_back(reemplazarTabs(llenar(t.formato, item.at(t.fila)), sep));
-        });
+        static_cast<void>(ret.at("ResultGet")); // required from here on
+        for (const Valor& item : items(ret, "ResultGet"))
+            lineas.push_back(reemplazarTabs(llenar(t.formato, item.at(t.fila)), sep));
         return lineas;
     });
 }
@@ -133,6 +131,8 @@ std::optional<std::string> WSFEv1::ParamGetCotizacion(const Valor& moneda_id)
         const Valor ret =
             llamar("FEParamGetCotizacion", {{"Auth", auth()}, {"MonId", moneda_id}}).at("FEParamGetCotizacionResult");
         analizar_errores(ret);
+        if (!ret.contains("ResultGet") && conErrores(ret))
+            return std::string();
         const Valor* cotizacion = ret.at("ResultGet").find("MonCotiz");
         return cotizacion == nullptr || cotizacion->is_null() ? std::string() : textoCampo(*cotizacion);
     });

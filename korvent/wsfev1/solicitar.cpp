@@ -37,7 +37,7 @@ std::optional<std::string> WSFEv1::CAESolicitar()
         const Factura f = facturaPendiente();
         const Registro pedido = detalle::pedido({f}, f->at("punto_vta"), f->at("tipo_cbte"), detalle::Forma::Unica);
         const Valor ret = llamar("FECAESolicitar", {{"Auth", auth()}, {"FeCAEReq", pedido}}).at("FECAESolicitarResult");
-        if (!ret.contains("FeCabResp")) {
+        if (!ret.contains("FeCabResp") || (items(ret, "FeDetResp").empty() && conErrores(ret))) {
             // Errors only: the service refused the request as a whole.
             analizar_errores(ret);
             return textoCampo(CAE);
@@ -60,6 +60,8 @@ std::optional<std::string> WSFEv1::CAESolicitar()
                         registrado = *cae;
                         return;
                     }
+                    // Not settled: the rejection is what is reported, not the query's findings.
+                    descartarConsulta("CAESolicitar");
                     Reproceso = "N";
                     client->xml_request = pedidoEnviado;
                     client->xml_response = respuesta;

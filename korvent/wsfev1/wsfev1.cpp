@@ -176,6 +176,23 @@ void WSFEv1::analizar_errores(const Valor& ret)
     }
 }
 
+bool WSFEv1::conErrores(const Valor& ret)
+{
+    return !items(ret, "Errors").empty();
+}
+
+void WSFEv1::descartarConsulta(const std::string& operacion)
+{
+    for (const auto& e : Errores)
+        log(operacion + ": la consulta del comprobante informó " + e);
+    for (const auto& o : Observaciones)
+        log(operacion + ": observación de la consulta: " + o);
+    if (!Excepcion.empty())
+        log(operacion + ": la consulta del comprobante falló: " + Excepcion);
+    detail::limpiarResultados(*this);
+    inicializar();
+}
+
 void WSFEv1::leerObservaciones(const Valor* lista)
 {
     if (lista != nullptr && !lista->is_null()) {
@@ -218,8 +235,10 @@ std::optional<Valor> WSFEv1::CompTotXRequest()
 {
     return inicializar_y_capturar_excepciones(*this, [&] {
         const Valor ret = llamar("FECompTotXRequest", {{"Auth", auth()}}).at("FECompTotXRequestResult");
-        // Only an answer without the number is analysed: it tells why the number is missing.
-        return analizandoSiFalla(ret, [&] { return ret.at("RegXReq"); });
+        analizar_errores(ret);
+        if (!ret.contains("RegXReq") && conErrores(ret))
+            return Valor();
+        return ret.at("RegXReq");
     });
 }
 

@@ -255,6 +255,16 @@ private:
     Valor llamar(const std::string& operacion, const Registro& args);
     /// Errors and events of a result element into Errores, ErrCode, ErrMsg and Eventos.
     void analizar_errores(const Valor& ret);
+    /// @brief True when the result element carries errors of the service. The service (.NET) leaves
+    /// out the members whose value is null: an answer that carries only errors (600, an invalid
+    /// token) has Errors and none of ResultGet, FeCabResp, FeDetResp or the number asked for. Such
+    /// an answer gives the operation's empty value, with the errors in ErrCode and ErrMsg.
+    static bool conErrores(const Valor& ret);
+    /// @brief After a re-query that did not settle a rejected request: what the query recorded
+    /// (its errors, observations, failure) goes to the debug log under @p operacion, and every
+    /// result attribute returns to its reset value, so the rejected request's own answer is the one
+    /// reported, not the query's ("602: No existen datos..." in ErrMsg, its EmisionTipo).
+    void descartarConsulta(const std::string& operacion);
     /// Runs @p pasos; when they fail (a missing part of the answer), the answer's errors are
     /// analysed before the failure goes on, so a rejection is never reported without its reasons.
     template <class Pasos>

@@ -1,11 +1,16 @@
 #include "fakes/fakeafip.h"
 
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <pugixml.hpp>
 
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <variant>
 
 namespace fakes {
 
@@ -58,25 +63,41 @@ std::string local(const std::string& nombre)
     return pos == std::string::npos ? nombre : nombre.substr(pos + 1);
 }
 
-// The local name of the first element of the SOAP body, "" when the text is no envelope.
-std::string operacionDe(const std::string& cuerpo)
+// The namespace bound to the prefix of @p n's name where @p n stands.
+std::string espacioDe(const pugi::xml_node& n)
 {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(cuerpo.data(), cuerpo.size()))
-        return {};
-    for (const auto hijo : doc.document_element().children()) {
-        if (local(hijo.name()) == "Body") {
-            for (const auto op : hijo.children()) {
-                if (op.type() == pugi::node_element)
-                    return local(op.name());
-            }
-        }
+    const std::string nombre = n.name();
+    const auto pos = nombre.find(':');
+    const std::string atributo = pos == std::string::npos ? "xmlns" : "xmlns:" + nombre.substr(0, pos);
+    for (auto p = n; p; p = p.parent()) {
+        if (const auto a = p.attribute(atributo.c_str()))
+            return a.value();
     }
     return {};
 }
 
-std::string iso(std::time_t t)
+pugi::xml_node hijo(const pugi::xml_node& n, const std::string& nombre)
 {
+    for (const auto c : n.children()) {
+        if (c.type() == pugi::node_element && local(c.name()) == nombre)
+            return c;
+    }
+    return {};
+}
+
+// The first element of the SOAP body; none when the text is no envelope.
+pugi::xml_node operacionDe(const pugi::xml_document& doc)
+{
+    for (const auto c : hijo(doc.document_element(), "Body").children()) {
+        if (c.type() == pugi::node_element)
+            return c;
+    }
+    return {};
+}
+
+std::string iso(std::chrono::system_clock::time_point instante)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(instante);
     std::tm local{};
     localtime_r(&t, &local);
     char buf[40];
@@ -85,6 +106,81 @@ std::string iso(std::time_t t)
     std::strftime(zona, sizeof zona, "%z", &local); // "-0300"
     const std::string z(zona);
     return std::string(buf) + ".000" + z.substr(0, 3) + ":" + z.substr(3);
+}
+
+template <class T, void (*Liberar)(T*)>
+struct Borrar
+{
+    void operator()(T* p) const { Liberar(p); }
+};
+using Bio = std::unique_ptr<BIO, Borrar<BIO, BIO_free_all>>;
+using Cms = std::unique_ptr<CMS_ContentInfo, Borrar<CMS_ContentInfo, CMS_ContentInfo_free>>;
+
+void liberarCertificados(STACK_OF(X509) * certs)
+{
+    sk_X509_pop_free(certs, X509_free);
+}
+using Certificados = std::unique_ptr<STACK_OF(X509), Borrar<STACK_OF(X509), liberarCertificados>>;
+
+// What the login service needs of a signed login ticket request.
+struct Pedido
+{
+    std::string certificado; ///< SHA-256 (hex) of the signer's certificate
+    std::string servicio;
+};
+
+struct FallaLogin
+{
+    std::string codigo;
+    std::string texto;
+};
+
+// Reads in0: base64 CMS → verified signature → the ticket request's service.
+std::variant<Pedido, FallaLogin> leerPedido(const std::string& in0)
+{
+    Bio b64(BIO_new(BIO_f_base64()));
+    BIO* mem = BIO_new_mem_buf(in0.data(), static_cast<int>(in0.size()));
+    if (in0.find('\n') == std::string::npos)
+        BIO_set_flags(b64.get(), BIO_FLAGS_BASE64_NO_NL);
+    BIO_push(b64.get(), mem);
+    const Cms cms(d2i_CMS_bio(b64.get(), nullptr));
+    if (!cms)
+        return FallaLogin{"ns1:cms.bad", "CMS no valido"};
+    Bio contenido(BIO_new(BIO_s_mem()));
+    if (CMS_verify(cms.get(), nullptr, nullptr, nullptr, contenido.get(), CMS_NO_SIGNER_CERT_VERIFY) != 1)
+        return FallaLogin{"ns1:cms.sign.invalid", "Firma invalida o algoritmo no soportado"};
+    const Certificados firmantes(CMS_get0_signers(cms.get()));
+    if (!firmantes || sk_X509_num(firmantes.get()) == 0)
+        return FallaLogin{"ns1:cms.cert.notFound", "No se encontro certificado de firma en el CMS"};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    X509_digest(sk_X509_value(firmantes.get(), 0), EVP_sha256(), digest, &n);
+    Pedido pedido;
+    static constexpr char hex[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < n; ++i) {
+        pedido.certificado += hex[digest[i] >> 4];
+        pedido.certificado += hex[digest[i] & 0x0F];
+    }
+    char* datos = nullptr;
+    const long largo = BIO_get_mem_data(contenido.get(), &datos);
+    pugi::xml_document tra;
+    if (!tra.load_buffer(datos, static_cast<std::size_t>(largo)))
+        return FallaLogin{"ns1:xml.bad", "No se pudo interpretar el XML"};
+    pedido.servicio = tra.child("loginTicketRequest").child("service").text().get();
+    if (pedido.servicio.empty())
+        return FallaLogin{"ns1:xml.bad", "No se pudo interpretar el XML: falta service"};
+    return pedido;
+}
+
+std::string sobreLogin(const std::string& ticketXml)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+           R"(<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" )"
+           R"(xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
+           R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soapenv:Body>)"
+           R"(<loginCmsResponse xmlns="http://wsaa.view.sua.dvadac.desein.afip.gov">)"
+           "<loginCmsReturn>"
+           + escapar(ticketXml) + "</loginCmsReturn></loginCmsResponse></soapenv:Body></soapenv:Envelope>";
 }
 
 } // namespace
@@ -150,30 +246,66 @@ std::string FakeAfip::descripcion(const std::string& servicio) const
     return reemplazar(fixture(servicio), servicio == "wsaa" ? kWsaaPublicada : kWsfePublicada, location);
 }
 
-void FakeAfip::responder(const std::string& operacion, const std::string& resultado)
+void FakeAfip::fijarReloj(Reloj reloj)
 {
     const std::lock_guard lock(mMutex);
-    mRespuestas[operacion] = Respuesta{sobreWsfe(operacion, resultado), 200};
+    mReloj = std::move(reloj);
+}
+
+std::chrono::system_clock::time_point FakeAfip::ahora() const
+{
+    return mReloj ? mReloj() : std::chrono::system_clock::now();
+}
+
+void FakeAfip::fijarCredenciales(const std::string& token, const std::string& sign)
+{
+    const std::lock_guard lock(mMutex);
+    mToken = token;
+    mSign = sign;
+}
+
+std::size_t FakeAfip::ticketsEmitidos() const
+{
+    const std::lock_guard lock(mMutex);
+    return mEmitidos;
+}
+
+void FakeAfip::responder(const std::string& operacion, const std::string& resultado)
+{
+    responderSecuencia(operacion, {resultado});
+}
+
+void FakeAfip::responderSecuencia(const std::string& operacion, const std::vector<std::string>& resultados)
+{
+    std::vector<Respuesta> cola;
+    for (const auto& r : resultados)
+        cola.push_back(Respuesta{sobreWsfe(operacion, r), 200});
+    const std::lock_guard lock(mMutex);
+    mRespuestas[operacion] = std::move(cola);
+}
+
+std::string FakeAfip::soloErrores(const std::vector<std::pair<int, std::string>>& errores)
+{
+    std::string out = "<Errors>";
+    for (const auto& [codigo, mensaje] : errores)
+        out += "<Err><Code>" + std::to_string(codigo) + "</Code><Msg>" + escapar(mensaje) + "</Msg></Err>";
+    return out + "</Errors>";
+}
+
+void FakeAfip::responderErrores(const std::string& operacion, const std::vector<std::pair<int, std::string>>& errores)
+{
+    responder(operacion, soloErrores(errores));
 }
 
 void FakeAfip::responderTicket(const std::string& ticketXml)
 {
-    const std::string sobre = R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                              R"(<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" )"
-                              R"(xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
-                              R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soapenv:Body>)"
-                              R"(<loginCmsResponse xmlns="http://wsaa.view.sua.dvadac.desein.afip.gov">)"
-                              "<loginCmsReturn>"
-                              + escapar(ticketXml)
-                              + "</loginCmsReturn></loginCmsResponse></soapenv:Body></soapenv:Envelope>";
-    const std::lock_guard lock(mMutex);
-    mRespuestas["loginCms"] = Respuesta{sobre, 200};
+    responderCrudo("loginCms", sobreLogin(ticketXml));
 }
 
 void FakeAfip::responderCrudo(const std::string& operacion, const std::string& cuerpo, int status)
 {
     const std::lock_guard lock(mMutex);
-    mRespuestas[operacion] = Respuesta{cuerpo, status};
+    mRespuestas[operacion] = {Respuesta{cuerpo, status}};
 }
 
 void FakeAfip::falla(const std::string& operacion, const std::string& faultcode, const std::string& faultstring)
@@ -185,6 +317,12 @@ void FakeAfip::reiniciar(const std::string& operacion, int veces)
 {
     const std::lock_guard lock(mMutex);
     mReinicios[operacion] = veces;
+}
+
+void FakeAfip::alRecibir(const std::string& operacion, std::function<void()> accion)
+{
+    const std::lock_guard lock(mMutex);
+    mAcciones[operacion] = std::move(accion);
 }
 
 std::vector<PedidoSoap> FakeAfip::pedidos(const std::string& operacion) const
@@ -208,16 +346,17 @@ std::size_t FakeAfip::pedidosDescripcion(const std::string& servicio) const
     return n;
 }
 
-std::string FakeAfip::ticket(const std::string& token, const std::string& sign)
+std::string FakeAfip::ticket(const std::string& token, const std::string& sign,
+                             std::chrono::system_clock::time_point generado)
 {
-    const std::time_t ahora = std::time(nullptr);
+    const std::time_t t = std::chrono::system_clock::to_time_t(generado);
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
            "\n<loginTicketResponse version=\"1.0\">\n    <header>\n"
            "        <source>CN=wsaahomo, O=AFIP, C=AR, SERIALNUMBER=CUIT 33693450239</source>\n"
            "        <destination>SERIALNUMBER=CUIT 20267565393, CN=prueba</destination>\n"
            "        <uniqueId>"
-           + std::to_string(ahora % 4000000000) + "</uniqueId>\n        <generationTime>" + iso(ahora - 600)
-           + "</generationTime>\n        <expirationTime>" + iso(ahora + 12 * 3600)
+           + std::to_string(t % 4000000000) + "</uniqueId>\n        <generationTime>" + iso(generado)
+           + "</generationTime>\n        <expirationTime>" + iso(generado + std::chrono::hours{12})
            + "</expirationTime>\n    </header>\n    <credentials>\n        <token>" + token + "</token>\n        <sign>"
            + sign + "</sign>\n    </credentials>\n</loginTicketResponse>\n";
 }
@@ -247,44 +386,78 @@ std::string FakeAfip::sobreFalla(const std::string& faultcode, const std::string
 
 FakeAfip::Respuesta FakeAfip::respuestaPorDefecto(const std::string& servicio, const std::string& operacion) const
 {
-    if (servicio == "wsaa") {
-        if (operacion != "loginCms")
-            return Respuesta{sobreFalla("soapenv:Client", "No such operation '" + operacion + "'"), 500};
-        const std::string sobre =
-            R"(<?xml version="1.0" encoding="UTF-8"?>)"
-            R"(<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/">)"
-            R"(<soapenv:Body><loginCmsResponse xmlns="http://wsaa.view.sua.dvadac.desein.afip.gov">)"
-            "<loginCmsReturn>"
-            + escapar(ticket()) + "</loginCmsReturn></loginCmsResponse></soapenv:Body></soapenv:Envelope>";
-        return Respuesta{sobre, 200};
-    }
+    if (servicio == "wsaa")
+        return Respuesta{sobreFalla("soapenv:Client", "No such operation '" + operacion + "'"), 500};
     if (operacion == "FEDummy")
         return Respuesta{
             sobreWsfe(operacion, "<AppServer>OK</AppServer><DbServer>OK</DbServer><AuthServer>OK</AuthServer>"), 200};
     return Respuesta{sobreWsfe(operacion, ""), 200};
 }
 
+FakeAfip::Respuesta FakeAfip::login(const std::string& cuerpo)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(cuerpo.data(), cuerpo.size());
+    const auto pedido = leerPedido(hijo(operacionDe(doc), "in0").text().get());
+    if (const auto* f = std::get_if<FallaLogin>(&pedido))
+        return Respuesta{sobreFalla(f->codigo, f->texto), 500};
+    const auto& p = std::get<Pedido>(pedido);
+    const std::lock_guard lock(mMutex);
+    const auto instante = ahora();
+    const std::string clave = p.certificado + "|" + p.servicio;
+    if (const auto it = mTickets.find(clave); it != mTickets.end() && it->second > instante)
+        return Respuesta{
+            sobreFalla("ns1:coe.alreadyAuthenticated", "El CEE ya posee un TA valido para el acceso al WSN solicitado"),
+            500};
+    mTickets[clave] = instante + std::chrono::hours{12};
+    ++mEmitidos;
+    return Respuesta{sobreLogin(ticket(mToken, mSign, instante)), 200};
+}
+
 testkit::Reply FakeAfip::atender(const std::string& servicio, const testkit::RecordedRequest& req)
 {
-    const std::string operacion = operacionDe(req.body);
+    pugi::xml_document doc;
+    const bool leido = static_cast<bool>(doc.load_buffer(req.body.data(), req.body.size()));
+    const auto nodo = leido ? operacionDe(doc) : pugi::xml_node();
+    const std::string operacion = nodo ? local(nodo.name()) : std::string();
     std::string action = req.header("SOAPAction");
     if (action.size() >= 2 && action.front() == '"' && action.back() == '"')
         action = action.substr(1, action.size() - 2);
+    std::function<void()> accion;
     std::optional<Respuesta> respuesta;
     {
         const std::lock_guard lock(mMutex);
         mPedidos.push_back(PedidoSoap{servicio, operacion, action, req.body});
+        if (const auto it = mAcciones.find(operacion); it != mAcciones.end()) {
+            accion = std::move(it->second);
+            mAcciones.erase(it);
+        }
         if (auto it = mReinicios.find(operacion); it != mReinicios.end() && it->second > 0) {
             --it->second;
             testkit::Reply reset;
             reset.reset = true;
             return reset;
         }
-        if (const auto it = mRespuestas.find(operacion); it != mRespuestas.end())
-            respuesta = it->second;
+        if (auto it = mRespuestas.find(operacion); it != mRespuestas.end() && !it->second.empty()) {
+            respuesta = it->second.front();
+            if (it->second.size() > 1)
+                it->second.erase(it->second.begin());
+        }
     }
-    if (operacion.empty())
+    if (accion)
+        accion();
+    if (operacion.empty()) {
         respuesta = Respuesta{sobreFalla("soap:Client", "Server was unable to read request."), 500};
+    } else if (servicio == "wsaa" && operacion == "loginCms") {
+        // The login service knows its elements only in its schema's namespace.
+        const auto in0 = hijo(nodo, "in0");
+        if (espacioDe(nodo) != kEspacioWsaa)
+            respuesta = Respuesta{sobreFalla("soapenv:Client", "No such operation '" + operacion + "'"), 500};
+        else if (!in0 || espacioDe(in0) != kEspacioWsaa)
+            respuesta = Respuesta{sobreFalla("ns1:cms.bad", "CMS no valido: falta in0"), 500};
+        else if (!respuesta)
+            respuesta = login(req.body);
+    }
     if (!respuesta)
         respuesta = respuestaPorDefecto(servicio, operacion);
     return testkit::Reply{respuesta->status, respuesta->cuerpo, "text/xml; charset=utf-8"};

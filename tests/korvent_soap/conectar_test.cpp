@@ -71,19 +71,51 @@ TEST(Conectar, ByHttpsAddressAndCallsTheInvoiceService)
     EXPECT_TRUE(contiene(ws.XmlResponse, "<CbteNro>41</CbteNro>"));
 }
 
-TEST(Conectar, TheLoginServiceGetsTheSerPrefix)
+TEST(Conectar, TheLoginServiceGetsTheSerPrefixBoundToItsSchemasNamespace)
 {
     fakes::FakeAfip afip;
+    // The description's definitions are in the endpoint's namespace; its elements are not.
+    EXPECT_TRUE(contiene(afip.descripcion("wsaa"), R"(targetNamespace=")" + afip.wsaaUrl() + "\""));
+    afip.responderTicket(fakes::FakeAfip::ticket());
     Cliente ws(afip.wsaaWsdl());
     ASSERT_TRUE(ws.Conectar("", "", "", "", afip.caFile())) << ws.Excepcion;
     const auto r = ws.Llamar("loginCms", {{"in0", "MIIG...cms"}});
     ASSERT_TRUE(r) << ws.Excepcion;
     EXPECT_TRUE(contiene(r->at("loginCmsReturn").as_text(), "<token>TOKEN-DE-PRUEBA</token>"));
-    EXPECT_TRUE(contiene(ws.XmlRequest, R"(xmlns:ser="http://wsaa.view.sua.dvadac.desein.afip.gov")"));
-    EXPECT_TRUE(contiene(ws.XmlRequest, "<ser:loginCms><ser:in0>MIIG...cms</ser:in0></ser:loginCms>"));
+    const std::string pedido = afip.pedidos("loginCms").at(0).cuerpo;
+    EXPECT_EQ(ws.XmlRequest, pedido);
+    EXPECT_TRUE(contiene(pedido, R"(xmlns:ser="http://wsaa.view.sua.dvadac.desein.afip.gov")")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<ser:loginCms><ser:in0>MIIG...cms</ser:in0></ser:loginCms>")) << pedido;
+    EXPECT_FALSE(contiene(pedido, afip.wsaaUrl())) << pedido;
     EXPECT_EQ(afip.pedidos("loginCms").at(0).soapAction, "");
     // No cache folder given: the one under the installation folder.
     EXPECT_EQ(ws.cache, (testkit::workDir() / "korvent" / "cache").string());
+}
+
+TEST(Conectar, TheFakeLoginServiceTakesItsElementsOnlyInTheSchemasNamespace)
+{
+    fakes::FakeAfip afip;
+    afip.responderTicket(fakes::FakeAfip::ticket());
+    korvent::http::Options tls;
+    tls.caFile = afip.caFile();
+    const auto enviar = [&](const std::string& raiz, const std::string& in0) {
+        const std::string sobre = R"(<?xml version="1.0" encoding="UTF-8"?><soap:Envelope )"
+                                  R"(xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body><loginCms )"
+                                  R"(xmlns=")"
+                                  + raiz + R"("><in0 xmlns=")" + in0
+                                  + R"(">MIIG</in0></loginCms></soap:Body></soap:Envelope>)";
+        return korvent::http::post(afip.wsaaUrl(), sobre, {{"SOAPAction", "\"\""}}, tls);
+    };
+    const std::string propio = fakes::FakeAfip::kEspacioWsaa;
+    const auto bien = enviar(propio, propio);
+    EXPECT_EQ(bien.status, 200);
+    EXPECT_TRUE(contiene(bien.body, "loginCmsReturn")) << bien.body;
+    const auto definiciones = enviar(afip.wsaaUrl(), afip.wsaaUrl());
+    EXPECT_EQ(definiciones.status, 500);
+    EXPECT_TRUE(contiene(definiciones.body, "No such operation")) << definiciones.body;
+    const auto sinCalificar = enviar(propio, "");
+    EXPECT_EQ(sinCalificar.status, 500);
+    EXPECT_TRUE(contiene(sinCalificar.body, "ns1:cms.bad")) << sinCalificar.body;
 }
 
 TEST(Conectar, ByLocalFile)

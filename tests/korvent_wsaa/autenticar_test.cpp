@@ -39,6 +39,8 @@ protected:
         std::tie(crt, key) = apoyo::escribirCredenciales(testkit::workDir() / "facturacion" / "certificado");
         fs::create_directories(testkit::workDir() / "cache");
         archivo = korvent::wsaa::cache::archivo("wsfe", crt, key, "cache");
+        // The login service and the client read one clock.
+        afip.fijarReloj(korvent::wsaa::ahora);
     }
     void TearDown() override { korvent::wsaa::DEBUG = true; }
 
@@ -75,8 +77,13 @@ TEST_F(Login, LlenaElTicketYLuegoLoLeeDelCacheSinPedir)
     EXPECT_GE(wsaa.ExpirationTime.size(), 25u);
     EXPECT_EQ(wsaa.Expirado(), false);
 
-    // The request carried the ticket request for wsfe, five hours on each side of the clock.
+    // The request carried the ticket request for wsfe, five hours on each side of the clock, in
+    // the elements of the service's schema (not of its definitions, whose namespace is the endpoint).
     ASSERT_EQ(logins(), 1u);
+    EXPECT_TRUE(
+        contiene(afip.pedidos("loginCms")[0].cuerpo, R"(xmlns:ser="http://wsaa.view.sua.dvadac.desein.afip.gov")"))
+        << afip.pedidos("loginCms")[0].cuerpo;
+    EXPECT_TRUE(contiene(afip.pedidos("loginCms")[0].cuerpo, "<ser:loginCms><ser:in0>"));
     const auto firmado = apoyo::verificarCms(in0(afip.pedidos("loginCms")[0].cuerpo));
     EXPECT_EQ(firmado.estado, 0) << firmado.errores;
     EXPECT_EQ(firmado.contenido, korvent::wsaa::create_tra("wsfe", 18000));
@@ -96,24 +103,75 @@ TEST_F(Login, LlenaElTicketYLuegoLoLeeDelCacheSinPedir)
     EXPECT_EQ(logins(), 1u);
 }
 
-TEST_F(Login, CacheFrescoHastaElTtlYLuegoNuevoLogin)
+TEST_F(Login, ElTicketVigenteSeReusaAunqueElArchivoSeaViejoYNuncaVencido)
 {
     korvent::wsaa::DEBUG = false;
+    const auto t0 = apoyo::instanteEjemplo();
+    apoyo::RelojFijo reloj(t0);
     WSAA wsaa;
-    ASSERT_FALSE(autenticar(wsaa).empty()) << wsaa.Excepcion;
-    const auto escrito = apoyo::instanteEjemplo();
-    apoyo::fijarModificacion(archivo, escrito);
+    ASSERT_TRUE(contiene(autenticar(wsaa), "TOKEN-DE-PRUEBA")) << wsaa.Excepcion;
+    apoyo::fijarModificacion(archivo, t0);
+    afip.fijarCredenciales("TOKEN-NUEVO", "SIGN-NUEVO");
 
-    apoyo::RelojFijo reloj(escrito + seconds{korvent::wsaa::DEFAULT_TTL});
-    ASSERT_FALSE(autenticar(wsaa).empty());
-    EXPECT_EQ(logins(), 1u);
+    // The file is older than the TTL, the ticket valid for hours yet: no new login.
+    for (const auto ahora : {t0 + seconds{korvent::wsaa::DEFAULT_TTL + 1}, t0 + hours{12} - seconds{1}}) {
+        reloj.fijar(ahora);
+        WSAA otro;
+        EXPECT_TRUE(contiene(autenticar(otro), "TOKEN-DE-PRUEBA")) << otro.Excepcion;
+        EXPECT_EQ(otro.Token, "TOKEN-DE-PRUEBA");
+        EXPECT_EQ(logins(), 1u);
+    }
 
-    reloj.fijar(escrito + seconds{korvent::wsaa::DEFAULT_TTL + 1});
-    afip.responderTicket(fakes::FakeAfip::ticket("TOKEN-NUEVO", "SIGN-NUEVO"));
-    ASSERT_TRUE(contiene(autenticar(wsaa), "TOKEN-NUEVO"));
+    // Past its expirationTime a ticket is never used, however young its file.
+    reloj.fijar(t0 + hours{12} + seconds{1});
+    apoyo::fijarModificacion(archivo, t0 + hours{12});
+    WSAA tercero;
+    EXPECT_TRUE(contiene(autenticar(tercero), "TOKEN-NUEVO")) << tercero.Excepcion;
+    EXPECT_EQ(tercero.Token, "TOKEN-NUEVO");
     EXPECT_EQ(logins(), 2u);
-    EXPECT_EQ(wsaa.Token, "TOKEN-NUEVO");
     EXPECT_TRUE(contiene(testkit::readFile(archivo), "TOKEN-NUEVO"));
+}
+
+TEST_F(Login, UnIngresoRechazadoTomaElTicketVigenteQueOtroDejoEnElCache)
+{
+    korvent::wsaa::DEBUG = false;
+    const apoyo::RelojFijo reloj(apoyo::instanteEjemplo());
+    // Another program logs in with the same certificate and keeps its ticket elsewhere...
+    WSAA otroPrograma;
+    ASSERT_FALSE(autenticar(otroPrograma, false, "otra").empty()) << otroPrograma.Excepcion;
+    const std::string suyo = korvent::wsaa::cache::archivo("wsfe", crt, key, "otra");
+    // ...and, while this client asks for a ticket, leaves it in this client's cache file too.
+    afip.alRecibir("loginCms", [&] { fs::copy_file(suyo, archivo); });
+    WSAA wsaa;
+    const std::string ta = autenticar(wsaa);
+    EXPECT_EQ(ta, testkit::readFile(suyo));
+    EXPECT_EQ(wsaa.Token, "TOKEN-DE-PRUEBA");
+    EXPECT_EQ(wsaa.Excepcion, "");
+    EXPECT_EQ(wsaa.ErrMsg, "");
+    EXPECT_EQ(logins(), 2u);
+    EXPECT_EQ(afip.ticketsEmitidos(), 1u) << "the second login was refused";
+    EXPECT_TRUE(contiene(wsaa.DebugLog(), "ns1:coe.alreadyAuthenticated")) << "the refusal is logged";
+}
+
+TEST_F(Login, UnIngresoRechazadoSinTicketVigenteEsLaFalla)
+{
+    korvent::wsaa::DEBUG = false;
+    const auto t0 = apoyo::instanteEjemplo();
+    const apoyo::RelojFijo reloj(t0);
+    WSAA otroPrograma;
+    ASSERT_FALSE(autenticar(otroPrograma, false, "otra").empty()) << otroPrograma.Excepcion;
+    // This client holds only an expired ticket of its own.
+    testkit::writeFile(archivo, fakes::FakeAfip::ticket("VIEJO", "VIEJO", t0 - hours{13}));
+    WSAA wsaa;
+    wsaa.LanzarExcepciones = false;
+    EXPECT_EQ(autenticar(wsaa), "");
+    EXPECT_EQ(wsaa.Excepcion,
+              "ns1:coe.alreadyAuthenticated: El CEE ya posee un TA valido para el acceso al WSN solicitado");
+    EXPECT_EQ(wsaa.ErrCode, "ns1:coe.alreadyAuthenticated");
+    EXPECT_EQ(wsaa.Token, "");
+    EXPECT_TRUE(contiene(testkit::readFile(archivo), "VIEJO")) << "nothing is written";
+    EXPECT_THROW(autenticar(wsaa, true), korvent::SoapFault);
+    EXPECT_EQ(logins(), 3u);
 }
 
 TEST_F(Login, CacheVacioORotoPideOtroTicket)
@@ -122,8 +180,12 @@ TEST_F(Login, CacheVacioORotoPideOtroTicket)
     const std::string malos[] = {
         "", "<loginTicketResponse><credentials><token>T</tok",
         "<loginTicketResponse><credentials><token>T</token></credentials></loginTicketResponse>"};
+    // Each login comes after the service's earlier ticket expired: it would refuse a new one before.
+    auto instante = apoyo::instanteEjemplo();
+    afip.fijarReloj([&] { return instante; });
     std::size_t esperados = 0;
     for (const auto& malo : malos) {
+        instante += hours{13};
         testkit::writeFile(archivo, malo);
         WSAA wsaa;
         EXPECT_TRUE(contiene(autenticar(wsaa), "TOKEN-DE-PRUEBA")) << wsaa.Excepcion;
@@ -182,7 +244,9 @@ TEST_F(Login, CarpetaAjenaNoGuardaYElTicketIgualSirve)
     EXPECT_EQ(wsaa.Excepcion, "Imposible grabar ticket de accesso: " + archivo);
     EXPECT_EQ(wsaa.Token, "TOKEN-DE-PRUEBA");
     EXPECT_FALSE(fs::exists(archivo));
-    EXPECT_TRUE(contiene(autenticar(wsaa), "TOKEN-DE-PRUEBA"));
+    // The ticket kept nowhere, the next call logs in again, and the service refuses while it is valid.
+    EXPECT_EQ(autenticar(wsaa), "");
+    EXPECT_TRUE(contiene(wsaa.Excepcion, "coe.alreadyAuthenticated")) << wsaa.Excepcion;
     EXPECT_EQ(logins(), 2u);
 }
 

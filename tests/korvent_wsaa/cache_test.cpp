@@ -50,17 +50,47 @@ TEST(CacheTa, NombreSegunServicioYRutasAbsolutas)
     EXPECT_NE(cache::archivo("wsfe", "cert/a.crt", "cert/a.key", "cache"), esperado);
 }
 
-TEST(CacheTa, FrescoHastaElTtlInclusive)
+TEST(CacheTa, VigenteHastaSuVencimientoAunqueElArchivoSeaViejo)
 {
+    // Read in UTC, the machine's zone would misplace a ticket that ignored its offset.
+    const apoyo::ZonaHoraria utc("UTC0");
     const auto archivo = testkit::workDir() / "TA-x.xml";
     testkit::writeFile(archivo, TICKET);
+    const auto t0 = apoyo::instanteEjemplo(); // 01:20 UTC; the ticket expires at 13:20-03:00, 16:20 UTC
+    const auto vence = t0 + hours{15};
+    struct Caso
+    {
+        const char* nombre;
+        system_clock::time_point ahora;
+        system_clock::time_point modificado;
+        bool vigente;
+    } casos[] = {
+        {"young file", t0 + minutes{1}, t0, true},
+        {"file older than the TTL, ticket valid", t0 + seconds{korvent::wsaa::DEFAULT_TTL + 1}, t0, true},
+        {"after 13:20 UTC, before 13:20-03:00", t0 + hours{13}, t0, true},
+        {"at its expiration", vence, t0, true},
+        {"past its expiration, young file", vence + 1ms, vence, false},
+        {"past its expiration, old file", vence + hours{1}, t0, false},
+    };
+    for (const auto& c : casos) {
+        apoyo::fijarModificacion(archivo, c.modificado);
+        const apoyo::RelojFijo reloj(c.ahora);
+        EXPECT_EQ(cache::vigente(archivo.string()), c.vigente ? std::optional(TICKET) : std::nullopt) << c.nombre;
+    }
+}
+
+TEST(CacheTa, SinVencimientoLegibleDecideLaEdadDelArchivo)
+{
+    const auto archivo = testkit::workDir() / "TA-x.xml";
+    const std::string sinVencimiento =
+        "<loginTicketResponse><header><expirationTime>mañana</expirationTime></header>"
+        "<credentials><token>T</token><sign>S</sign></credentials></loginTicketResponse>";
+    testkit::writeFile(archivo, sinVencimiento);
     const auto modificado = apoyo::instanteEjemplo();
     apoyo::fijarModificacion(archivo, modificado);
     apoyo::RelojFijo reloj(modificado + seconds{korvent::wsaa::DEFAULT_TTL});
-    EXPECT_EQ(cache::vigente(archivo.string()), TICKET);
+    EXPECT_EQ(cache::vigente(archivo.string()), sinVencimiento);
     reloj.fijar(modificado + seconds{korvent::wsaa::DEFAULT_TTL} + 1ns);
-    EXPECT_EQ(cache::vigente(archivo.string()), std::nullopt);
-    reloj.fijar(modificado + seconds{korvent::wsaa::DEFAULT_TTL + 1});
     EXPECT_EQ(cache::vigente(archivo.string()), std::nullopt);
 }
 

@@ -97,12 +97,12 @@ TEST(ParamGet, ATabInADescriptionBecomesASeparator)
     EXPECT_EQ(ws.ParamGetTiposPaises(), Lineas{"200|ARGENTINA|REP."});
 }
 
-TEST(ParamGet, AMissingTableIsAFailureOrAnEmptyOne)
+TEST(ParamGet, AMissingTableWithoutReasonIsAFailureOrAnEmptyOne)
 {
     fakes::FakeAfip afip;
-    const std::string soloErrores = "<Errors>" + apoyo::err(600, "Token vencido") + "</Errors>";
-    afip.responder("FEParamGetTiposCbte", soloErrores);
-    afip.responder("FEParamGetTiposOpcional", soloErrores);
+    // Neither a table nor errors (an answer with errors only is an empty table: soloerrores_test).
+    afip.responder("FEParamGetTiposCbte", "");
+    afip.responder("FEParamGetTiposOpcional", "");
     // An answer without the result element at all.
     afip.responderCrudo("FEParamGetPtosVenta",
                         reemplazar(fakes::FakeAfip::sobreWsfe("FEParamGetPtosVenta", ""),
@@ -112,10 +112,8 @@ TEST(ParamGet, AMissingTableIsAFailureOrAnEmptyOne)
     apoyo::conectar(ws, afip);
     EXPECT_EQ(ws.ParamGetTiposCbte(), std::nullopt);
     EXPECT_TRUE(contiene(ws.Excepcion, "KeyError: 'ResultGet'")) << ws.Excepcion;
-    EXPECT_EQ(ws.Errores, std::vector<std::string>{"600: Token vencido"}) << "the reason is kept";
 
     EXPECT_EQ(ws.ParamGetTiposOpcional(), Lineas{});
-    EXPECT_EQ(ws.ErrMsg, "600: Token vencido") << "an empty table that says why";
     EXPECT_EQ(ws.Excepcion, "");
 
     EXPECT_EQ(ws.ParamGetPtosVenta(), Lineas{});
@@ -143,8 +141,10 @@ TEST(ParamGetCotizacion, TheRateInItsShortestText)
     EXPECT_EQ(ws.ParamGetCotizacion("XXX"), "");
 
     afip.responder("FEParamGetCotizacion", "<Errors>" + apoyo::err(1000, "Moneda inexistente") + "</Errors>");
-    EXPECT_THROW(ws.ParamGetCotizacion("XXX"), korvent::KeyError);
+    EXPECT_EQ(ws.ParamGetCotizacion("XXX"), "");
     EXPECT_EQ(ws.ErrMsg, "1000: Moneda inexistente");
+    afip.responder("FEParamGetCotizacion", "");
+    EXPECT_THROW(ws.ParamGetCotizacion("XXX"), korvent::KeyError);
 }
 
 } // namespace

@@ -129,25 +129,26 @@ TEST(CAESolicitar, AnAnswerWithErrorsOnlySetsOnlyTheErrors)
     EXPECT_TRUE(ws.PuntoVenta.is_null());
 }
 
-TEST(CAESolicitar, ErrorsOfAnAnswerWithMissingPartsAreStillAnalysed)
+TEST(CAESolicitar, AHeaderWithoutDetailIsARefusalWithItsErrorsOrABrokenAnswer)
 {
     fakes::FakeAfip afip;
-    // A header without a detail: the failure is reported, and so are the service's reasons.
-    afip.responder("FECAESolicitar", "<FeCabResp><Cuit>20267565393</Cuit><PtoVta>4002</PtoVta><CbteTipo>1</CbteTipo>"
-                                     "<CantReg>1</CantReg><Resultado>R</Resultado></FeCabResp><FeDetResp />"
-                                         + std::string("<Errors>") + apoyo::err(10001, "Rechazado") + "</Errors>");
+    const std::string cabecera = "<FeCabResp><Cuit>20267565393</Cuit><PtoVta>4002</PtoVta><CbteTipo>1</CbteTipo>"
+                                 "<CantReg>1</CantReg><Resultado>R</Resultado></FeCabResp><FeDetResp />";
+    afip.responder("FECAESolicitar", cabecera + "<Errors>" + apoyo::err(10001, "Rechazado") + "</Errors>");
     WSFEv1 ws;
     apoyo::conectar(ws, afip);
     apoyo::crearFactura(ws);
-    EXPECT_THROW(ws.CAESolicitar(), korvent::IndexError);
+    EXPECT_EQ(ws.CAESolicitar(), "");
     EXPECT_EQ(ws.ErrMsg, "10001: Rechazado");
-    EXPECT_EQ(ws.Errores, std::vector<std::string>{"10001: Rechazado"});
-    EXPECT_TRUE(contiene(ws.Excepcion, "IndexError")) << ws.Excepcion;
-
-    ws.LanzarExcepciones = false;
-    EXPECT_EQ(ws.CAESolicitar(), std::nullopt) << "never an empty success";
-    EXPECT_EQ(ws.Errores, std::vector<std::string>{"10001: Rechazado"});
     EXPECT_EQ(ws.ErrCode, "10001");
+    EXPECT_EQ(ws.Excepcion, "");
+
+    // No detail and no reason: the answer is broken, and never an empty success.
+    afip.responder("FECAESolicitar", cabecera);
+    EXPECT_THROW(ws.CAESolicitar(), korvent::IndexError);
+    ws.LanzarExcepciones = false;
+    EXPECT_EQ(ws.CAESolicitar(), std::nullopt);
+    EXPECT_TRUE(contiene(ws.ErrMsg, "IndexError")) << ws.ErrMsg;
 }
 
 TEST(CAESolicitar, FailsBeforeSendingWithoutRecordRequiredKeyCuitOrConnection)
@@ -224,6 +225,52 @@ TEST(CAESolicitar, ARegisteredVoucherThatDiffersIsNotTaken)
     EXPECT_TRUE(contiene(ws.XmlRequest, "<FECAESolicitar ")) << ws.XmlRequest;
     EXPECT_TRUE(contiene(ws.XmlResponse, "<FECAESolicitarResult>")) << ws.XmlResponse;
     EXPECT_EQ(ws.XmlRequest, afip.pedidos("FECAESolicitar").at(0).cuerpo);
+}
+
+TEST(CAESolicitar, AnUnsettledReQueryLeavesTheRejectionsOwnResults)
+{
+    const std::string observacion =
+        "10016: El numero o fecha del comprobante no se corresponde con el proximo a autorizar.";
+    struct Caso
+    {
+        const char* nombre;
+        std::string consulta; ///< the query's answer
+        const char* enElLog;
+    } casos[] = {
+        {"not registered (602)",
+         fakes::FakeAfip::soloErrores(
+             {{602, "No existen datos en nuestros registros para los parametros ingresados."}}),
+         "602: No existen datos"},
+        {"registered under another kind, with an observation",
+         apoyo::respuestaConsulta("31234567890123", "100", "", "CAEA") + "<Events><Evt><Code>9</Code><Msg>Aviso</Msg>"
+             + "</Evt></Events>",
+         ""},
+    };
+    for (const auto& c : casos) {
+        fakes::FakeAfip afip;
+        afip.responder("FECAESolicitar", kRechazo10016);
+        afip.responder("FECompConsultar", c.consulta);
+        WSFEv1 ws;
+        apoyo::conectar(ws, afip);
+        apoyo::crearFactura(ws);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ws.CAESolicitar(), "") << c.nombre;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(afip.pedidos("FECompConsultar").size(), 1u) << c.nombre;
+        EXPECT_EQ(ws.Reproceso, Valor("N")) << c.nombre;
+        EXPECT_EQ(ws.Resultado, Valor("R")) << c.nombre;
+        EXPECT_EQ(ws.Observaciones, std::vector<std::string>{observacion}) << c.nombre;
+        EXPECT_EQ(ws.Obs, observacion) << c.nombre;
+        EXPECT_EQ(ws.ErrCode, "") << c.nombre;
+        EXPECT_EQ(ws.ErrMsg, "") << c.nombre;
+        EXPECT_TRUE(ws.Errores.empty()) << c.nombre;
+        EXPECT_TRUE(ws.Eventos.empty()) << c.nombre;
+        EXPECT_EQ(ws.EmisionTipo, Valor("CAE")) << c.nombre << ": the authorisation's own";
+        EXPECT_EQ(ws.CAEA, Valor("")) << c.nombre;
+        EXPECT_TRUE(ws.ImpTotal.is_null()) << c.nombre;
+        EXPECT_EQ(ws.Excepcion, "") << c.nombre;
+        EXPECT_TRUE(contiene(ws.DebugLog(), c.enElLog)) << c.nombre;
+    }
 }
 
 TEST(CAESolicitar, OnlyARejectionWithCode10016AndReprocesarOnReQueries)
