@@ -76,7 +76,7 @@ public:
 private:
     static void copyProgramFiles()
     {
-        for (const char* name : {"assets", "translations"}) {
+        for (const char* name : {"assets", "translations", "facturacion"}) {
             const auto from = programDir() / name;
             if (fs::exists(from))
                 fs::copy(from, workDir() / name, fs::copy_options::recursive);

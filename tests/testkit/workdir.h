@@ -10,7 +10,7 @@
 /// BRANTEL_KEEP_TEST_DIRS is set.
 namespace testkit {
 
-/// The built program folder (the executables, "assets", "translations").
+/// The built program folder (the executables, "assets", "translations", "facturacion").
 std::filesystem::path programDir();
 /// The source tree (for fixtures kept under tests/).
 std::filesystem::path sourceDir();
@@ -22,7 +22,7 @@ std::filesystem::path homeDir();
 std::filesystem::path dataHome();
 std::filesystem::path configHome();
 
-/// Installs the per-test folder listener. @p copyProgramFiles copies "assets" and "translations"
+/// Installs the per-test folder listener. @p copyProgramFiles copies "assets", "translations" and "facturacion"
 /// from the program folder into each test's working folder.
 void installWorkdirListener(bool copyProgramFiles);
 

@@ -1,0 +1,241 @@
+#include "korvent/vantrel/vantrel.h"
+
+#include "korvent/utils/basews.h"
+#include "korvent/utils/conversion.h"
+#include "korvent/utils/errores.h"
+#include "korvent/utils/numtext.h"
+#include "korvent/utils/temporal.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace korvent::vantrel {
+
+const std::string INSTALL_DIR = get_install_dir();
+
+const IdentidadCom Vantrel::com = {
+    .progid = "Vantrel",
+    .clsid = "{8D2E4F61-7A3C-4B9E-A5D0-3C6F1E2B9A47}",
+    .class_spec = "",
+    .public_methods = {"GenerarImagen", "CrearArchivo"},
+    .public_attrs = {"Version", "Excepcion", "Traceback", "URL", "Archivo", "Extension", "InstallDir", "qr_ver",
+                     "box_size", "border", "error_correction"},
+    .readonly_attrs = {},
+    .typelib = std::nullopt,
+};
+
+std::string url_predeterminada()
+{
+    const char* env = std::getenv("KORVENT_QR_URL");
+    return env != nullptr && *env != '\0' ? std::string(env) : std::string("https://www.afip.gob.ar/fe/qr/?p=%s");
+}
+
+namespace {
+
+// A JSON text with every character outside ASCII as \u escapes (surrogate pairs above U+FFFF).
+std::string jsonTexto(const std::string& s)
+{
+    std::string out = "\"";
+    const auto escape = [&out](unsigned cp) {
+        std::array<char, 8> buf{};
+        std::snprintf(buf.data(), buf.size(), "\\u%04x", cp);
+        out += buf.data();
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        unsigned cp = c;
+        std::size_t largo = 1;
+        if (c >= 0xF0 && i + 3 < s.size()) {
+            cp = ((c & 0x07U) << 18) | ((s[i + 1] & 0x3FU) << 12) | ((s[i + 2] & 0x3FU) << 6) | (s[i + 3] & 0x3FU);
+            largo = 4;
+        } else if (c >= 0xE0 && i + 2 < s.size()) {
+            cp = ((c & 0x0FU) << 12) | ((s[i + 1] & 0x3FU) << 6) | (s[i + 2] & 0x3FU);
+            largo = 3;
+        } else if (c >= 0xC0 && i + 1 < s.size()) {
+            cp = ((c & 0x1FU) << 6) | (s[i + 1] & 0x3FU);
+            largo = 2;
+        }
+        i += largo;
+        if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || cp >= 0x7F) {
+            if (cp > 0xFFFF) {
+                cp -= 0x10000;
+                escape(0xD800 + (cp >> 10));
+                escape(0xDC00 + (cp & 0x3FF));
+            } else {
+                escape(cp);
+            }
+        } else {
+            out += static_cast<char>(cp);
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonValor(const Valor& v)
+{
+    switch (v.tipo()) {
+    case Valor::Tipo::Nulo:
+        return "null";
+    case Valor::Tipo::Logico:
+        return v.as_bool() ? "true" : "false";
+    case Valor::Tipo::Entero:
+        return std::to_string(v.as_int());
+    case Valor::Tipo::Real: {
+        const std::string r = reprFloat(v.to_double());
+        return r == "inf" ? "Infinity" : r == "-inf" ? "-Infinity" : r == "nan" ? "NaN" : r;
+    }
+    case Valor::Tipo::Texto:
+        return jsonTexto(v.as_text());
+    default:
+        throw TypeError("valor no admitido en el código QR: " + v.repr());
+    }
+}
+
+std::string base64(std::string_view datos)
+{
+    static constexpr std::string_view kAlfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((datos.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < datos.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, datos.size() - i);
+        std::uint32_t bloque = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            bloque = (bloque << 8) | (k < n ? static_cast<unsigned char>(datos[i + k]) : 0U);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? kAlfabeto[(bloque >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return out;
+}
+
+// "black", "white" or six hexadecimal digits (with or without "#") as zint's colour text.
+std::string colorZint(const std::string& color)
+{
+    std::string c = color;
+    std::transform(c.begin(), c.end(), c.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    if (c == "black")
+        return "000000";
+    if (c == "white")
+        return "ffffff";
+    if (!c.empty() && c.front() == '#')
+        c.erase(0, 1);
+    if (c.size() != 6 || !std::all_of(c.begin(), c.end(), [](unsigned char ch) { return std::isxdigit(ch) != 0; }))
+        throw ValueError("color desconocido: " + reprTexto(color));
+    return c;
+}
+
+int nivel(const std::string& correccion)
+{
+    static constexpr std::array<std::string_view, 4> kNiveles = {"L", "M", "Q", "H"};
+    for (std::size_t i = 0; i < kNiveles.size(); ++i)
+        if (correccion == kNiveles[i])
+            return static_cast<int>(i) + 1;
+    throw ValueError("nivel de corrección de errores desconocido: " + reprTexto(correccion));
+}
+
+struct Liberar
+{
+    void operator()(zint_symbol* s) const noexcept { ZBarcode_Delete(s); }
+};
+using Simbolo = std::unique_ptr<zint_symbol, Liberar>;
+
+// The link as a QR symbol of version @p version (0: the smallest that holds it).
+Simbolo codificar(const std::string& link, const Vantrel& qr, int version)
+{
+    Simbolo s(ZBarcode_Create());
+    if (!s)
+        throw RuntimeError("No se pudo crear el símbolo QR");
+    s->symbology = BARCODE_QRCODE;
+    s->input_mode = DATA_MODE;
+    s->option_1 = nivel(qr.error_correction);
+    s->option_2 = version;
+    const int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(link.data()), static_cast<int>(link.size()));
+    if (rc >= ZINT_ERROR)
+        throw RuntimeError(std::string("No se pudo codificar el QR: ") + s->errtxt);
+    return s;
+}
+
+} // namespace
+
+std::string json_qr(const Registro& datos)
+{
+    std::string out = "{";
+    for (const auto& [clave, valor] : datos) {
+        if (out.size() > 1)
+            out += ", ";
+        out += jsonTexto(clave) + ": " + jsonValor(valor);
+    }
+    return out + "}";
+}
+
+std::string Vantrel::CrearArchivo()
+{
+    std::string extension = Extension;
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    Archivo = temporal::crear("qr_afip_", "." + extension);
+    return Archivo;
+}
+
+std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const Valor& cuit, const Valor& pto_vta,
+                                   const Valor& tipo_cmp, const Valor& nro_cmp, const Valor& importe,
+                                   const Valor& moneda, const Valor& ctz, const Valor& tipo_doc_rec,
+                                   const Valor& nro_doc_rec, const Valor& tipo_cod_aut, const Valor& cod_aut,
+                                   const std::string& color_relleno, const std::string& color_fondo)
+{
+    const Registro datos{
+        {"ver", enteroDe(ver)},
+        {"fecha", fecha},
+        {"cuit", enteroDe(cuit)},
+        {"ptoVta", enteroDe(pto_vta)},
+        {"tipoCmp", enteroDe(tipo_cmp)},
+        {"nroCmp", enteroDe(nro_cmp)},
+        {"importe", realDe(importe)},
+        {"moneda", moneda},
+        {"ctz", realDe(ctz)},
+        {"tipoDocRec", enteroDe(tipo_doc_rec)},
+        {"nroDocRec", enteroDe(nro_doc_rec)},
+        {"tipoCodAut", tipo_cod_aut},
+        {"codAut", enteroDe(cod_aut)},
+    };
+    std::string link = URL;
+    if (const auto marca = link.find("%s"); marca != std::string::npos)
+        link.replace(marca, 2, base64(json_qr(datos)));
+
+    Simbolo s = codificar(link, *this, 0);
+    if ((s->width - 17) / 4 < qr_ver)
+        s = codificar(link, *this, std::min(qr_ver, 40));
+    // Each module is box_size pixels (zint draws a module two pixels wide at scale 1) and the
+    // quiet zone is border modules on every side.
+    s->scale = static_cast<float>(box_size) / 2.0F;
+    s->whitespace_width = border;
+    s->whitespace_height = border;
+    std::strncpy(s->fgcolour, colorZint(color_relleno).c_str(), sizeof(s->fgcolour) - 1);
+    std::strncpy(s->bgcolour, colorZint(color_fondo).c_str(), sizeof(s->bgcolour) - 1);
+    // zint picks the image format from the file name's suffix (".png").
+    if (Archivo.size() >= sizeof(s->outfile))
+        throw RuntimeError("Ruta demasiado larga para la imagen QR: " + Archivo);
+    std::strncpy(s->outfile, Archivo.c_str(), sizeof(s->outfile) - 1);
+    const int rc = ZBarcode_Print(s.get(), 0);
+    if (rc >= ZINT_ERROR)
+        throw RuntimeError("No se pudo escribir la imagen QR " + Archivo + ": " + s->errtxt);
+    return link;
+}
+
+} // namespace korvent::vantrel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "korvent/utils/com.h"
+#include "korvent/utils/valor.h"
+
+#include <string>
+#include <string_view>
+
+/// The tax authority's QR code of an invoice: the payload, the link to the authority's
+/// verification page and its PNG image.
+namespace korvent::vantrel {
+
+inline constexpr std::string_view DESCRIPCION = "Módulo para generar códigos QR";
+/// Version of the QR module (Vantrel::Version).
+inline const std::string VERSION = "3.05b";
+/// Whether the class declares its type library (interface IVantrel, version 1.5): it does not.
+inline constexpr bool TYPELIB = false;
+/// The package's installation folder (get_install_dir()), taken once at start.
+extern const std::string INSTALL_DIR;
+
+/// @brief The link template of the verification page: the environment value KORVENT_QR_URL when
+/// set, else the authority's page; "%s" receives the encoded payload.
+std::string url_predeterminada();
+
+/// @brief The JSON text of a QR payload: keys in order, ", " between pairs and ": " after keys,
+/// texts with every character outside ASCII as a \u escape, whole numbers in decimal, reals in
+/// their shortest form that reads back the same (121.0).
+/// @throw TypeError for a list, a record or a decimal in the payload.
+std::string json_qr(const Registro& datos);
+
+/// @brief The QR class. Its operations are not wrapped: their errors reach the caller and leave
+/// Excepcion and Traceback alone.
+class Vantrel
+{
+public:
+    Vantrel() = default;
+
+    /// The automation identity of the class (kept for the drivers; no COM server exists on Linux).
+    static const IdentidadCom com;
+
+    /// @brief Creates a new, empty file "qr_afip_XXXXXX.<extension>" (unique name, mode 0600) in
+    /// the user's private temporary folder, keeps its path in Archivo and returns it.
+    /// @throw OSError when it cannot be created.
+    std::string CrearArchivo();
+
+    /// @brief Builds the payload from the parameters (whole numbers, reals and texts as the
+    /// payload asks: a number or a text of digits; a number or a text such as "1.0000"; a text
+    /// as given), its JSON text, its base64 and the link, draws the link as a QR code (version
+    /// qr_ver or the smallest larger one that holds it, level error_correction, box_size pixels
+    /// a module, border modules of quiet zone) and writes it to Archivo as a PNG.
+    /// @return the link.
+    /// @throw ValueError/TypeError for a value that cannot be converted (an empty or non-numeric
+    /// authorisation code, a decimal comma) or an unknown colour; RuntimeError when the code
+    /// cannot be drawn or written.
+    std::string GenerarImagen(const Valor& ver = 1, const Valor& fecha = "2020-10-13",
+                              const Valor& cuit = 30000000007LL, const Valor& pto_vta = 10, const Valor& tipo_cmp = 1,
+                              const Valor& nro_cmp = 94, const Valor& importe = 12100, const Valor& moneda = "PES",
+                              const Valor& ctz = 1.0, const Valor& tipo_doc_rec = 80,
+                              const Valor& nro_doc_rec = 20000000001LL, const Valor& tipo_cod_aut = "E",
+                              const Valor& cod_aut = 70417054367476LL, const std::string& color_relleno = "black",
+                              const std::string& color_fondo = "white");
+
+    std::string Version = VERSION;
+    std::string Excepcion;
+    std::string Traceback;
+    std::string URL = url_predeterminada();
+    std::string Archivo = "qr.png";
+    std::string Extension = "PNG";
+    std::string InstallDir = INSTALL_DIR;
+    int qr_ver = 1;
+    int box_size = 10;
+    int border = 4;
+    /// "L" (about 7 % of the codewords restored), "M", "Q" or "H".
+    std::string error_correction = "L";
+};
+
+} // namespace korvent::vantrel

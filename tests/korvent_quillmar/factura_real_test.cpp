@@ -1,0 +1,82 @@
+// A whole invoice with the shipped layout, as the shop's invoice run makes it: two sheets, read
+// back from the real PDF with its QR code and barcode.
+#include "korvent/pdf/plantilla.h"
+#include "korvent/quillmar/quillmar.h"
+#include "testkit/pdftools.h"
+#include "testkit/workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using korvent::Registro;
+using korvent::quillmar::FEPDF;
+
+FEPDF facturaDeDosHojas()
+{
+    FEPDF f;
+    EXPECT_TRUE(f.CargarFormato((testkit::programDir() / "facturacion/plantillas/factura.csv").string()));
+    f.CUIT = "20123456786";
+    f.FmtCantidad = "0.2";
+    f.FmtPrecio = "0.2";
+    for (const auto& [clave, valor] : {std::pair<const char*, const char*>{"EMPRESA", "Almacén Don Tito"},
+                                       {"MEMBRETE1", "Av. Siempreviva 742, Rosario"},
+                                       {"MEMBRETE2", ""},
+                                       {"CUIT", "20-12345678-6"},
+                                       {"IIBB", "901-123456-7"},
+                                       {"IVA", "Responsable Inscripto"},
+                                       {"INICIO", "01/03/2015"}})
+        f.AgregarDato(clave, clave == std::string("MEMBRETE2") ? korvent::Valor() : korvent::Valor(valor));
+    f.CrearFactura(Registro{{"tipo_cbte", 6},
+                            {"punto_vta", 2},
+                            {"cbte_nro", 124},
+                            {"fecha_cbte", "20240503"},
+                            {"tipo_doc", 96},
+                            {"nro_doc", "12345678"},
+                            {"nombre_cliente", "María Ñandú"},
+                            {"domicilio_cliente", "Belgrano 55"},
+                            {"imp_total", 28393.5},
+                            {"imp_neto", 23465.7},
+                            {"imp_iva", 4927.8},
+                            {"cae", "74123456789012"},
+                            {"fch_venc_cae", "20240513"},
+                            {"id_impositivo", "Consumidor Final"}});
+    f.EstablecerParametro("resultado", "A");
+    for (int i = 1; i <= 23; ++i)
+        f.AgregarDetalleItem(1, "", "P" + std::to_string(i), "Yerba mate con palo, paquete de un kilogramo", 1, 7,
+                             1234.5, 0, 5, 214.25, 1234.5, "");
+    return f;
+}
+
+TEST(FacturaReal, TwoSheetsWithTotalsCodesAndQr)
+{
+    ::setenv("TMPDIR", testkit::testRoot().c_str(), 1);
+    FEPDF f = facturaDeDosHojas();
+    f.AgregarDetalleItem(1, "", "P24", "Descripción de cierre", 1, 7, 1234.5, 0, 5, 214.25, 1234.5, "");
+    ASSERT_TRUE(f.CrearPlantilla("A4", "portrait"));
+    ASSERT_TRUE(f.ProcesarPlantilla(1, 24, "izq")) << f.Excepcion << f.Traceback;
+    ASSERT_EQ(f.plantilla()->paginas(), 2);
+    const std::string ruta = (testkit::workDir() / "factura.pdf").string();
+    ASSERT_TRUE(f.GenerarPDF(ruta));
+    ::unsetenv("TMPDIR");
+
+    EXPECT_EQ(testkit::pdfInfo(ruta, "Pages"), "2");
+    EXPECT_EQ(testkit::pdfInfo(ruta, "Title"), "Factura B 00002-00000124");
+    const std::string texto = testkit::pdfText(ruta);
+    for (const char* esperado : {"Pagina 1 de 2", "Pagina 2 de 2", "Continúa en hoja 2", "Continúa de hoja 1",
+                                 "María Ñandú", "Almacén Don Tito", "1.234,50", "28.393,50", "Comprobante Autorizado",
+                                 "00002-00000124", "DNI:", "Descripción de cierre", "Subtotal:", "Total:"})
+        EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+
+    const std::string link = "https://www.afip.gob.ar/fe/qr/?p=";
+    for (int pagina : {1, 2}) {
+        const std::string codigos = testkit::pdfBarcodes(ruta, pagina);
+        EXPECT_NE(codigos.find("QR-Code:" + link), std::string::npos) << codigos;
+        EXPECT_NE(codigos.find("I2/5:20123456786006000027412345678901220240513"), std::string::npos) << codigos;
+    }
+}
+
+} // namespace
