@@ -25,14 +25,6 @@ std::string minusculas(std::string_view s)
     return out;
 }
 
-std::string recortado(std::string_view s)
-{
-    const auto inicio = s.find_first_not_of(" \t\r\n");
-    if (inicio == std::string_view::npos)
-        return {};
-    return std::string(s.substr(inicio, s.find_last_not_of(" \t\r\n") - inicio + 1));
-}
-
 // The element's value under @p clave; no value when absent.
 const Valor& campo(const Registro& e, std::string_view clave)
 {

@@ -3,6 +3,7 @@
 
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/utils/capturar.h"
+#include "korvent/utils/conversion.h"
 #include "korvent/utils/errores.h"
 
 #include <unicode/ucnv.h>
@@ -26,16 +27,6 @@ namespace fs = std::filesystem;
 namespace korvent::quillmar {
 
 namespace {
-
-constexpr std::string_view kBlancos = " \t\r\n\f\v";
-
-std::string_view recortado(std::string_view s)
-{
-    const auto inicio = s.find_first_not_of(kBlancos);
-    if (inicio == std::string_view::npos)
-        return {};
-    return s.substr(inicio, s.find_last_not_of(kBlancos) - inicio + 1);
-}
 
 bool todosDigitos(std::string_view s, bool hexadecimal = false)
 {

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::string_view kBlancos = " \t\r\n\f\v";
 
-std::string_view recortado(std::string_view s)
-{
-    const auto inicio = s.find_first_not_of(kBlancos);
-    if (inicio == std::string_view::npos)
-        return {};
-    return s.substr(inicio, s.find_last_not_of(kBlancos) - inicio + 1);
-}
-
 std::int64_t truncado(double d, const Valor& v)
 {
     // 2^63 is the first real outside the 64-bit range.
@@ -31,6 +23,14 @@ std::int64_t truncado(double d, const Valor& v)
 }
 
 } // namespace
+
+std::string_view recortado(std::string_view s)
+{
+    const auto inicio = s.find_first_not_of(kBlancos);
+    if (inicio == std::string_view::npos)
+        return {};
+    return s.substr(inicio, s.find_last_not_of(kBlancos) - inicio + 1);
+}
 
 std::int64_t enteroDe(const Valor& v)
 {

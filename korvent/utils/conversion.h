@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Conversions of the package's dynamic values, with the rules its records follow wherever a
 /// value stored "as given" must be read as a number or written as text.
@@ -19,6 +20,9 @@ std::int64_t enteroDe(const Valor& v);
 /// decimal point (blanks around it allowed; a decimal comma is not a number).
 /// @throw ValueError for a text that is no number; TypeError for no value, a list or a record.
 double realDe(const Valor& v);
+
+/// @p s without blanks, tabs and line ends at either end.
+std::string_view recortado(std::string_view s);
 
 /// @brief Whether @p v says something: false for no value, false, zero, an empty text, an empty
 /// list and an empty record; true for anything else (the text "0" included).
