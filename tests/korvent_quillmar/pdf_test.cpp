@@ -4,7 +4,7 @@
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/utils/abridor.h"
 #include "korvent/utils/errores.h"
-#include "korvent/utils/proceso.h"
+#include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 using korvent::Registro;
 using korvent::Valor;
 using korvent::quillmar::FEPDF;
-
-std::string herramienta(const std::string& programa, const std::vector<std::string>& argumentos)
-{
-    const auto r = korvent::proceso::ejecutar("/usr/bin/" + programa, argumentos);
-    EXPECT_EQ(r.estado, 0) << programa << ": " << r.errores;
-    return r.salida;
-}
 
 // A renderer with a small layout and the record of invoice A 00001-00000023.
 FEPDF renderer()
@@ -58,19 +51,17 @@ TEST(Pdf, CarriesItsDocumentInformationAndSpanishText)
     for (const auto& entrada : fs::directory_iterator(testkit::workDir()))
         EXPECT_EQ(entrada.path().filename(), "factura.pdf"); // no temporary file left behind
 
-    const std::string info = herramienta("pdfinfo", {"factura.pdf"});
-    EXPECT_NE(info.find("Title:           Factura A 00001-00000023"), std::string::npos) << info;
-    EXPECT_NE(info.find("Author:          CUIT 20123456786"), std::string::npos) << info;
-    EXPECT_NE(info.find("Subject:         CAE 74123456789012"), std::string::npos) << info;
-    EXPECT_NE(info.find("Keywords:        AFIP Factura Electrónica"), std::string::npos) << info;
-    EXPECT_NE(info.find("Creator:         Quillmar 3.10c ("), std::string::npos) << info;
-    const std::string texto = herramienta("pdftotext", {"-layout", "factura.pdf", "-"});
+    EXPECT_EQ(testkit::pdfInfo("factura.pdf", "Title"), "Factura A 00001-00000023");
+    EXPECT_EQ(testkit::pdfInfo("factura.pdf", "Author"), "CUIT 20123456786");
+    EXPECT_EQ(testkit::pdfInfo("factura.pdf", "Subject"), "CAE 74123456789012");
+    EXPECT_EQ(testkit::pdfInfo("factura.pdf", "Keywords"), "AFIP Factura Electrónica");
+    EXPECT_TRUE(testkit::pdfInfo("factura.pdf", "Creator").starts_with("Quillmar 3.10c ("));
+    const std::string texto = testkit::pdfText("factura.pdf");
     EXPECT_NE(texto.find("José Muñoz"), std::string::npos) << texto;
     EXPECT_NE(texto.find("Dirección: Peña 1234, Ñuñoa, N° 5"), std::string::npos) << texto;
-
-    herramienta("pdftoppm", {"-r", "300", "-gray", "-png", "factura.pdf", "pagina"});
-    const std::string leido = herramienta("zbarimg", {"--quiet", "--raw", "pagina-1.png"});
-    EXPECT_EQ(leido, "020123456786001000017412345678901220240503\n"); // an odd count gets a leading 0
+    // An odd count of digits gets a leading 0.
+    EXPECT_EQ(testkit::pdfBarcodes(testkit::workDir() / "factura.pdf"),
+              "I2/5:020123456786001000017412345678901220240503\n");
 }
 
 TEST(Pdf, BytesWithoutAFileAndNothingBeforeATemplate)
