@@ -22,3 +22,15 @@ void UpdateClient::init_client_list(const QString& name, const QVariant& id)
     mNombre = name;
     mId = id;
 }
+
+Guardado addClient::add_new_client()
+{
+    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+}
+
+void addClient::clear_data() {}
+
+Guardado UpdateClient::update_client_info()
+{
+    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+}

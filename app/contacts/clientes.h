@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/dialogs/guardado.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVariant>
@@ -23,6 +25,11 @@ public:
     /// The cancel button, wired to the main window's cancelar_boton("cliente", "agregar").
     [[nodiscard]] QPushButton* boton_cancelar() const noexcept { return mBotonCancelar; }
 
+    /// Stores the record of the fields; nothing can be entered yet, so it is refused.
+    [[nodiscard]] Guardado add_new_client();
+    /// Empties the fields; there are none yet.
+    void clear_data();
+
 private:
     QPushButton* mBotonGuardar;
     QPushButton* mBotonCancelar;
@@ -42,6 +49,9 @@ public:
     /// "Aceptar" (accepted: modificar_boton("cliente")) and "Cancelar" (rejected:
     /// cancelar_boton("cliente")); neither closes the dialog by itself.
     [[nodiscard]] QDialogButtonBox* client_update_button() const noexcept { return mBotones; }
+
+    /// Stores the edited record; nothing can be edited yet, so it is refused.
+    [[nodiscard]] Guardado update_client_info();
 
     /// Loads the customer named @p name (record @p id when known); for now it is only kept.
     void init_client_list(const QString& name, const QVariant& id = {});

@@ -22,3 +22,15 @@ void UpdateSupplier::init_suppler_list(const QString& name, const QVariant& id)
     mNombre = name;
     mId = id;
 }
+
+Guardado Proveedores::add_new_supplier()
+{
+    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+}
+
+void Proveedores::clear_data() {}
+
+Guardado UpdateSupplier::update_supplier_info()
+{
+    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+}

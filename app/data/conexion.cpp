@@ -263,6 +263,7 @@ bool Database::update_product(const QString& table, const QVariantMap& kwargs)
         refuse(u"update_product solo actualiza la tabla productos"_s);
         return true;
     }
+    const QVariant id = kwargs.value(u"id"_s);
     const QVariant code = kwargs.value(u"code"_s);
     const std::optional<double> ingreso = toNumber(kwargs.value(u"ingreso"_s));
     if (!ingreso) {
@@ -274,7 +275,8 @@ bool Database::update_product(const QString& table, const QVariantMap& kwargs)
         u"UPDATE productos SET producto = ?, unidad = ?, iva = ?, precio_compra = ?, precio_venta = ?, "
         u"precio_may = ?, entradas = ?, stock = ? - COALESCE(salidas, 0), "_s
         + (withSupplier ? u"proveedor_id = ?, "_s : QString())
-        + u"vencimiento = ?, categoria_id = ?, fecha_modificacion = ? WHERE codigo = ?"_s;
+        + u"vencimiento = ?, categoria_id = ?, fecha_modificacion = ? WHERE "_s + (id.isNull() ? u"codigo"_s : u"id"_s)
+        + u" = ?"_s;
     QVariantList values = {kwargs.value(u"product_name"_s),
                            kwargs.value(u"unidad"_s),
                            kwargs.value(u"iva"_s),
@@ -285,14 +287,14 @@ bool Database::update_product(const QString& table, const QVariantMap& kwargs)
                            *ingreso};
     if (withSupplier)
         values << kwargs.value(u"supplier"_s);
-    values << kwargs.value(u"vencimiento"_s) << kwargs.value(u"categoria"_s) << nowText() << code;
+    values << kwargs.value(u"vencimiento"_s) << kwargs.value(u"categoria"_s) << nowText() << (id.isNull() ? code : id);
     printLine(u"update_product: "_s + statement);
 
     SQLite::Database con = openLive();
     try {
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
         if (run(con, statement, values) == 0)
-            throw Refused("no hay ningún producto con ese código");
+            throw Refused("el producto no existe");
         transaction.commit();
         return false;
     } catch (const SQLite::Exception& e) {

@@ -168,6 +168,10 @@ public:
     Rows get_data(const QString& table, const QVariant& code = {}, const QVariant& supplier = {},
                   const QVariant& client = {});
 
+    /// The detail row of the one record of @p table ("productos", "clientes", any other table:
+    /// "proveedores") whose `id` is @p id, in the layouts of get_data; empty when there is none.
+    Rows get_data_by_id(const QString& table, const QVariant& id);
+
     /// Product lookups, on a column of `productos` (callers pass "producto"):
     /// - @p producto given and not empty: products whose @p column equals it → 0 codigo, 1 stock,
     ///   2 precio_venta, 3 precio_may;
@@ -204,12 +208,13 @@ public:
     /// @return the error flag; a delete that matches nothing returns false.
     bool delete_item(const QString& table, const QVariant& item, const QString& column);
 
-    /// Rewrites the product whose `codigo` equals kwargs["code"] (table must be "productos"). Keys:
+    /// Rewrites one product (table must be "productos"): the product kwargs["id"] when given, else
+    /// every product whose `codigo` equals kwargs["code"]. Keys:
     /// product_name → producto, cost → precio_compra, price → precio_venta, ingreso → entradas
     /// (and stock = ingreso − stored salidas), supplier → proveedor_id (absent or null: the stored
     /// supplier stays), unidad, iva, mayorista → precio_may, vencimiento, categoria → categoria_id;
     /// fecha_modificacion becomes now. `codigo`, `salidas` and `fecha_creacion` never change.
-    /// @return the error flag; true also when no product has the code or ingreso is not a number.
+    /// @return the error flag; true also when no product matches or ingreso is not a number.
     bool update_product(const QString& table, const QVariantMap& kwargs);
 
     /// Rewrites one supplier (table must be "proveedores"). Keys: name → nombre, dir → direccion,
@@ -276,6 +281,15 @@ public:
     /// Failures are reported on standard output only (as the stock dialog expects).
     void update_stock(const QVariant& codigo, const QVariant& cant, const QString& flag, const QVariant& entradas = {},
                       const QVariant& salidas = {});
+
+    /// Deletes the sale whose header (`ventas` row) has the id @p id, in one transaction: every
+    /// line of the sale gives its quantity back to its product (stock += cantidad, salidas −=
+    /// cantidad; lines of products that no longer exist give nothing), the lines are deleted, and
+    /// when the header's payment method is exactly "Cta. Corriente" so are the current-account
+    /// movements carrying the sale's number; the header goes last. A sale that is no longer stored
+    /// changes nothing, so a second delete never gives the stock back twice.
+    /// @return the error flag: false when deleted or not found, true on failure (nothing changed).
+    bool delete_sale(const QVariant& id);
 
     // ---- backup and restore ------------------------------------------------------------------
 

@@ -99,20 +99,36 @@ Rows Database::filter(Filtro filtro, const QVariant& valor, int offset, int limi
     return {};
 }
 
+namespace {
+
+/// The detail-row query of @p table's records whose @p key column equals the bound value.
+QString detailQuery(const QString& table, const QString& key)
+{
+    if (table == u"productos"_s)
+        return u"SELECT producto, unidad, iva, precio_compra, precio_venta, precio_may, entradas, proveedor_id, "
+               u"vencimiento, categoria_id, salidas FROM productos WHERE "_s
+               + key + u" = ? ORDER BY id"_s;
+    if (table == u"clientes"_s)
+        return u"SELECT direccion, iva, localidad, telefono, email, provincia, dni FROM clientes WHERE "_s + key
+               + u" = ? ORDER BY id"_s;
+    return u"SELECT direccion, telefono, email, estado, razon_social, cuit, localidad, iva FROM proveedores WHERE "_s
+           + key + u" = ? ORDER BY id"_s;
+}
+
+} // namespace
+
 Rows Database::get_data(const QString& table, const QVariant& code, const QVariant& supplier, const QVariant& client)
 {
     if (table == u"productos"_s)
-        return search_all(u"SELECT producto, unidad, iva, precio_compra, precio_venta, precio_may, entradas, "
-                          u"proveedor_id, vencimiento, categoria_id, salidas FROM productos WHERE codigo = ? "
-                          u"ORDER BY id"_s,
-                          {code});
+        return search_all(detailQuery(table, u"codigo"_s), {code});
     if (table == u"clientes"_s)
-        return search_all(u"SELECT direccion, iva, localidad, telefono, email, provincia, dni FROM clientes "
-                          u"WHERE nombre = ? ORDER BY id"_s,
-                          {client});
-    return search_all(u"SELECT direccion, telefono, email, estado, razon_social, cuit, localidad, iva "
-                      u"FROM proveedores WHERE nombre = ? ORDER BY id"_s,
-                      {supplier});
+        return search_all(detailQuery(table, u"nombre"_s), {client});
+    return search_all(detailQuery(table, u"nombre"_s), {supplier});
+}
+
+Rows Database::get_data_by_id(const QString& table, const QVariant& id)
+{
+    return search_all(detailQuery(table, u"id"_s), {id});
 }
 
 Rows Database::get_product(const QString& column, const std::optional<QString>& entrie, const QString& producto)

@@ -57,10 +57,9 @@ void storeMovement(SQLite::Database& con, const MovimientoCuentaCorriente& m, qi
         {m.cliente_id, fecha, m.haber, m.pago, m.haber - m.pago, m.metodo_pago, m.observaciones, n});
 }
 
-/// Gives back the stock of every line of sale @p sale, in one transaction.
-void giveBack(SQLite::Database& con, const QVariant& sale)
+/// Gives back the stock of every line of sale @p sale, inside the caller's transaction.
+void giveBackLines(SQLite::Database& con, const QVariant& sale)
 {
-    SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
     const Rows lines =
         query(con, u"SELECT cantidad, codigo_producto FROM registros_ventas WHERE venta_num = ? ORDER BY id"_s, {sale});
     for (const Row& line : lines) {
@@ -70,6 +69,13 @@ void giveBack(SQLite::Database& con, const QVariant& sale)
             u"WHERE codigo = ?"_s,
             {cantidad, cantidad, line.value(1)});
     }
+}
+
+/// Gives back the stock of every line of sale @p sale, in one transaction.
+void giveBack(SQLite::Database& con, const QVariant& sale)
+{
+    SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+    giveBackLines(con, sale);
     transaction.commit();
 }
 
@@ -126,5 +132,32 @@ void Database::update_stock(const QVariant& codigo, const QVariant& cant, const 
         printLine(kQueryError + message(e));
     } catch (const Refused& e) {
         printLine(kQueryError + message(e));
+    }
+}
+
+bool Database::delete_sale(const QVariant& id)
+{
+    printLine(u"delete_sale: DELETE FROM ventas WHERE id = ?"_s);
+    SQLite::Database con = openLive();
+    try {
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        const Rows header = query(con, u"SELECT n_venta, met_pago FROM ventas WHERE id = ?"_s, {id});
+        if (header.isEmpty())
+            return false;
+        const QVariant n_venta = header.first().value(0);
+        giveBackLines(con, n_venta);
+        run(con, u"DELETE FROM registros_ventas WHERE venta_num = ?"_s, {n_venta});
+        if (header.first().value(1).toString() == u"Cta. Corriente"_s)
+            run(con, u"DELETE FROM cuenta_corriente WHERE venta_num = ?"_s, {n_venta});
+        if (run(con, u"DELETE FROM ventas WHERE id = ?"_s, {id}) != 1)
+            throw Refused("la venta no se pudo eliminar");
+        transaction.commit();
+        return false;
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return true;
+    } catch (const Refused& e) {
+        printLine(kQueryError + message(e));
+        return true;
     }
 }

@@ -107,7 +107,7 @@ Rows Search::get_clients(Database& db, const QString& tab, const std::optional<Q
     if (tab != u"clientes"_s)
         return {};
     if (!nombre)
-        return db.search_all(u"SELECT nombre FROM clientes ORDER BY id"_s);
+        return db.search_all(u"SELECT nombre, id FROM clientes ORDER BY id"_s);
     if (tag == u"cuentaCorriente"_s)
         return db.search_all(u"SELECT id FROM clientes WHERE nombre = ? ORDER BY id"_s, {*nombre});
     return db.search_all(u"SELECT dni, direccion, localidad, provincia, iva FROM clientes WHERE nombre = ? "
@@ -120,7 +120,7 @@ Rows Search::get_proveedores(Database& db, const QString& tab, const std::option
     if (tab != u"proveedores"_s)
         return {};
     if (!nombre)
-        return db.search_all(u"SELECT nombre FROM proveedores ORDER BY id"_s);
+        return db.search_all(u"SELECT nombre, id FROM proveedores ORDER BY id"_s);
     return db.search_all(u"SELECT telefono FROM proveedores WHERE nombre = ? ORDER BY id"_s, {*nombre});
 }
 

@@ -63,12 +63,12 @@ public:
     /// Sale search rows of the products whose name or code contains @p entrie (the empty text: every
     /// product), storage order, no limit.
     static Rows get_products_for_sell(Database& db, const QString& entrie);
-    /// On @p tab "clientes": without @p nombre, the name rows (0 nombre) of every customer; with it
+    /// On @p tab "clientes": without @p nombre, the rows (0 nombre, 1 id) of every customer; with it
     /// and @p tag "cuentaCorriente", the id rows (0 id) of the customers of that exact name; with it
     /// and any other tag, their customer fields rows. An empty name is a given name.
     static Rows get_clients(Database& db, const QString& tab, const std::optional<QString>& nombre = std::nullopt,
                             const QString& tag = {});
-    /// On @p tab "proveedores": without @p nombre, the name rows (0 nombre) of every supplier; with it,
+    /// On @p tab "proveedores": without @p nombre, the rows (0 nombre, 1 id) of every supplier; with it,
     /// the telephone rows (0 telefono) of the suppliers of that exact name.
     static Rows get_proveedores(Database& db, const QString& tab, const std::optional<QString>& nombre = std::nullopt);
     /// Sale line rows of sale @p n_venta (a number or its text), storage order.

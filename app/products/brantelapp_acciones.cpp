@@ -1,12 +1,14 @@
 // The main window's record actions (save, edit, cancel, delete for every record kind) and its
-// product tools. The save and edit actions are minimal until the product and contact dialogs
-// exist: they are wired and run, and the dialogs complete them here.
+// product tools. Records are addressed by the id their table row keeps: names and codes may repeat.
 #include "startup/brantelapp.h"
 
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"
+#include "data/search.h"
 #include "platform/prompts.h"
 #include "products/productos.h"
+#include "sales/ventas.h"
+#include "startup/celdas.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/products/categorias.h"
 #include "tools/products/changeprice.h"
@@ -17,6 +19,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QTableWidget>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -29,12 +34,47 @@ QString celda(const QTableWidget* table, int row, int column)
     return item ? item->text() : QString();
 }
 
+/// What follows a save or an edit of @p dialogo: on success @p hecho; on a refusal the reason in a
+/// warning titled @p titulo (after @p prefijo) unless the dialog has warned already, then the dialog
+/// comes to the front with the user's entries.
+void concluir(QWidget* ventana, QDialog* dialogo, const Guardado& resultado, const QString& titulo,
+              const QString& prefijo, const std::function<void()>& hecho)
+{
+    if (resultado.ok()) {
+        hecho();
+        return;
+    }
+    if (resultado.estado == Guardado::Estado::Rechazado)
+        prompts::warning(ventana, titulo, prefijo + resultado.mensaje);
+    dialogo->raise();
+}
+
 } // namespace
 
 void BrantelApp::guardar_nuevo(const QString& Flag)
 {
-    // Saving needs the add dialogs' fields, which come with the product and contact dialogs.
-    Q_UNUSED(Flag)
+    if (Flag == u"producto"_s) {
+        concluir(this, nuevo_producto.get(), nuevo_producto->add_new_product(), u"¡Atención!"_s, {}, [&] {
+            nuevo_producto->clear_data();
+            nuevo_producto->close();
+            refresh(Flag);
+        });
+    } else if (Flag == u"proveedor"_s) {
+        concluir(this, nuevo_proveedor.get(), nuevo_proveedor->add_new_supplier(), u"Warning"_s, {}, [&] {
+            nuevo_proveedor->close();
+            nuevo_proveedor->clear_data();
+            nuevo_producto->update_combos();
+            refresh(Flag);
+        });
+    } else {
+        concluir(this, nuevo_cliente.get(), nuevo_cliente->add_new_client(), u"Warning"_s, {}, [&] {
+            nuevo_cliente->close();
+            nuevo_cliente->clear_data();
+            nueva_venta->update_combos();
+            combo_cliente_localidad();
+            refresh(Flag);
+        });
+    }
 }
 
 void BrantelApp::cancelar_boton(const QString& Flag, const std::optional<QString>& param)
@@ -52,8 +92,71 @@ void BrantelApp::cancelar_boton(const QString& Flag, const std::optional<QString
 
 void BrantelApp::modificar_boton(const QString& Flag)
 {
-    // Saving needs the edit dialogs' fields, which come with the product and contact dialogs.
-    Q_UNUSED(Flag)
+    if (Flag == u"producto"_s) {
+        try {
+            concluir(this, actualizar_producto.get(), actualizar_producto->update_product_info(), u"Atención"_s,
+                     u"Error: "_s, [&] {
+                         reescribir_producto(actualizar_producto->record_id());
+                         actualizar_producto->close();
+                     });
+        } catch (const std::exception& e) {
+            prompts::warning(this, u"Atención"_s, u"Error: "_s + QString::fromUtf8(e.what()));
+            actualizar_producto->raise();
+        }
+    } else if (Flag == u"cliente"_s) {
+        concluir(this, actualizar_cliente.get(), actualizar_cliente->update_client_info(), u"Warning"_s,
+                 u"Please try again: "_s, [&] {
+                     actualizar_cliente->close();
+                     nueva_venta->update_combos();
+                     combo_cliente_localidad();
+                     refresh(u"cliente"_s);
+                 });
+    } else {
+        concluir(this, actualizar_proveedor.get(), actualizar_proveedor->update_supplier_info(), u"Warning"_s,
+                 u"Please try again: "_s, [&] {
+                     actualizar_proveedor->close();
+                     nuevo_producto->update_combos();
+                     refresh(u"proveedor"_s);
+                 });
+    }
+}
+
+// The edited product's row of the loaded page shows what is stored now, without reloading the page:
+// the page, the scroll position and the filter stay. A product not on the page changes nothing.
+void BrantelApp::reescribir_producto(const QVariant& id)
+{
+    const Rows rows = db.get_data_by_id(u"productos"_s, id);
+    if (rows.isEmpty())
+        throw std::runtime_error("el producto guardado ya no está en la base de datos");
+    QTableWidget* table = ui.tableProd;
+    int fila = -1;
+    for (int r = 0; r < table->rowCount() && fila < 0; ++r)
+        if (record_id(table, r) == id)
+            fila = r;
+    if (fila < 0)
+        return;
+    const Row& p = rows.first();
+    const QString moneda = Search::get_currency(db);
+    const Rows categoria = db.get_categorias(p.value(9));
+    const QVariant proveedor = p.value(7).toLongLong() != 0 ? db.supplier_name(p.value(7)) : QVariant();
+    const QString proveedorTexto = proveedor.toString().isEmpty() ? u"Sin especificar"_s : proveedor.toString();
+    const QList<QPair<int, QString>> celdas{
+        {2, p.value(0).toString()},
+        {3, categoria.isEmpty() ? u"Sin categoría"_s : categoria.first().value(0).toString()},
+        {4, p.value(1).toString()},
+        {5, celdas::rate(p.value(2))},
+        {11, celdas::compact(p.value(6).toDouble() - p.value(10).toDouble())},
+        {6, celdas::money(moneda, p.value(3))},
+        {7, celdas::money(moneda, p.value(4))},
+        {8, celdas::money(moneda, p.value(5))},
+        {9, celdas::compact(p.value(6).toDouble())},
+        {10, celdas::compact(p.value(10).toDouble())},
+        {12, proveedorTexto},
+        {13, celdas::expiry(p.value(8))},
+    };
+    for (const auto& [columna, texto] : celdas)
+        if (QTableWidgetItem* item = table->item(fila, columna))
+            item->setText(texto);
 }
 
 void BrantelApp::guardar_nuevo_stock()
@@ -95,6 +198,10 @@ void BrantelApp::action_editar_triggered(QTableWidget* table, const QString& Fla
 {
     const int row = table->currentRow();
     const QVariant id = record_id(table, row);
+    if (row < 0 || id.isNull()) {
+        prompts::warning(this, u"¡Atención!"_s, u"Elige primero la fila del registro que quieres modificar."_s);
+        return;
+    }
     if (Flag == u"Productos"_s)
         actualizar_dialog(celda(table, row, 1), std::nullopt, std::nullopt, id);
     else if (Flag == u"Proveedores"_s)
@@ -109,8 +216,8 @@ void BrantelApp::actualizar_dialog(const std::optional<QString>& product_code,
 {
     if (product_code) {
         actualizar_producto->show();
-        actualizar_producto->init_product_list(*product_code, id);
-        actualizar_producto->raise();
+        if (actualizar_producto->init_product_list(*product_code, id))
+            actualizar_producto->raise();
     } else if (supplier_name) {
         actualizar_proveedor->show();
         actualizar_proveedor->init_suppler_list(*supplier_name, id);
@@ -122,13 +229,14 @@ void BrantelApp::actualizar_dialog(const std::optional<QString>& product_code,
     }
 }
 
-// Records are deleted by the id their row keeps: names and codes may repeat.
 void BrantelApp::action_eliminar_triggered(QTableWidget* table, const QString& Flag)
 {
     const int row = table->currentRow();
-    if (row < 0)
-        return;
     const QVariant id = record_id(table, row);
+    if (row < 0 || id.isNull()) {
+        prompts::warning(this, u"¡Atención!"_s, u"Elige primero la fila del registro que quieres eliminar."_s);
+        return;
+    }
     const bool venta = Flag != u"Productos"_s && Flag != u"Proveedores"_s && Flag != u"Clientes"_s;
     const QString nombre = celda(table, row, Flag == u"Productos"_s || Flag == u"Proveedores"_s ? 2 : 1);
     const QString pregunta =
@@ -136,26 +244,32 @@ void BrantelApp::action_eliminar_triggered(QTableWidget* table, const QString& F
     if (traducir->traducir(u"si_no"_s, u"¡Atención!"_s, pregunta).exec() != 0)
         return;
 
-    if (Flag == u"Productos"_s) {
-        db.delete_item(u"productos"_s, id, u"id"_s);
-        refresh(u"producto"_s);
-    } else if (Flag == u"Proveedores"_s) {
-        db.delete_item(u"proveedores"_s, id, u"id"_s);
-        refresh(u"proveedor"_s);
-    } else if (Flag == u"Clientes"_s) {
-        db.delete_item(u"clientes"_s, id, u"id"_s);
-        refresh(u"cliente"_s);
-    } else {
-        // The stock goes back first: it is read from the sale's lines.
-        const QString n_venta = celda(table, row, 2);
-        const QString met_pago = celda(table, row, 8);
-        db.update_stock(n_venta, {}, u"delete"_s);
-        db.delete_item(u"ventas"_s, n_venta, u"n_venta"_s);
-        db.delete_item(u"registros_ventas"_s, n_venta, u"venta_num"_s);
-        refresh(u"ventas"_s);
-        if (met_pago == u"Cta. Corriente"_s)
-            db.delete_item(u"cuenta_corriente"_s, n_venta, u"venta_num"_s);
+    struct Borrado
+    {
+        QString tag;
+        QString tabla;
+        QString refresco;
+        QString fallo;
+    };
+    static const QList<Borrado> borrados{
+        {u"Productos"_s, u"productos"_s, u"producto"_s, u"No se pudo eliminar el producto."_s},
+        {u"Proveedores"_s, u"proveedores"_s, u"proveedor"_s, u"No se pudo eliminar el proveedor."_s},
+        {u"Clientes"_s, u"clientes"_s, u"cliente"_s, u"No se pudo eliminar el cliente."_s},
+    };
+    for (const Borrado& borrado : borrados)
+        if (Flag == borrado.tag) {
+            if (db.delete_item(borrado.tabla, id, u"id"_s))
+                prompts::warning(this, u"¡Atención!"_s, borrado.fallo);
+            else
+                refresh(borrado.refresco);
+            return;
+        }
+    // A sale: its stock goes back, its lines and its current-account movements go, all or nothing.
+    if (db.delete_sale(id)) {
+        prompts::warning(this, u"¡Atención!"_s, u"No se pudo eliminar la venta; no se cambió nada."_s);
+        return;
     }
+    refresh(u"ventas"_s);
 }
 
 void BrantelApp::ventana_nuevo_prod()

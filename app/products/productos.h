@@ -1,59 +1,119 @@
 #pragma once
 
-#include <QDialog>
+#include "products/formularioproducto.h"
+#include "tools/dialogs/guardado.h"
+
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
+#include <optional>
+
+class QCloseEvent;
 class QDialogButtonBox;
 class QPushButton;
 
-/// The add-product dialog, made once by the main window as `nuevo_producto`.
+/// The add-product dialog (form "new_product.ui"). The main window, the sale window and the quote
+/// window each make one and keep it; each opens it with update_combos() then show(), wires
+/// boton_guardar() to its own save handler, which calls add_new_product() and, when that is done,
+/// clear_data() then close().
 ///
-/// Minimal for now: only its title and the save and cancel buttons that the main window wires to
-/// its record actions; the product form, its checks and the save come with the product dialogs.
-class addProduct : public QDialog
+/// The code field is checked while the user types: green while no product has the code, red when
+/// one has; a code in use is refused at save time. GUI thread only.
+class addProduct : public FormularioProducto
 {
     Q_OBJECT
 
 public:
+    /// @throw FormError when the form or one of its fields is missing.
     addProduct();
 
-    /// The save button, wired to the main window's guardar_nuevo("producto").
+    /// The save button ("Guardar"); its owner connects it.
     [[nodiscard]] QPushButton* boton_guardar() const noexcept { return mBotonGuardar; }
-    /// The cancel button, wired to the main window's cancelar_boton("producto", "agregar").
+    /// The cancel button ("Cancelar"); the main window connects it to its cancel action.
     [[nodiscard]] QPushButton* boton_cancelar() const noexcept { return mBotonCancelar; }
 
-    /// Refills the supplier and category choices; nothing to fill yet.
-    void update_combos();
+    /// Colours the code field: green when no product has @p entrada in upper case, red when one has.
+    void validar_cod(const QString& entrada);
+
+    /// @brief The new-product record: the keys CODIGO, UNIDAD, PRODUCTO, IVA, PRECIO_COMPRA,
+    /// PRECIO_VENTA, PRECIO_MAY, ENTRADAS, PROVEEDOR_ID, SALIDAS, STOCK, VENCIMIENTO, CATEGORIA_ID,
+    /// FECHA_CREACION (columns of `productos`). Code and name are upper-cased, not trimmed; the
+    /// stock is the quantity entered; the supplier and category are the chosen records' ids (0 for
+    /// none); the creation time is now.
+    /// @return nothing when the code or the name is empty or the quantity is not a number of 0 or
+    /// more (the record could not be stored).
+    [[nodiscard]] std::optional<QVariantMap> new_product_data();
+
+    /// @brief Stores the product of the fields as a new row of `productos`.
+    /// @return done; or refused with the reason: "Código y Producto son necesarios", a quantity that
+    /// is not a number, a code that another product has, or a failed insert. A refusal writes
+    /// nothing and leaves the fields as they are.
+    [[nodiscard]] Guardado add_new_product();
+
+    /// Empties the fields for the next product: code, name, prices, VAT and the lists cleared, the
+    /// quantity "0", the first unit, the expiry box unchecked with today's date. The barcode
+    /// picture stays.
+    void clear_data();
+
+    /// Puts a new random code into the code field (which the code check then colours).
+    void generar_codigo();
+
+protected:
+    /// Empties the fields (clear_data), then closes as any dialog.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPushButton* mBotonGuardar;
     QPushButton* mBotonCancelar;
 };
 
-/// The edit-product dialog, made once by the main window as `actualizar_producto`.
+/// The edit-product dialog (form "updateProduct.ui"), made once by the main window as
+/// `actualizar_producto`. The main window's edit launch shows it and loads one product with
+/// init_product_list(); its accept calls update_product_info().
 ///
-/// Minimal for now: its title, the button box that the main window wires, and the product it was
-/// last opened for; the form and the save come with the product dialogs.
-class UpdateProduct : public QDialog
+/// The product is addressed by its record id from loading to saving, so an edit changes exactly
+/// the product it loaded even when other products share its code or name. The code is shown read
+/// only: it is the product's key for the shop and is never changed here. GUI thread only.
+class UpdateProduct : public FormularioProducto
 {
     Q_OBJECT
 
 public:
+    /// @throw FormError when the form or one of its fields is missing.
     UpdateProduct();
 
-    /// "Aceptar" (accepted: modificar_boton("producto")) and "Cancelar" (rejected:
-    /// cancelar_boton("producto")); neither closes the dialog by itself.
+    /// "Aceptar" (accepted: the main window's modificar_boton("producto")) and "Cancelar"
+    /// (rejected: its cancelar_boton("producto")); neither closes the dialog by itself.
     [[nodiscard]] QDialogButtonBox* product_update_button() const noexcept { return mBotones; }
 
-    /// Loads the product with @p code (record @p id when known); for now it is only kept.
-    void init_product_list(const QString& code, const QVariant& id = {});
+    /// @brief Loads the product whose record id is @p id and shows it, with @p product_code in the
+    /// code field, then writes and shows its barcode picture.
+    /// @return false when there is no such product (deleted meanwhile, or no id given): a warning
+    /// says so, the dialog is closed and holds no product to save.
+    bool init_product_list(const QString& product_code, const QVariant& id);
 
-    [[nodiscard]] const QString& product_code() const noexcept { return mCodigo; }
+    /// Fills the fields from the first detail row of @p product_data (the layout of
+    /// Database::get_data for "productos") and @p product_code; the lists are refilled first.
+    void set_data(const Rows& product_data, const QString& product_code);
+
+    /// @brief The edited product record: CODIGO, UNIDAD, PRODUCTO, IVA, PRECIO_COMPRA,
+    /// PRECIO_VENTA, PRECIO_MAY, ENTRADAS, PROVEEDOR, SALIDAS, STOCK, VENCIMIENTO, CATEGORIA.
+    /// @return nothing when the code or the name is empty or the quantity is not a number of 0 or
+    /// more.
+    [[nodiscard]] std::optional<QVariantMap> get_updated_data();
+
+    /// @brief Stores the fields over the loaded product: name, unit, VAT, prices, entries (the stock
+    /// becomes the entries minus the stored outputs), supplier, expiry, category and the time of
+    /// the change. Code, outputs and creation time stay.
+    /// @return done; or refused with the reason (a required field, a quantity that is not a number,
+    /// no product loaded, or a failed update). A refusal leaves the fields as they are.
+    [[nodiscard]] Guardado update_product_info();
+
+    /// The record id of the loaded product; null when none is loaded.
     [[nodiscard]] const QVariant& record_id() const noexcept { return mId; }
 
 private:
     QDialogButtonBox* mBotones;
-    QString mCodigo;
     QVariant mId;
 };

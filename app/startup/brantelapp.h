@@ -312,6 +312,9 @@ public:
     /// Shows the edit dialog of the kind named by the first key given, loaded with that record.
     void actualizar_dialog(const std::optional<QString>& product_code, const std::optional<QString>& supplier_name,
                            const std::optional<QString>& client_name, const QVariant& id = {});
+    /// Rewrites the products table's row of the product @p id (when on the loaded page) from what
+    /// is stored. @throw std::runtime_error when the product is no longer stored.
+    void reescribir_producto(const QVariant& id);
     void ventana_nuevo_prod();
     void copiar_codigo_producto();
     void cambiar_precio_producto();

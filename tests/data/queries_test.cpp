@@ -99,13 +99,13 @@ TEST(Queries, EveryRowComesInItsColumnOrder)
 
     const Rows forSale = Search::get_products_for_sell(db, u"A"_s);
     EXPECT_EQ(forSale, (Rows{{1LL, u"A1"_s, u"Yerba"_s, 15.0, 3.0, 13.0}}));
-    EXPECT_EQ(Search::get_clients(db, u"clientes"_s), (Rows{{u"ANA"_s}}));
+    EXPECT_EQ(Search::get_clients(db, u"clientes"_s), (Rows{{u"ANA"_s, 1LL}}));
     EXPECT_EQ(Search::get_clients(db, u"clientes"_s, u"ANA"_s, u"cuentaCorriente"_s), (Rows{{1LL}}));
     EXPECT_EQ(Search::get_clients(db, u"clientes"_s, u"ANA"_s),
               (Rows{{u"30111222"_s, u"Calle 1"_s, u"Centro"_s, u"Salta"_s, u"Consumidor Final"_s}}));
     EXPECT_TRUE(Search::get_clients(db, u"clientes"_s, u""_s).isEmpty());
     EXPECT_TRUE(Search::get_clients(db, u"clientes; DROP TABLE clientes"_s).isEmpty());
-    EXPECT_EQ(Search::get_proveedores(db, u"proveedores"_s), (Rows{{u"Arcor"_s}}));
+    EXPECT_EQ(Search::get_proveedores(db, u"proveedores"_s), (Rows{{u"Arcor"_s, 1LL}}));
     EXPECT_EQ(Search::get_proveedores(db, u"proveedores"_s, u"Arcor"_s), (Rows{{u"222"_s}}));
     const Rows line{{u"A1"_s, u"Yerba"_s, 15.0, 2.0}};
     EXPECT_EQ(Search::get_sells_details(db, u"1"_s), line);

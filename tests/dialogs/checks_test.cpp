@@ -1,4 +1,5 @@
 #include "data/datatest.h"
+#include "tools/checks/inputchecks.h"
 #include "tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,22 @@ TEST_F(CheckInputs, CodeLookupLeavesNothingOpenAndFailsWithoutAnAnswer)
     other.exec("DROP TABLE productos");
     const QString out = datatest::stdoutOf([&] { EXPECT_EQ(tools.check_inputs(u"X"_s, u"codigo"_s), std::nullopt); });
     EXPECT_TRUE(out.startsWith(u"Error al ejecutar la consulta: "_s)) << out.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(NumeroDecimal, PointOrCommaAndNothingElse)
+{
+    const std::pair<QString, std::optional<double>> cases[] = {
+        {u"12"_s, 12.0},  {u"2,5"_s, 2.5},     {u"0.75"_s, 0.75},  {u" 3 "_s, 3.0}, {u",5"_s, 0.5},
+        {u"12."_s, 12.0}, {u"-4,25"_s, -4.25}, {u"-.5"_s, -0.5},   {u""_s, {}},     {u" "_s, {}},
+        {u"doce"_s, {}},  {u"1.234,5"_s, {}},  {u"1,234.5"_s, {}}, {u"1e3"_s, {}},  {u"inf"_s, {}},
+        {u"nan"_s, {}},   {u"1..2"_s, {}},     {u"+3"_s, {}},      {u"١٢"_s, {}},   {u"-"_s, {}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(checks::numero_decimal(text), expected) << text.toStdString();
 }
 
 } // namespace

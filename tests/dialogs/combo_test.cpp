@@ -84,6 +84,10 @@ TEST_F(ComboTest, SupplierAndCustomerListsInStoredOrder)
     EXPECT_EQ(items(box), (QStringList{u"Sin especificar"_s, u"Zeta SA"_s, u"Acme"_s}));
     combo.comboBoxs(&box, u"Proveedor"_s); // the tag is compared exactly: customers
     EXPECT_EQ(items(box), (QStringList{u"Ocasional"_s, u"Pérez"_s, u"Ana"_s, u"Pérez"_s}));
+    // Each record's item carries its id, so the two "Pérez" stay apart.
+    EXPECT_TRUE(box.itemData(0).isNull());
+    EXPECT_EQ(box.itemData(1), QVariant(1LL));
+    EXPECT_EQ(box.itemData(3), QVariant(3LL));
     combo.comboBoxs(&box);
     EXPECT_EQ(items(box), (QStringList{u"Ocasional"_s, u"Pérez"_s, u"Ana"_s, u"Pérez"_s}));
 }

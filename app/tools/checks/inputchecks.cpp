@@ -2,6 +2,9 @@
 
 #include "data/conexion.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +25,24 @@ bool es_numero(QStringView text)
 bool es_email(QStringView text)
 {
     return text.contains(u'@') && text.contains(u'.');
+}
+
+std::optional<double> numero_decimal(QStringView text)
+{
+    static const QRegularExpression forma(u"^-?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"_s);
+    QString limpio = text.trimmed().toString();
+    if (!forma.match(limpio).hasMatch())
+        return std::nullopt;
+    limpio.replace(u',', u'.');
+    // "12." and ".5" are whole numbers to a shopkeeper; the reader wants digits on both sides.
+    if (limpio.endsWith(u'.'))
+        limpio.append(u'0');
+    limpio.replace(u"-."_s, u"-0."_s);
+    if (limpio.startsWith(u'.'))
+        limpio.prepend(u'0');
+    bool ok = false;
+    const double valor = QLocale::c().toDouble(limpio, &ok);
+    return ok ? std::optional<double>(valor) : std::nullopt;
 }
 
 std::optional<bool> codigo_libre(Database& db, const QString& codigo)

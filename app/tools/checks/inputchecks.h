@@ -17,6 +17,11 @@ bool es_numero(QStringView text);
 /// Whether @p text holds both "@" and ".", anywhere and in any order; nothing else is checked.
 bool es_email(QStringView text);
 
+/// @p text read as a decimal number, as a shopkeeper types one: optional blanks around, an optional
+/// "-", digits with at most one decimal sign, a point or a comma ("12", "2,5", "0.75", ",5").
+/// Nothing for anything else: the empty text, thousands separators ("1.234,5"), exponents, "inf".
+std::optional<double> numero_decimal(QStringView text);
+
 /// Whether no product has the code @p codigo in upper case (full Unicode upper-casing; the stored
 /// codes are compared exactly, so a code stored in lower case is not found).
 /// @return no value when the lookup fails (the database cannot be opened or read; the error is on

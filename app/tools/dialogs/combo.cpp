@@ -9,12 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Rows of (name, id): each item carries its record's id, the fixed first item none.
 void llenar(QComboBox* combo, const QString& primero, const Rows& nombres)
 {
     combo->clear();
     combo->addItem(primero);
     for (const Row& row : nombres)
-        combo->addItem(row.value(0).toString());
+        combo->addItem(row.value(0).toString(), row.value(1));
 }
 
 } // namespace

@@ -7,8 +7,9 @@
 class QComboBox;
 class QLineEdit;
 
-/// Fills the selection lists that the record and sale windows share, with plain texts (no item
-/// carries an id; windows work with the chosen text):
+/// Fills the selection lists that the record and sale windows share. A supplier's or customer's
+/// item carries the record's id as its data (the fixed first item carries none), so a window can
+/// tell apart two records of one name:
 /// - suppliers: "Sin especificar", then every supplier's name (product add and edit dialogs);
 /// - customers: "Ocasional", then every customer's name (sale window);
 /// - payment methods: "Efectivo", "Cta. Corriente", "Débito", "Crédito", "Transferencia", "Cheque",
