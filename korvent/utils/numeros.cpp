@@ -57,4 +57,27 @@ std::optional<double> leerReal(std::string_view texto)
     return negativo ? -valor : valor;
 }
 
+std::optional<double> leerImporteImplicito(std::string_view texto, int decimales)
+{
+    if (decimales < 0)
+        return std::nullopt;
+    const bool negativo = texto.starts_with('-');
+    if (negativo)
+        texto.remove_prefix(1);
+    const auto d = static_cast<std::size_t>(decimales);
+    const std::string_view entera = texto.size() > d ? texto.substr(0, texto.size() - d) : std::string_view();
+    const std::string_view fraccion = texto.size() > d ? texto.substr(texto.size() - d) : texto;
+    const auto parteEntera = entera.empty() ? std::optional<std::string>("0") : enteroNormalizado(entera);
+    const auto parteFraccion = fraccion.empty() ? std::optional<std::string>("0") : enteroNormalizado(fraccion);
+    if (!parteEntera || !parteFraccion || parteFraccion->starts_with('-'))
+        return std::nullopt;
+    std::string digitos = *parteFraccion;
+    if (digitos.size() < d)
+        digitos.insert(0, d - digitos.size(), '0');
+    const auto valor = leerReal(*parteEntera + "." + digitos);
+    if (!valor)
+        return std::nullopt;
+    return negativo ? -*valor : *valor;
+}
+
 } // namespace korvent

@@ -22,4 +22,10 @@ std::int64_t leerEntero64(std::string_view texto);
 /// of that form.
 std::optional<double> leerReal(std::string_view texto);
 
+/// @brief An amount written without a point: the last @p decimales characters of @p texto are the
+/// fraction, the ones before them the whole part (each an optional sign and digits, an empty part
+/// counting as 0); a leading "-" makes it negative ("-025" with 2 decimals is -0.25, "5" is 0.05).
+/// No value when a part is not of that form.
+std::optional<double> leerImporteImplicito(std::string_view texto, int decimales);
+
 } // namespace korvent

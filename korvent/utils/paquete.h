@@ -16,6 +16,9 @@ inline constexpr std::string_view DESCRIPCION_UTILS =
 /// nothing in the system turns it on.
 inline bool DEBUG = false;
 
+/// The line end of the text files the package writes: this platform's.
+inline constexpr std::string_view FIN_DE_LINEA = "\n";
+
 /// The cipher list (OpenSSL syntax) of every TLS 1.2-or-earlier connection made by the package's
 /// own HTTP transport (SOAP client and form client). The tax authority's servers are the peer it
 /// exists for. The environment value KORVENT_TLS_CIPHERS changes it without a rebuild; its

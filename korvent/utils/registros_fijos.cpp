@@ -34,31 +34,6 @@ bool vacio(const Valor& v)
            || (v.is_real() && v.to_double() == 0.0);
 }
 
-// An amount without a point: the last @p decimales characters are the fraction.
-double importeImplicito(const CampoFijo& campo, std::string& texto, int decimales)
-{
-    const auto invalido = [&] { return ValueError("Campo invalido: " + campo.nombre + " = '" + texto + "'"); };
-    double signo = 1.0;
-    if (texto.starts_with('-')) {
-        signo = -1.0;
-        texto.erase(0, 1);
-    }
-    const auto d = static_cast<std::size_t>(decimales);
-    const std::string entera = texto.size() > d ? texto.substr(0, texto.size() - d) : std::string();
-    const std::string fraccion = texto.size() > d ? texto.substr(texto.size() - d) : texto;
-    const auto parteEntera = entera.empty() ? std::optional<std::string>("0") : enteroNormalizado(entera);
-    const auto parteFraccion = fraccion.empty() ? std::optional<std::string>("0") : enteroNormalizado(fraccion);
-    if (!parteEntera || !parteFraccion || parteFraccion->starts_with('-'))
-        throw invalido();
-    std::string digitos = *parteFraccion;
-    if (digitos.size() < d)
-        digitos.insert(0, d - digitos.size(), '0');
-    const auto valor = leerReal(*parteEntera + "." + digitos);
-    if (!valor)
-        throw invalido();
-    return *valor * signo;
-}
-
 Valor convertir(const CampoFijo& campo, std::string& texto, bool expandir_fechas)
 {
     const std::u32string codigos = aCodigos(texto);
@@ -73,9 +48,11 @@ Valor convertir(const CampoFijo& campo, std::string& texto, bool expandir_fechas
         const int decimales = campo.decimales();
         if (decimales < 0)
             throw ValueError("decimales inválidos: " + std::to_string(decimales));
-        if (texto.find('.') == std::string::npos)
-            return importeImplicito(campo, texto, decimales);
-        const auto valor = leerReal(texto);
+        const bool implicito = texto.find('.') == std::string::npos;
+        const auto valor = implicito ? leerImporteImplicito(texto, decimales) : leerReal(texto);
+        // The message shows the text as the amount rule left it: without its leading "-".
+        if (!valor && implicito && texto.starts_with('-'))
+            texto.erase(0, 1);
         if (!valor)
             throw ValueError("Campo invalido: " + campo.nombre + " = '" + texto + "'");
         return *valor;
