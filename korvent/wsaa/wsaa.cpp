@@ -184,6 +184,15 @@ std::chrono::system_clock::time_point momento(const std::string& fecha)
 const std::string INSTALL_DIR = get_install_dir();
 std::string OPENSSL_EXE = opensslConfigurado();
 
+void direccionDesdeEntorno()
+{
+    const char* url = std::getenv("KORVENT_WSAA_URL");
+    if (url == nullptr || *url == '\0')
+        return;
+    WSAAURL = url;
+    WSDL = WSAAURL + "?wsdl";
+}
+
 void set_reloj(Reloj reloj)
 {
     auto& estado = estadoReloj();

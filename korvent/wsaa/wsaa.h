@@ -51,6 +51,11 @@ extern const std::string INSTALL_DIR;
 /// environment value KORVENT_OPENSSL_EXE; the program is never looked up on the search path.
 extern std::string OPENSSL_EXE;
 
+/// @brief Takes the login service's address from the environment value KORVENT_WSAA_URL when it is
+/// set: WSAAURL becomes it and WSDL it + "?wsdl". The drivers call it at start (tests point them at
+/// a loopback service this way); the shop program does not.
+void direccionDesdeEntorno();
+
 // --- Clock ----------------------------------------------------------------------------------------
 
 /// What the module reads as "now": the system clock unless a test sets another.

@@ -2,6 +2,7 @@
 
 #include "korvent/soap/soapclient.h"
 #include "korvent/utils/capturar.h"
+#include "korvent/utils/driver.h"
 #include "korvent/utils/numtext.h"
 #include "korvent/wsfev1/detalle.h"
 
@@ -22,6 +23,20 @@ std::string textoCampo(const Valor& valor)
     default:
         return valor.str();
     }
+}
+
+void p_assert_eq(const Valor& a, const Valor& b, std::ostream& out)
+{
+    bool igual = false;
+    if (a.is_null() || b.is_null())
+        igual = a.is_null() && b.is_null();
+    else if (a.is_text() || b.is_text())
+        igual = a.is_text() && b.is_text() && a.as_text() == b.as_text();
+    else if (a.is_number() && b.is_number())
+        igual = a.to_double() == b.to_double();
+    else
+        igual = a == b;
+    driver::imprimirEn(out, a, igual ? "==" : "!=", b);
 }
 
 const IdentidadCom WSFEv1::com = {

@@ -6,6 +6,7 @@
 #include "korvent/utils/valor.h"
 
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -46,6 +47,12 @@ public:
 /// value, a text unchanged, a whole number in decimal digits, a real in its shortest form that
 /// reads back the same ("21.0", "0.5"), a decimal as written, lists and records in printed form.
 std::string textoCampo(const Valor& valor);
+
+/// @brief The drivers' diagnostic comparison: prints one line on @p out, the text form of @p a,
+/// "==" when @p a equals @p b and "!=" otherwise, and the text form of @p b. Equal: two texts with
+/// the same characters, two numbers of the same value (21 equals 21.0), or two absent values;
+/// values of different kinds never are. It never ends a run.
+void p_assert_eq(const Valor& a, const Valor& b, std::ostream& out = std::cout);
 
 /// A pending invoice record. Records are shared, never copied: the batch list holds the pending
 /// records themselves.

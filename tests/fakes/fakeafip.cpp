@@ -384,13 +384,22 @@ std::string FakeAfip::sobreFalla(const std::string& faultcode, const std::string
            + "</faultstring><detail/></soapenv:Fault></soapenv:Body></soapenv:Envelope>";
 }
 
-FakeAfip::Respuesta FakeAfip::respuestaPorDefecto(const std::string& servicio, const std::string& operacion) const
+FakeAfip::Respuesta FakeAfip::respuestaPorDefecto(const std::string& servicio, const pugi::xml_node& pedido) const
 {
+    const std::string operacion = local(pedido.name());
     if (servicio == "wsaa")
         return Respuesta{sobreFalla("soapenv:Client", "No such operation '" + operacion + "'"), 500};
     if (operacion == "FEDummy")
         return Respuesta{
             sobreWsfe(operacion, "<AppServer>OK</AppServer><DbServer>OK</DbServer><AuthServer>OK</AuthServer>"), 200};
+    if (operacion == "FECompUltimoAutorizado") {
+        // Nothing issued yet: the request's point of sale and type, number 0.
+        const std::string ptoVta = hijo(pedido, "PtoVta").text().get();
+        const std::string tipo = hijo(pedido, "CbteTipo").text().get();
+        return Respuesta{sobreWsfe(operacion, "<PtoVta>" + escapar(ptoVta) + "</PtoVta><CbteTipo>" + escapar(tipo)
+                                                  + "</CbteTipo><CbteNro>0</CbteNro>"),
+                         200};
+    }
     return Respuesta{sobreWsfe(operacion, ""), 200};
 }
 
@@ -459,7 +468,7 @@ testkit::Reply FakeAfip::atender(const std::string& servicio, const testkit::Rec
             respuesta = login(req.body);
     }
     if (!respuesta)
-        respuesta = respuestaPorDefecto(servicio, operacion);
+        respuesta = respuestaPorDefecto(servicio, nodo);
     return testkit::Reply{respuesta->status, respuesta->cuerpo, "text/xml; charset=utf-8"};
 }
 

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace pugi {
+class xml_node;
+}
+
 /// Loopback fakes of the services the program talks to, for tests.
 namespace fakes {
 
@@ -41,11 +45,12 @@ struct PedidoSoap
 ///   ns1:coe.alreadyAuthenticated ("El CEE ya posee un TA valido para el acceso al WSN solicitado").
 /// Its clock is the system's unless a test sets another (fijarReloj()).
 ///
-/// The invoice service answers every operation with an empty result (no errors) unless a test sets
-/// the answer: a result, a sequence of results, an answer carrying only errors (as the real .NET
-/// service writes it: Errors, and none of the members whose value is null), a fault or a reset.
-/// Test-set answers of loginCms (responderTicket, falla, responderCrudo) replace the login logic
-/// but not the namespace check.
+/// The invoice service answers FEDummy with its three servers "OK", FECompUltimoAutorizado with
+/// number 0 (nothing issued yet) for the point of sale and type asked, and every other operation
+/// with an empty result (no errors), unless a test sets the answer: a result, a sequence of results, an answer carrying
+/// only errors (as the real .NET service writes it: Errors, and none of the members whose value is null), a fault or a
+/// reset. Test-set answers of loginCms (responderTicket, falla, responderCrudo) replace the login logic but not the
+/// namespace check.
 class FakeAfip
 {
 public:
@@ -134,7 +139,7 @@ private:
         int status = 200;
     };
     testkit::Reply atender(const std::string& servicio, const testkit::RecordedRequest& req);
-    Respuesta respuestaPorDefecto(const std::string& servicio, const std::string& operacion) const;
+    Respuesta respuestaPorDefecto(const std::string& servicio, const pugi::xml_node& pedido) const;
     /// The login logic on a loginCms body already checked for its namespaces.
     Respuesta login(const std::string& cuerpo);
     [[nodiscard]] std::chrono::system_clock::time_point ahora() const;

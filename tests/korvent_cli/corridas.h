@@ -1,0 +1,49 @@
+#pragma once
+
+// Runs the built command-line drivers in the test's working folder, against a loopback tax
+// authority, with the business's certificate and key as "tomsel.crt" and "tomsel.key" and the
+// fake's CA as "conf/afip_ca_info.crt".
+
+#include "fakes/fakeafip.h"
+
+#include <string>
+#include <vector>
+
+namespace corridas {
+
+/// What a finished run left.
+struct Corrida
+{
+    int estado = -1;
+    std::string salida;
+    std::string errores;
+};
+
+/// The drivers' world for one test: the fake services, the environment values that point the
+/// drivers at them, and the files a driver reads from the working folder.
+class Entorno
+{
+public:
+    /// @param credenciales write "tomsel.crt" and "tomsel.key".
+    explicit Entorno(bool credenciales = true);
+    ~Entorno();
+    Entorno(const Entorno&) = delete;
+    Entorno& operator=(const Entorno&) = delete;
+
+    fakes::FakeAfip afip;
+};
+
+/// Runs the driver @p programa ("wsaa", "wsfev1") of the program folder with @p argumentos.
+Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos = {});
+
+/// The lines of a text.
+std::vector<std::string> lineas(const std::string& texto);
+bool contiene(const std::string& texto, const std::string& parte);
+/// The text between the first @p desde and the next @p hasta after it ("" when missing).
+std::string entre(const std::string& texto, const std::string& desde, const std::string& hasta);
+/// The texts of every <@p elemento> in @p texto, in order.
+std::vector<std::string> todos(const std::string& texto, const std::string& elemento);
+/// The local date (or time) now, as strftime writes it.
+std::string hoy(const char* formato = "%Y%m%d");
+
+} // namespace corridas
