@@ -304,6 +304,7 @@ std::string WebClient::operator()(const std::vector<std::string>& partes, const 
     const auto respuesta = http.request(url, method, cuerpo.value_or(""), cabeceras);
     response = cabecerasRecibidas(respuesta.headers);
     content = respuesta.body;
+    status = respuesta.status;
 
     if (trace) {
         std::cout << '\n';

@@ -90,6 +90,8 @@ public:
     std::optional<korvent::http::Headers> response;
     /// The last answer's body.
     std::optional<std::string> content;
+    /// The last answer's status code (the client itself never tests it).
+    std::optional<long> status;
 };
 
 } // namespace korvent

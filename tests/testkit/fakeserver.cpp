@@ -198,6 +198,17 @@ public:
                                      });
             return;
         }
+        if (reply.chunked) {
+            const auto body = std::make_shared<std::string>(reply.body);
+            res.set_chunked_content_provider(reply.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size())
+                    sink.write(body->data() + offset, std::min<std::size_t>(body->size() - offset, 65536));
+                else
+                    sink.done();
+                return true;
+            });
+            return;
+        }
         res.set_content(reply.body, reply.contentType);
     }
 

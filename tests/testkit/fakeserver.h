@@ -36,6 +36,8 @@ struct Reply
     std::chrono::milliseconds delay{0};
     /// Announce this Content-Length but send only the body, then close: a short body.
     std::optional<std::size_t> declaredLength;
+    /// Send the body in chunks, announcing no length.
+    bool chunked = false;
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
