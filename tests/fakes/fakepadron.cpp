@@ -1,22 +1,18 @@
 #include "fakes/fakepadron.h"
 
-#include <array>
-#include <cstdio>
+#include <ctime>
 
 namespace fakes {
 
 namespace {
 
+// The test programs run in the C locale, so strftime writes the English names HTTP dates use.
 std::string fechaHttp(std::time_t t)
 {
-    static constexpr std::array<const char*, 7> dias = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr std::array<const char*, 12> meses = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm utc{};
     gmtime_r(&t, &utc);
     char texto[64];
-    std::snprintf(texto, sizeof texto, "%s, %02d %s %04d %02d:%02d:%02d GMT", dias.at(utc.tm_wday), utc.tm_mday,
-                  meses.at(utc.tm_mon), utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::strftime(texto, sizeof texto, "%a, %d %b %Y %H:%M:%S GMT", &utc);
     return texto;
 }
 

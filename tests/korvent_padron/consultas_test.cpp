@@ -136,3 +136,18 @@ TEST_F(Consultas, SearchesNamesByWordPrefixes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PadronCom, DeclaresItsAutomationSurface)
+{
+    const auto& com = korvent::padron::PadronAFIP::com;
+    EXPECT_EQ(com.progid, "PadronAFIP");
+    EXPECT_EQ(com.public_methods.size(), 11U);
+    EXPECT_EQ(com.public_attrs.front(), "InstallDir");
+    EXPECT_EQ(com.readonly_attrs.front(), "Version");
+    EXPECT_EQ(com.readonly_attrs.back(), "data");
+    EXPECT_EQ(com.readonly_attrs.size(), com.public_attrs.size() - 4);
+}
+
+} // namespace
