@@ -246,6 +246,8 @@ bool Database::delete_item(const QString& table, const QVariant& item, const QSt
         run(con, statement, {key});
         if (t->name == u"proveedores"_s)
             run(con, u"UPDATE productos SET proveedor_id = 0 WHERE proveedor_id = ?"_s, {key});
+        if (t->name == u"categorias"_s && *col == u"id"_s)
+            run(con, u"UPDATE productos SET categoria_id = 0 WHERE categoria_id = ?"_s, {key});
         transaction.commit();
         return false;
     } catch (const SQLite::Exception& e) {

@@ -176,10 +176,14 @@ public:
     /// - @p producto given and not empty: products whose @p column equals it → 0 codigo, 1 stock,
     ///   2 precio_venta, 3 precio_may;
     /// - otherwise products whose @p column or `codigo` contains @p entrie (the empty text: every
-    ///   product; no text: none) → 0 the column's value, 1 stock; storage order, no limit.
+    ///   product; no text: none) → 0 the column's value, 1 stock, 2 id; storage order, no limit.
     /// A column that `productos` does not have gives an empty list.
     Rows get_product(const QString& column, const std::optional<QString>& entrie = std::nullopt,
                      const QString& producto = {});
+
+    /// The product whose `id` is @p id as one row (0 codigo, 1 stock, 2 precio_venta, 3 precio_may,
+    /// 4 producto); empty when there is none.
+    Rows get_product_by_id(const QVariant& id);
 
     /// With @p id (any value but null or the empty text; 0 included): the rows (0 nombre) of that
     /// category, none for 0. Without: every category as 0 nombre, 1 id, storage order.
@@ -203,8 +207,9 @@ public:
     /// Deletes the rows of @p table whose @p column equals @p item (bound unchanged; "12" matches
     /// the integer 12 of an INTEGER column). Customers and suppliers are deleted one record at a
     /// time: by "id", or by "nombre" only when exactly one record has that name (several: nothing is
-    /// deleted and true is returned). Products of a deleted supplier are set to no supplier (0) in
-    /// the same transaction, so a later supplier that reuses the id does not inherit them.
+    /// deleted and true is returned). Products of a deleted supplier, or of a category deleted by its
+    /// "id", are set to no supplier or no category (0) in the same transaction, so a later record that
+    /// reuses the id does not inherit them.
     /// @return the error flag; a delete that matches nothing returns false.
     bool delete_item(const QString& table, const QVariant& item, const QString& column);
 
@@ -281,6 +286,19 @@ public:
     /// Failures are reported on standard output only (as the stock dialog expects).
     void update_stock(const QVariant& codigo, const QVariant& cant, const QString& flag, const QVariant& entradas = {},
                       const QVariant& salidas = {});
+
+    /// What mover_stock did.
+    enum class MovimientoStock {
+        Hecho,               ///< the stock and the entries or outputs moved
+        StockInsuficiente,   ///< a stock out larger than the stock: nothing moved
+        ProductoInexistente, ///< no product has the id: nothing moved
+        Fallo,               ///< the database refused the write (line on standard output)
+    };
+
+    /// Moves the stock of the product @p id by @p cantidad in one statement: "updateIn" adds it to
+    /// `stock` and `entradas`; any other @p flag ("updateOut") takes it off `stock` and adds it to
+    /// `salidas`, only while the stock stays at 0 or more.
+    MovimientoStock mover_stock(const QVariant& id, double cantidad, const QString& flag);
 
     /// Deletes the sale whose header (`ventas` row) has the id @p id, in one transaction: every
     /// line of the sale gives its quantity back to its product (stock += cantidad, salidas −=

@@ -144,9 +144,14 @@ Rows Database::get_product(const QString& column, const std::optional<QString>& 
                           {producto});
     if (!entrie)
         return {};
-    return search_all(u"SELECT "_s + *col + u", stock FROM productos WHERE "_s
+    return search_all(u"SELECT "_s + *col + u", stock, id FROM productos WHERE "_s
                           + containsText({*col, u"codigo"_s}, *entrie) + u" ORDER BY id"_s,
                       {likePattern(*entrie)});
+}
+
+Rows Database::get_product_by_id(const QVariant& id)
+{
+    return search_all(u"SELECT codigo, stock, precio_venta, precio_may, producto FROM productos WHERE id = ?"_s, {id});
 }
 
 Rows Database::get_categorias(const QVariant& id)

@@ -161,3 +161,27 @@ bool Database::delete_sale(const QVariant& id)
         return true;
     }
 }
+
+Database::MovimientoStock Database::mover_stock(const QVariant& id, double cantidad, const QString& flag)
+{
+    const bool entrada = flag == u"updateIn"_s;
+    // A stock out may leave the stock at 0, not below: the small margin absorbs the rounding of
+    // decimal quantities (0.3 - 0.1 - 0.2 is not exactly 0 in binary).
+    const QString statement =
+        entrada ? u"UPDATE productos SET stock = COALESCE(stock, 0) + ?1, entradas = COALESCE(entradas, 0) + ?1 "
+                  u"WHERE id = ?2"_s
+                : u"UPDATE productos SET stock = COALESCE(stock, 0) - ?1, salidas = COALESCE(salidas, 0) + ?1 "
+                  u"WHERE id = ?2 AND COALESCE(stock, 0) - ?1 >= -1e-9"_s;
+    printLine(u"mover_stock: "_s + statement);
+    SQLite::Database con = openLive();
+    try {
+        if (run(con, statement, {cantidad, id}) == 1)
+            return MovimientoStock::Hecho;
+        return scalar(con, u"SELECT id FROM productos WHERE id = ?"_s, {id}).isNull()
+                   ? MovimientoStock::ProductoInexistente
+                   : MovimientoStock::StockInsuficiente;
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return MovimientoStock::Fallo;
+    }
+}

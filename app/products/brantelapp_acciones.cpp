@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <functional>
@@ -161,30 +162,21 @@ void BrantelApp::reescribir_producto(const QVariant& id)
 
 void BrantelApp::guardar_nuevo_stock()
 {
-    const QString error = stockUpdate->submit();
-    if (!error.isEmpty()) {
-        prompts::warning(this, u"¡Atención!"_s, error);
-        stockUpdate->raise();
-        return;
-    }
-    refresh(u"producto"_s);
-    stockUpdate->close();
-    filter_producto();
+    concluir(this, stockUpdate.get(), stockUpdate->submit(), u"¡Atención!"_s, {}, [this] {
+        refresh(u"producto"_s);
+        stockUpdate->show_product_name()->clear();
+        stockUpdate->close();
+        filter_producto();
+    });
 }
 
 void BrantelApp::guardarPre()
 {
-    const QString resultado = changePrice->guardarPrecio();
-    if (resultado.isEmpty()) {
+    concluir(this, changePrice.get(), changePrice->guardarPrecio(), u"Error"_s, {}, [this] {
         changePrice->close();
         refresh(u"producto"_s);
         filter_producto();
-    } else if (resultado == u"Error usuario"_s) {
-        changePrice->raise();
-    } else {
-        prompts::warning(this, u"Error"_s, u"No se pudo guardar el nuevo precio"_s);
-        changePrice->raise();
-    }
+    });
 }
 
 void BrantelApp::categorias_dialog()
@@ -298,7 +290,7 @@ void BrantelApp::cambiar_precio_producto()
         return;
     }
     changePrice->show();
-    changePrice->inicio_ventana(celda(ui.tableProd, row, 1), celda(ui.tableProd, row, 2));
+    changePrice->inicio_ventana(celda(ui.tableProd, row, 1), celda(ui.tableProd, row, 2), record_id(ui.tableProd, row));
     changePrice->raise();
 }
 

@@ -86,7 +86,7 @@ TEST(Queries, EveryRowComesInItsColumnOrder)
               (Rows{{u"Ruta 9"_s, u"222"_s, u"x@y.z"_s, u"activo"_s, u"Arcor SAIC"_s, u"30-1-9"_s, u"Arroyito"_s,
                      u"Responsable Inscripto"_s}}));
     EXPECT_EQ(db.get_product(u"producto"_s, {}, u"Yerba"_s), (Rows{{u"A1"_s, 3.0, 15.0, 13.0}}));
-    EXPECT_EQ(db.get_product(u"producto"_s, u""_s), (Rows{{u"Yerba"_s, 3.0}}));
+    EXPECT_EQ(db.get_product(u"producto"_s, u""_s), (Rows{{u"Yerba"_s, 3.0, 1LL}}));
     EXPECT_TRUE(db.get_product(u"producto"_s).isEmpty());
     EXPECT_TRUE(db.get_product(u"producto) OR 1=1 --"_s, u""_s).isEmpty());
     EXPECT_EQ(db.get_categorias(), (Rows{{u"Infusiones"_s, 1LL}}));

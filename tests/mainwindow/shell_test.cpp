@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QLabel>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -142,7 +143,8 @@ TEST_F(Shell, ToolButtonsRunTheirActions)
     app.ui.cambiarPrecio->click();
     EXPECT_TRUE(app.changePrice->isVisible());
     EXPECT_EQ(app.changePrice->codigo(), u"A1"_s);
-    EXPECT_EQ(app.changePrice->producto(), u"Yerba"_s);
+    EXPECT_EQ(app.changePrice->nombrePro()->text(), u"Yerba"_s);
+    EXPECT_EQ(app.changePrice->producto_id(), QVariant(1LL));
     app.ui.tableCli->setCurrentCell(1, 1);
     app.ui.CCButton->click();
     EXPECT_TRUE(app.cuentaCorriente->isVisible());

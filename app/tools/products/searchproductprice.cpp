@@ -1,10 +1,86 @@
 #include "tools/products/searchproductprice.h"
 
-#include "ui/standin.h"
+#include "platform/prompts.h"
+#include "startup/celdas.h"
+#include "ui/formloader.h"
+#include "ui/slotguard.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+/// A price as this dialog writes it: "$" and the shortest decimal text; "$" alone for no price.
+QString precio(const QVariant& value)
+{
+    return u"$"_s + celdas::plain(value.isNull() ? QVariant() : QVariant(value.toDouble()));
+}
+
+} // namespace
+
 SearchProductPrice::SearchProductPrice()
 {
-    standin::preparar(this, u"Consultar precio"_s);
+    forms::loadInto(this, u"search.ui"_s);
+    mInput = forms::find<QLineEdit>(this, u"lineEdit"_s);
+    mList = forms::find<QListWidget>(this, u"listWidget"_s);
+    mCodigo = forms::find<QLabel>(this, u"label_8"_s);
+    mMinorista = forms::find<QLabel>(this, u"label_2"_s);
+    mMayorista = forms::find<QLabel>(this, u"label_4"_s);
+    mStock = forms::find<QLabel>(this, u"label_6"_s);
+    connect(mInput, &QLineEdit::textChanged, this,
+            [this](const QString& text) { slotguard::run(this, [this, &text] { update_product_name_list(text); }); });
+    connect(mList, &QListWidget::itemClicked, this, [this] { slotguard::run(this, [this] { selected_product(); }); });
+    connect(mList, &QListWidget::itemActivated, this, [this] { slotguard::run(this, [this] { selected_product(); }); });
+    init_search_dialog();
+}
+
+void SearchProductPrice::init_search_dialog()
+{
+    update_product_name_list(QString());
+}
+
+void SearchProductPrice::update_product_name_list(const QString& text)
+{
+    mList->clear();
+    for (const Row& row : db.get_product(u"producto"_s, text.toUpper())) {
+        auto* item = new QListWidgetItem(row.value(0).toString(), mList);
+        item->setData(Qt::UserRole, row.value(2));
+    }
+}
+
+void SearchProductPrice::selected_product()
+{
+    const QListWidgetItem* item = mList->currentItem();
+    const Rows rows = item ? db.get_product_by_id(item->data(Qt::UserRole)) : Rows();
+    if (rows.isEmpty()) {
+        prompts::warning(this, u"¡Atención!"_s,
+                         item ? u"El producto ya no existe: puede que se haya eliminado."_s
+                              : u"Elige un producto de la lista."_s);
+        return;
+    }
+    const Row& producto = rows.first();
+    mCodigo->setText(producto.value(0).toString());
+    mStock->setText(producto.value(1).isNull() ? u"0"_s : celdas::compact(producto.value(1).toDouble()));
+    mMinorista->setText(precio(producto.value(2)));
+    mMayorista->setText(precio(producto.value(3)));
+}
+
+void SearchProductPrice::clear()
+{
+    mInput->clear();
+    update_product_name_list(QString());
+    mCodigo->setText(QString());
+    mMinorista->setText(u"0"_s);
+    mMayorista->setText(u"0"_s);
+    mStock->setText(u"0"_s);
+}
+
+void SearchProductPrice::closeEvent(QCloseEvent* event)
+{
+    clear();
+    QDialog::closeEvent(event);
 }

@@ -1,14 +1,58 @@
 #pragma once
 
-#include <QDialog>
+#include "data/conexion.h"
 
-/// The quick price lookup, made once by the main window as `consultarPrecioProducto`.
+#include <QDialog>
+#include <QString>
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+/// The quick price lookup "Consultar precio" (form "search.ui"), made once by the main window as
+/// `consultarPrecioProducto`: the user types part of a product's name or code, picks a name from
+/// the list and sees the product's code, stock and retail and wholesale prices. It only reads.
 ///
-/// Minimal for now: only its title; the search and the price display come with the product tools.
+/// The list's entries carry the products' ids, so the product shown is the one picked even when
+/// several share its name. Prices show as "$" and their shortest decimal text (250.0, 12.5),
+/// whatever the currency setting; the stock without decimals when whole. GUI thread only.
 class SearchProductPrice : public QDialog
 {
     Q_OBJECT
 
 public:
+    /// Loads the form and lists every product.
+    /// @throw FormError when the form or one of its widgets is missing.
     SearchProductPrice();
+
+    [[nodiscard]] QLineEdit* input_product_name() const noexcept { return mInput; }
+    [[nodiscard]] QListWidget* product_name_list() const noexcept { return mList; }
+    [[nodiscard]] QLabel* codigo() const noexcept { return mCodigo; }
+    [[nodiscard]] QLabel* precio_minorista() const noexcept { return mMinorista; }
+    [[nodiscard]] QLabel* precio_mayorista() const noexcept { return mMayorista; }
+    [[nodiscard]] QLabel* stock() const noexcept { return mStock; }
+
+    /// Lists every product, by name, in stored order.
+    void init_search_dialog();
+    /// Lists the products whose name or code contains @p text in upper case.
+    void update_product_name_list(const QString& text);
+    /// Shows the code, stock and prices of the list's current entry; a warning when there is none
+    /// or the product was deleted meanwhile (the labels keep their text).
+    void selected_product();
+    /// Empties the search (the list shows every product again) and the four labels.
+    void clear();
+
+protected:
+    /// clear(), then closes as any dialog.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Database db;
+    QLineEdit* mInput;
+    QListWidget* mList;
+    QLabel* mCodigo;
+    QLabel* mMinorista;
+    QLabel* mMayorista;
+    QLabel* mStock;
 };

@@ -1,16 +1,98 @@
 #include "tools/products/updatestock.h"
 
-#include "ui/standin.h"
+#include "startup/celdas.h"
+#include "ui/formloader.h"
+#include "ui/slotguard.h"
+
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 
 using namespace Qt::StringLiterals;
 
 UpdateStock::UpdateStock()
 {
-    standin::preparar(this, u"Entrada y salida de stock"_s);
-    mSubmit = standin::boton(this, u"Guardar"_s, u"submit_btn"_s);
+    forms::loadInto(this, u"updateStock.ui"_s);
+    mSubmit = forms::find<QPushButton>(this, u"guardarStock"_s);
+    mSelect = forms::find<QPushButton>(this, u"pushButton"_s);
+    mInput = forms::find<QLineEdit>(this, u"lineEdit"_s);
+    mShow = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
+    mList = forms::find<QListWidget>(this, u"listWidget"_s);
+    mNewStock = forms::find<QDoubleSpinBox>(this, u"spinBox"_s);
+    mIn = forms::find<QRadioButton>(this, u"radioButton"_s);
+    mOut = forms::find<QRadioButton>(this, u"radioButton_2"_s);
+    mShow->setReadOnly(true);
+    connect(mInput, &QLineEdit::textChanged, this,
+            [this](const QString& text) { slotguard::run(this, [this, &text] { update_product_name_list(text); }); });
+    connect(mSelect, &QPushButton::clicked, this, [this] { slotguard::run(this, [this] { select_product(); }); });
+    init_search_dialog();
 }
 
-QString UpdateStock::submit()
+void UpdateStock::listar(const Rows& rows)
 {
-    return u"La carga de stock todavía no está disponible."_s;
+    mList->clear();
+    for (const Row& row : rows) {
+        auto* item = new QListWidgetItem(row.value(0).toString(), mList);
+        item->setData(Qt::UserRole, row.value(2));
+    }
+}
+
+void UpdateStock::init_search_dialog()
+{
+    listar(db.get_product(u"producto"_s, u""_s));
+}
+
+void UpdateStock::update_product_name_list(const QString& text)
+{
+    listar(db.get_product(u"producto"_s, text));
+}
+
+void UpdateStock::select_product()
+{
+    mShow->clear();
+    const QListWidgetItem* item = mList->currentItem();
+    mElegido = item ? item->data(Qt::UserRole) : QVariant();
+    mShow->setText(item ? item->text() : QString());
+}
+
+Guardado UpdateStock::submit()
+{
+    if (mElegido.isNull())
+        return Guardado::rechazado(u"Primero elige un producto"_s);
+    const double cantidad = mNewStock->value();
+    const bool entrada = mIn->isChecked();
+    switch (db.mover_stock(mElegido, cantidad, entrada ? u"updateIn"_s : u"updateOut"_s)) {
+    case Database::MovimientoStock::Hecho:
+        clear();
+        return Guardado::hecho();
+    case Database::MovimientoStock::StockInsuficiente: {
+        const Rows rows = db.get_product_by_id(mElegido);
+        return Guardado::rechazado(u"No hay stock suficiente de %1: hay %2 y quieres sacar %3."_s.arg(
+            mShow->text(), celdas::compact(rows.value(0).value(1).toDouble()), celdas::compact(cantidad)));
+    }
+    case Database::MovimientoStock::ProductoInexistente:
+        return Guardado::rechazado(u"El producto elegido ya no existe: puede que se haya eliminado."_s);
+    case Database::MovimientoStock::Fallo:
+        break;
+    }
+    return Guardado::rechazado(u"No se pudo guardar el movimiento de stock."_s);
+}
+
+void UpdateStock::clear()
+{
+    mInput->clear();
+    mShow->clear();
+    mElegido = QVariant();
+    mNewStock->setValue(0);
+    mIn->setChecked(true);
+    mOut->setChecked(false);
+}
+
+void UpdateStock::closeEvent(QCloseEvent* event)
+{
+    clear();
+    QDialog::closeEvent(event);
 }
