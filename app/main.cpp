@@ -4,6 +4,7 @@
 #include "startup/errorlog.h"
 #include "startup/launcher.h"
 #include "startup/run_app.h"
+#include "startup/utils.h"
 #include "tools/module.h"
 
 #include <exception>
@@ -19,7 +20,7 @@ int main(int argc, char* argv[])
         std::cerr << "Brantel no pudo iniciar: " << e.what() << '\n';
         return 1;
     }
-    if (handOffToLauncher(argc, argv))
+    if (handOffToLauncher(argc, argv, program_folder()))
         return 0;
     return run_app(argc, argv);
 }

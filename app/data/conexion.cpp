@@ -15,8 +15,6 @@ using namespace sqlite_util;
 
 namespace {
 
-const QString kQueryError = u"Error al ejecutar la consulta: "_s;
-
 /// The database's answer to a write that the program refused before running anything.
 void refuse(const QString& why)
 {
@@ -116,14 +114,10 @@ void Database::cerrar_conexion()
 bool Database::ejecutar_cons(const QString& sql, const QVariantList& params)
 {
     SQLite::Database con = openLive();
-    try {
-        run(con, sql, params);
-        return false;
-    } catch (const SQLite::Exception& e) {
-        // The statement ran in its own implicit transaction, which SQLite has rolled back.
-        printLine(kQueryError + message(e));
-        return true;
-    }
+    // The statement runs in its own implicit transaction, which SQLite rolls back when it fails.
+    const std::optional<QString> failure = escribir([&] { run(con, sql, params); });
+    mUltimoError = failure.value_or(QString());
+    return failure.has_value();
 }
 
 Rows Database::search_all(const QString& sql, const QVariantList& params)
@@ -231,7 +225,7 @@ bool Database::delete_item(const QString& table, const QVariant& item, const QSt
     const QString statement = u"DELETE FROM "_s + t->name + u" WHERE "_s + (oneByOne ? u"id"_s : *col) + u" = ?"_s;
     printLine(u"delete_item: "_s + statement);
     SQLite::Database con = openLive();
-    try {
+    const std::optional<QString> failure = escribir([&] {
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
         QVariant key = item;
         if (oneByOne) {
@@ -240,7 +234,7 @@ bool Database::delete_item(const QString& table, const QVariant& item, const QSt
             const std::optional<qint64> id =
                 oneRecord(con, t->name, *col == u"id"_s ? item : QVariant(), *col == u"id"_s ? QVariant() : item);
             if (!id)
-                return false;
+                return; // nothing matches: no error
             key = *id;
         }
         run(con, statement, {key});
@@ -249,14 +243,8 @@ bool Database::delete_item(const QString& table, const QVariant& item, const QSt
         if (t->name == u"categorias"_s && *col == u"id"_s)
             run(con, u"UPDATE productos SET categoria_id = 0 WHERE categoria_id = ?"_s, {key});
         transaction.commit();
-        return false;
-    } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    } catch (const Refused& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    }
+    });
+    return failure.has_value();
 }
 
 bool Database::update_product(const QString& table, const QVariantMap& kwargs)
@@ -293,19 +281,13 @@ bool Database::update_product(const QString& table, const QVariantMap& kwargs)
     printLine(u"update_product: "_s + statement);
 
     SQLite::Database con = openLive();
-    try {
+    const std::optional<QString> failure = escribir([&] {
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
         if (run(con, statement, values) == 0)
             throw Refused("el producto no existe");
         transaction.commit();
-        return false;
-    } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    } catch (const Refused& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    }
+    });
+    return failure.has_value();
 }
 
 namespace {
@@ -334,22 +316,16 @@ bool updateOne(const QString& table, const QString& expected, const QVariantMap&
     const QString statement = u"UPDATE "_s + expected + u" SET "_s + assignments.join(u", "_s) + u" WHERE id = ?"_s;
     printLine(u"update: "_s + statement);
     SQLite::Database con = openLive();
-    try {
+    const std::optional<QString> failure = escribir([&] {
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
         const std::optional<qint64> record = oneRecord(con, expected, kwargs.value(u"id"_s), kwargs.value(oldNameKey));
         if (!record)
-            return false;
+            return; // no record matched: nothing written, no error
         values << *record;
         run(con, statement, values);
         transaction.commit();
-        return false;
-    } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    } catch (const Refused& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    }
+    });
+    return failure.has_value();
 }
 
 } // namespace

@@ -82,6 +82,10 @@ public:
     /// @return false when done, true on a database error (rolled back, line on standard output).
     bool ejecutar_cons(const QString& sql, const QVariantList& params = {});
 
+    /// The database's message for the last ejecutar_cons of this object that failed, for a caller
+    /// that shows why; empty after one that succeeded.
+    [[nodiscard]] const QString& ultimo_error() const noexcept { return mUltimoError; }
+
     /// Runs one query and returns every row; an empty list on a database error (line on standard
     /// output). Callers cannot tell a failed query from one that found nothing.
     Rows search_all(const QString& sql, const QVariantList& params = {});
@@ -330,4 +334,5 @@ public:
 
 private:
     QWidget* mMainwindow = nullptr;
+    QString mUltimoError;
 };

@@ -8,8 +8,6 @@ using namespace sqlite_util;
 
 namespace {
 
-const QString kQueryError = u"Error al ejecutar la consulta: "_s;
-
 const QString kInsertHeader = u"INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, "
                               u"met_pago) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s;
 const QString kInsertLine = u"INSERT INTO registros_ventas (fecha, venta_num, codigo_producto, producto, "
@@ -87,7 +85,7 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
     printLine(u"new_sell: "_s + kInsertHeader);
     SQLite::Database con = openLive();
     VentaRegistrada result;
-    try {
+    const std::optional<QString> failure = escribir([&] {
         // IMMEDIATE takes the write lock before the number is read, so two windows can never give
         // the same number to two sales.
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
@@ -101,13 +99,9 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
         transaction.commit();
         result.error = false;
         result.n_venta = n;
-    } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        result.mensaje = u"No se pudo registrar la venta: "_s + message(e);
-    } catch (const Refused& e) {
-        printLine(kQueryError + message(e));
-        result.mensaje = u"No se pudo registrar la venta: "_s + message(e);
-    }
+    });
+    if (failure)
+        result.mensaje = u"No se pudo registrar la venta: "_s + *failure;
     return result;
 }
 
@@ -115,7 +109,7 @@ void Database::update_stock(const QVariant& codigo, const QVariant& cant, const 
                             const QVariant& salidas)
 {
     SQLite::Database con = openLive();
-    try {
+    escribir([&] {
         if (flag == u"cobro"_s) {
             const double quantity = number(cant, "cantidad");
             run(con, kSell, {quantity, quantity, codigo});
@@ -128,22 +122,18 @@ void Database::update_stock(const QVariant& codigo, const QVariant& cant, const 
         } else {
             giveBack(con, codigo);
         }
-    } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-    } catch (const Refused& e) {
-        printLine(kQueryError + message(e));
-    }
+    });
 }
 
 bool Database::delete_sale(const QVariant& id)
 {
     printLine(u"delete_sale: DELETE FROM ventas WHERE id = ?"_s);
     SQLite::Database con = openLive();
-    try {
+    const std::optional<QString> failure = escribir([&] {
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
         const Rows header = query(con, u"SELECT n_venta, met_pago FROM ventas WHERE id = ?"_s, {id});
         if (header.isEmpty())
-            return false;
+            return; // no such sale: nothing to do
         const QVariant n_venta = header.first().value(0);
         giveBackLines(con, n_venta);
         run(con, u"DELETE FROM registros_ventas WHERE venta_num = ?"_s, {n_venta});
@@ -152,14 +142,8 @@ bool Database::delete_sale(const QVariant& id)
         if (run(con, u"DELETE FROM ventas WHERE id = ?"_s, {id}) != 1)
             throw Refused("la venta no se pudo eliminar");
         transaction.commit();
-        return false;
-    } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    } catch (const Refused& e) {
-        printLine(kQueryError + message(e));
-        return true;
-    }
+    });
+    return failure.has_value();
 }
 
 Database::MovimientoStock Database::mover_stock(const QVariant& id, double cantidad, const QString& flag)

@@ -8,9 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
 
-namespace {
-const QString kQueryError = u"Error al ejecutar la consulta: "_s;
-}
+namespace {}
 
 Lote::Lote() : mCon(std::make_unique<SQLite::Database>(openLive()))
 {

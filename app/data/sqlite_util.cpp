@@ -270,6 +270,21 @@ QString containsText(const QStringList& columns, const QString& text)
     return u"("_s + terms.join(u" OR "_s) + u")"_s;
 }
 
+std::optional<QString> escribir(const std::function<void()>& write)
+{
+    QString failure;
+    try {
+        write();
+        return std::nullopt;
+    } catch (const SQLite::Exception& e) {
+        failure = message(e);
+    } catch (const Refused& e) {
+        failure = message(e);
+    }
+    printLine(kQueryError + failure);
+    return failure;
+}
+
 void printLine(const QString& line)
 {
     const QByteArray bytes = line.toUtf8();

@@ -11,9 +11,14 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace sqlite_util {
+
+/// The start of every line that reports a failed statement on standard output.
+inline const QString kQueryError = QStringLiteral("Error al ejecutar la consulta: ");
 
 /// A failure that is not the database's own (a value that is not a number, an ambiguous name): the
 /// write is refused and rolled back like a database error.
@@ -66,6 +71,12 @@ QString likePattern(const QString& text);
 /// as LIKE ignores ASCII case itself: the statement then reads the columns directly, which is much
 /// faster over a large table.
 QString containsText(const QStringList& columns, const QString& text);
+
+/// Runs @p write, one write of the data store (its statements on a connection of its own, inside its
+/// own transaction when it has several). A database error or a write the program refuses (Refused)
+/// ends it; its message is written to standard output after "Error al ejecutar la consulta: ".
+/// @return the failure's message, or nothing when @p write ran to its end.
+std::optional<QString> escribir(const std::function<void()>& write);
 
 /// Writes one diagnostic line to standard output. Never pass values of customers, suppliers or
 /// secrets here: diagnostics name the statement, not the data.

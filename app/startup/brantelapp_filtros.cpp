@@ -155,13 +155,12 @@ void BrantelApp::filter_pagos()
         });
         Rows filas;
         for (const auto& [recent, row] : orden) {
-            QStringList texts;
-            for (const QVariant& value : row)
-                texts << celdas::plain(value);
-            std::cout << "(" << texts.join(u", "_s).toStdString() << ")" << std::endl;
             // Shown as a client list row: its eight fields, then the customer's id.
             filas.append(row.mid(0, 8) << row.value(10));
         }
+        // The diagnostic counts the debtors: names, contacts and balances are personal data and
+        // stay out of standard output.
+        std::cout << "filter_pagos: " << filas.size() << " clientes con saldo pendiente" << std::endl;
         mostrar_lista_completa(filas, ui.tableCli, u"Clientes"_s);
     } catch (const FechaInvalida& e) {
         prompts::warning(this, u"¡Atención!"_s, u"Error al procesar las fechas: "_s + QString::fromUtf8(e.what()));

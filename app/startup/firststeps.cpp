@@ -1,5 +1,6 @@
 #include "startup/firststeps.h"
 
+#include "platform/prompts.h"
 #include "startup/secure.h"
 #include "startup/trace.h"
 #include "ui/formloader.h"
@@ -37,9 +38,13 @@ void firststeps::guardar_config()
     beginTrace();
     try {
         const TraceStep step(u"firststeps::guardar_config"_s);
-        // The write's error flag is not checked: the main window opens with the row as it is.
-        db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = ?, moneda = ?, idioma = ? WHERE id = 1"_s,
-                         {nombreNegocio->text(), moneda->currentText(), idioma->currentText()});
+        // A write that fails keeps the dialog open with the reason: the user can try again, or close
+        // it, and the settings are not taken as saved.
+        if (db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = ?, moneda = ?, idioma = ? WHERE id = 1"_s,
+                             {nombreNegocio->text(), moneda->currentText(), idioma->currentText()})) {
+            prompts::critical(this, u"¡Atención!"_s, u"No se pudo guardar la configuración: "_s + db.ultimo_error());
+            return;
+        }
         close();
         root = traced(u"construir la ventana principal (BrantelApp)"_s, [] { return std::make_unique<BrantelApp>(); });
         root->show();

@@ -34,8 +34,9 @@ public:
     /// Appends the entries of CURRENCY_SYMBOLS, in order, to `moneda`.
     void combomonedas();
 
-    /// The slot of `guardar`: stores the three settings (the write's error flag is not checked),
-    /// closes the dialog, then makes the main window, keeps it in `root` and shows it. Nothing
+    /// The slot of `guardar`: stores the three settings, closes the dialog, then makes the main
+    /// window, keeps it in `root` and shows it. A failed write is shown in a critical box with the
+    /// database's message, and the dialog stays open with what the user entered. Nothing
     /// escapes the slot: a failure (the main window's construction, a database that cannot be
     /// opened) closes the dialog and is kept in saveFailure(), which the start-up reports as a
     /// fatal start-up error once the dialog's modal run has ended.

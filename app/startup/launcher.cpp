@@ -4,7 +4,6 @@
 #include "platform/prompts.h"
 #include "startup/errorlog.h"
 #include "startup/trace.h"
-#include "startup/utils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,14 +48,17 @@ void warnHandOffFailure(int& argc, char** argv, const std::exception_ptr& error)
 
 } // namespace
 
-bool handOffToLauncher(int& argc, char** argv)
+bool handOffToLauncher(int& argc, char** argv, const QString& programFolder)
 {
+    if (programFolder.isEmpty())
+        return false;
     beginTrace();
     try {
-        const QString launcher = executable_dir_path(u"Brantel_Init.exe"_s);
+        const QDir folder(programFolder);
+        const QString launcher = folder.absoluteFilePath(u"Brantel_Init.exe"_s);
         if (!QFileInfo::exists(launcher))
             return false;
-        if (QFileInfo::exists(executable_dir_path(u".env.encrypted"_s))) {
+        if (QFileInfo::exists(folder.absoluteFilePath(u".env.encrypted"_s))) {
             runLauncher(launcher);
             return true;
         }

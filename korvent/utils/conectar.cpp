@@ -228,14 +228,10 @@ bool BaseWS::Conectar(const std::string& carpetaCache, const std::string& direcc
             }
         }
         return true;
-    } catch (Error& e) {
-        e.addOuterFrame(Marco{__FILE__, __LINE__, "Conectar"});
-        const auto info = exception_info();
-        Traceback = info.tb;
-        Excepcion = info.msg;
-        if (LanzarExcepciones)
-            throw;
-    } catch (const std::exception&) {
+    } catch (std::exception& e) {
+        // The package's own errors carry a trace: this step is its outermost frame.
+        if (auto* propio = dynamic_cast<Error*>(&e))
+            propio->addOuterFrame(Marco{__FILE__, __LINE__, "Conectar"});
         const auto info = exception_info();
         Traceback = info.tb;
         Excepcion = info.msg;

@@ -4,6 +4,7 @@
 #include "korvent/utils/numtext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -390,6 +391,26 @@ std::string reprTexto(std::string_view texto)
         }
     }
     out += comilla;
+    return out;
+}
+
+double comoReal(const Valor& v)
+{
+    if (v.is_number())
+        return v.to_double();
+    if (!v.is_text())
+        throw TypeError("se esperaba un número y no " + v.repr());
+    const std::string& s = v.as_text();
+    constexpr const char* kBlancos = " \t\r\n\f\v";
+    const auto inicio = s.find_first_not_of(kBlancos);
+    const auto fin = s.find_last_not_of(kBlancos);
+    std::string t = inicio == std::string::npos ? std::string() : s.substr(inicio, fin - inicio + 1);
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    double out = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+        throw ValueError("no es un número: " + v.repr());
     return out;
 }
 

@@ -165,4 +165,10 @@ private:
 /// quote and no double quote), with backslash escapes for the quote, backslash and control characters.
 std::string reprTexto(std::string_view texto);
 
+/// @brief @p v read as a real number: a number by its value; a text as the decimal number it holds,
+/// with white space around it and a leading "+" allowed ("121.00", " 5 ", "1e3").
+/// @throw TypeError for a value that is neither a number nor a text; ValueError for a text that is
+/// no number (the empty text included).
+double comoReal(const Valor& v);
+
 } // namespace korvent

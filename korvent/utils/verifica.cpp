@@ -3,7 +3,6 @@
 #include "korvent/utils/errores.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace korvent {
 
@@ -88,25 +87,6 @@ std::size_t longitud(const Valor* r)
     if (r->is_text())
         return caracteres(r->as_text());
     throw TypeError("object of type " + r->repr() + " has no len()");
-}
-
-double comoReal(const Valor& v)
-{
-    if (v.is_number())
-        return v.to_double();
-    if (!v.is_text())
-        throw TypeError("float() argument must be a string or a number, not " + v.repr());
-    const std::string& s = v.as_text();
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    const auto last = s.find_last_not_of(" \t\r\n\f\v");
-    std::string t = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-    if (!t.empty() && t[0] == '+')
-        t.erase(0, 1);
-    double out = 0;
-    const auto res = std::from_chars(t.data(), t.data() + t.size(), out);
-    if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size())
-        throw ValueError("could not convert string to float: " + v.repr());
-    return out;
 }
 
 Valor normalizado(const Valor& v)

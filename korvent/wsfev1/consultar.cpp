@@ -4,7 +4,6 @@
 #include "korvent/wsfev1/detalle.h"
 #include "korvent/wsfev1/wsfev1.h"
 
-#include <charconv>
 #include <functional>
 #include <iostream>
 
@@ -25,30 +24,10 @@ bool falso(const Valor& v)
     return v.size() == 0;
 }
 
-// A value read as a real number: numbers by value, texts as written (blanks around allowed).
-double real(const Valor& v)
-{
-    if (v.is_number())
-        return v.to_double();
-    if (!v.is_text())
-        throw TypeError("se esperaba un número y no " + v.repr());
-    const std::string& s = v.as_text();
-    const auto inicio = s.find_first_not_of(" \t\r\n");
-    const auto fin = s.find_last_not_of(" \t\r\n");
-    std::string t = inicio == std::string::npos ? std::string() : s.substr(inicio, fin - inicio + 1);
-    if (!t.empty() && t[0] == '+')
-        t.erase(0, 1);
-    double out = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
-        throw ValueError("no es un número: " + v.repr());
-    return out;
-}
-
 // An amount of the pending record as the comparison reads it: no value, "" and zero are 0.0.
 double realOCero(const Valor& v)
 {
-    return falso(v) ? 0.0 : real(v);
+    return falso(v) ? 0.0 : comoReal(v);
 }
 
 Valor opcionalDe(const Registro& r, std::string_view clave)
@@ -89,7 +68,7 @@ Registro comparacion(const Registro& f)
     c.set("FchServHasta", opcionalDe(f, "fecha_serv_hasta"));
     c.set("FchVtoPago", opcionalDe(f, "fecha_venc_pago"));
     c.set("MonId", f.at("moneda_id"));
-    c.set("MonCotiz", real(f.at("moneda_ctz")));
+    c.set("MonCotiz", comoReal(f.at("moneda_ctz")));
     c.set("CbtesAsoc", listaDe(entradas(f, "cbtes_asoc"), [](const Valor& e) {
               return Valor::registro({{"CbteAsoc", Valor::registro({{"Tipo", e.at("tipo")},
                                                                     {"PtoVta", e.at("pto_vta")},
@@ -101,12 +80,12 @@ Registro comparacion(const Registro& f)
                                                                    {"Desc", e.at("desc")},
                                                                    {"BaseImp", realOCero(e.at("base_imp"))},
                                                                    {"Alic", realOCero(e.at("alic"))},
-                                                                   {"Importe", real(e.at("importe"))}})}});
+                                                                   {"Importe", comoReal(e.at("importe"))}})}});
           }));
     c.set("Iva", listaDe(entradas(f, "iva"), [](const Valor& e) {
               return Valor::registro({{"AlicIva", Valor::registro({{"Id", e.at("iva_id")},
-                                                                   {"BaseImp", real(e.at("base_imp"))},
-                                                                   {"Importe", real(e.at("importe"))}})}});
+                                                                   {"BaseImp", comoReal(e.at("base_imp"))},
+                                                                   {"Importe", comoReal(e.at("importe"))}})}});
           }));
     c.set("Compradores", listaDe(f.at("compradores").as_list(), [](const Valor& e) {
               return Valor::registro({{"Comprador", Valor::registro({{"DocTipo", e.at("doc_tipo")},

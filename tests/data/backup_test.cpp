@@ -167,6 +167,73 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
     EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
 }
 
+TEST(Restore, ABackupWithADamagedPageIsRefused)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Vivo"_s);
+    // A backup whose categories' page has its cell pointers overwritten: the file opens, but
+    // PRAGMA integrity_check finds the damage.
+    {
+        SQLite::Database other("dañado.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("PRAGMA journal_mode=DELETE");
+        for (const char* table :
+             {"productos", "registros_ventas", "proveedores", "clientes", "ventas", "configuracion"})
+            other.exec(std::string("CREATE TABLE ") + table + " (id INTEGER PRIMARY KEY)");
+        other.exec("CREATE TABLE categorias (id INTEGER PRIMARY KEY, nombre TEXT)");
+        for (int i = 0; i < 40; ++i)
+            other.exec("INSERT INTO categorias (nombre) VALUES ('Categoría " + std::to_string(i) + "')");
+    }
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        SQLite::Database other("dañado.db", SQLite::OPEN_READONLY);
+        root = other.execAndGet("SELECT rootpage FROM sqlite_master WHERE name = 'categorias'").getInt64();
+        pageSize = other.execAndGet("PRAGMA page_size").getInt64();
+    }
+    QFile file(u"dañado.db"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((root - 1) * pageSize + 8)); // the cell pointers of a leaf page
+    file.write(QByteArray(16, '\xff'));
+    file.close();
+
+    testkit::prompter().answerPath(QFileInfo(u"dañado.db"_s).absoluteFilePath());
+    EXPECT_FALSE(db.restaurar_backup());
+    const testkit::Shown box = testkit::prompter().last();
+    EXPECT_EQ(box.kind, prompts::Kind::Critical);
+    EXPECT_EQ(box.text, u"Error al restaurar la base de datos: El archivo de respaldo está dañado"_s);
+    EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
+    EXPECT_TRUE(QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*"_s}, QDir::Files).isEmpty());
+}
+
+TEST(Restore, ABackupWithItsWriteAheadLogBesideItIsRestoredWhole)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"En el archivo"_s);
+    db.realizar_backup(nullptr);
+    addCategory(db, u"Vivo"_s);
+    // A copy of a database taken while it was open: its last change lies only in the "-wal"
+    // beside it, not yet folded into the file.
+    {
+        SQLite::Database open(todaysBackup().toStdString(), SQLite::OPEN_READWRITE);
+        open.exec("PRAGMA journal_mode=WAL");
+        open.exec("PRAGMA wal_autocheckpoint=0");
+        open.exec("INSERT INTO categorias (nombre) VALUES ('Solo en el registro')");
+        ASSERT_TRUE(QFile::copy(todaysBackup(), u"copia.db"_s));
+        ASSERT_TRUE(QFile::copy(todaysBackup() + u"-wal"_s, u"copia.db-wal"_s));
+    }
+    ASSERT_EQ(categoriesIn(u"copia.db"_s), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
+    ASSERT_TRUE(QFileInfo::exists(u"copia.db-wal"_s));
+
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(u"copia.db"_s).absoluteFilePath());
+    EXPECT_TRUE(db.restaurar_backup());
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
+    EXPECT_EQ(liveCategories(), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
+    // The live file alone holds it once the program closes its database.
+    Database().cerrar_conexion();
+    EXPECT_EQ(categoriesIn(Database::ruta_archivo()), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
+}
+
 TEST(Restore, AnOldBackupIsBroughtToTheCurrentSchema)
 {
     {

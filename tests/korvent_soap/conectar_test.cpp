@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
+#include <cstdio>
+
 #include <filesystem>
 #include <string>
 
@@ -150,6 +154,37 @@ TEST(Conectar, ACachedDescriptionIsPlainXmlUnderAHashedNameAndIsNotFetchedAgain)
     Cliente tercero(afip.wsfeWsdl());
     ASSERT_TRUE(tercero.Conectar("cache", "", "", "", afip.caFile())) << tercero.Excepcion;
     EXPECT_EQ(afip.pedidosDescripcion("wsfe"), 2u);
+}
+
+/// The SHA-256 of @p text in lower-case hex, computed here rather than by the code under test.
+std::string sha256(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EXPECT_EQ(EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr), 1);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+TEST(Conectar, TwoDescriptionAddressesAreCachedInTwoFiles)
+{
+    fakes::FakeAfip afip;
+    Cliente wsfe(afip.wsfeWsdl());
+    ASSERT_TRUE(wsfe.Conectar("cache", "", "", "", afip.caFile())) << wsfe.Excepcion;
+    Cliente wsaa(afip.wsaaWsdl());
+    ASSERT_TRUE(wsaa.Conectar("cache", "", "", "", afip.caFile())) << wsaa.Excepcion;
+
+    ASSERT_NE(afip.wsfeWsdl(), afip.wsaaWsdl());
+    const fs::path wsfeFile = fs::path("cache") / (sha256(afip.wsfeWsdl()) + ".wsdl.xml");
+    const fs::path wsaaFile = fs::path("cache") / (sha256(afip.wsaaWsdl()) + ".wsdl.xml");
+    EXPECT_EQ(testkit::readFile(wsfeFile), afip.descripcion("wsfe"));
+    EXPECT_EQ(testkit::readFile(wsaaFile), afip.descripcion("wsaa"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("cache"), fs::directory_iterator()), 2);
 }
 
 TEST(Conectar, TheDescriptionSuffixRule)

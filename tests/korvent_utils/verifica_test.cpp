@@ -141,4 +141,20 @@ TEST(Valor, PrintsAsThePackagePrintsIt)
     EXPECT_THROW(korvent::Decimal("12,50"), korvent::ValueError);
 }
 
+TEST(Valor, ReadsARealTheOneWayTheComparisonAndTheVoucherQueryDo)
+{
+    const std::pair<Valor, double> leidos[] = {
+        {Valor(121), 121.0},       {Valor(korvent::Decimal("12.50")), 12.5},
+        {Valor("121.00"), 121.0},  {Valor(" \t5\n"), 5.0},
+        {Valor("\f\v7.5\r"), 7.5}, {Valor("+1e3"), 1000.0},
+        {Valor("-0.25"), -0.25},
+    };
+    for (const auto& [valor, real] : leidos)
+        EXPECT_EQ(korvent::comoReal(valor), real) << valor.repr();
+    for (const Valor& texto : {Valor(""), Valor("  "), Valor("abc"), Valor("1,5"), Valor("12 3"), Valor("++1")})
+        EXPECT_THROW(korvent::comoReal(texto), korvent::ValueError) << texto.repr();
+    EXPECT_THROW(korvent::comoReal(Valor()), korvent::TypeError);
+    EXPECT_THROW(korvent::comoReal(Valor::lista({1})), korvent::TypeError);
+}
+
 } // namespace

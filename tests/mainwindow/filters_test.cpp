@@ -222,6 +222,28 @@ TEST_F(Filters, DebtorsOwingLongestComeFirstThenByName)
     EXPECT_EQ(app.ui.tableCli->rowCount(), 4);
 }
 
+TEST_F(Filters, TheDebtorsFilterPrintsNoPersonalData)
+{
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Marta Quiroga"_s},
+                                 {u"direccion"_s, u"Av. Siempreviva 742"_s},
+                                 {u"localidad"_s, u"Tandil"_s},
+                                 {u"telefono"_s, u"2494123456"_s},
+                                 {u"email"_s, u"marta@correo.com.ar"_s},
+                                 {u"provincia"_s, u"Buenos Aires"_s},
+                                 {u"dni"_s, u"27123456"_s}});
+    mw::insertar(u"cuenta_corriente"_s,
+                 {{u"cliente_id"_s, 1}, {u"fecha"_s, momento(-40)}, {u"haber"_s, 4321.5}, {u"saldo"_s, 4321.5}});
+    BrantelApp app;
+    app.clientes->click();
+    testing::internal::CaptureStdout();
+    app.filter_pagos();
+    const QString salida = QString::fromStdString(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(mw::columna(app.ui.tableCli, 1), QStringList{u"Marta Quiroga"_s});
+    for (const QString& dato : {u"Marta"_s, u"Quiroga"_s, u"Siempreviva"_s, u"Tandil"_s, u"2494123456"_s,
+                                u"marta@correo"_s, u"27123456"_s, u"4321"_s})
+        EXPECT_FALSE(salida.contains(dato)) << salida.toStdString();
+}
+
 TEST_F(Filters, LocalityComboListsEachLocalityOnceInCharacterOrder)
 {
     for (const QVariant& localidad :

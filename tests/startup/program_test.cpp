@@ -10,14 +10,33 @@ namespace {
 
 const QString kLauncher = u"Brantel_Init.exe"_s;
 
-/// A launcher stand-in that notes each run (its arguments and working folder) and its environment's
-/// API_URL and BRANTEL_OTRA, then fails: its exit status must not matter.
-void writeLauncher()
+/// A program folder of its own (the executable copied; its forms come from the working folder)
+/// inside the test's folder, beside the working folder. The hand-off looks for the launcher here.
+std::filesystem::path programFolder()
 {
-    writeScript(kLauncher, "echo \"run args=$# pwd=$(pwd)\" >> launcher.log\n"
-                           "echo \"API_URL=${API_URL-<unset>}\" >> launcher.log\n"
-                           "echo \"BRANTEL_OTRA=${BRANTEL_OTRA-<unset>}\" >> launcher.log\n"
-                           "exit 3\n");
+    const auto folder = testkit::testRoot() / "programa";
+    if (!std::filesystem::exists(folder / "brantel")) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(testkit::programDir() / "brantel", folder / "brantel");
+    }
+    return folder;
+}
+
+QString programCopy()
+{
+    return qpath(programFolder() / "brantel");
+}
+
+/// A launcher stand-in in @p folder that notes each run (its arguments and working folder) and its
+/// environment's API_URL and BRANTEL_OTRA in the working folder's "launcher.log", then fails: its
+/// exit status must not matter.
+void writeLauncher(const std::filesystem::path& folder)
+{
+    writeScript(qpath(folder / kLauncher.toStdString()),
+                "echo \"run args=$# pwd=$(pwd)\" >> launcher.log\n"
+                "echo \"API_URL=${API_URL-<unset>}\" >> launcher.log\n"
+                "echo \"BRANTEL_OTRA=${BRANTEL_OTRA-<unset>}\" >> launcher.log\n"
+                "exit 3\n");
 }
 
 QString launcherLog()
@@ -32,30 +51,37 @@ TEST(Launcher, TheHandOffMatrix)
     {
         const char* what;
         bool launcher;
-        bool envEncrypted; // in the working folder
+        bool envEncrypted;    // in the program's folder
+        bool inWorkingFolder; // both files in the working folder instead
         bool launcherRuns;
         bool launcherStays;
     };
     // The per-user folder always holds its own ".env.encrypted": it plays no part in the tests.
     const Case cases[] = {
-        {"launcher and protected file: the launcher runs, the program ends", true, true, true, true},
-        {"launcher alone (protected file only per user): deleted, normal start", true, false, false, false},
-        {"protected file alone: no effect, normal start", false, true, false, false},
+        {"launcher and protected file: the launcher runs, the program ends", true, true, false, true, true},
+        {"launcher alone (protected file only per user): deleted, normal start", true, false, false, false, false},
+        {"protected file alone: no effect, normal start", false, true, false, false, false},
+        {"both in the working folder only: neither run nor deleted, normal start", true, true, true, false, true},
     };
     provisionUser();
+    const auto program = programFolder();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const QString& name : {kLauncher, u".env.encrypted"_s, u"launcher.log"_s, u"error_log.txt"_s})
+        const auto folder = c.inWorkingFolder ? testkit::workDir() : program;
+        for (const auto& where : {program, testkit::workDir()})
+            for (const char* name : {"Brantel_Init.exe", ".env.encrypted"})
+                std::filesystem::remove(where / name);
+        for (const QString& name : {u"launcher.log"_s, u"error_log.txt"_s})
             QFile::remove(name);
         QDir(u"data"_s).removeRecursively();
         if (c.launcher)
-            writeLauncher();
+            writeLauncher(folder);
         if (c.envEncrypted)
-            testkit::writeFile(".env.encrypted", "marcador");
+            testkit::writeFile(folder / ".env.encrypted", "marcador");
 
-        Program program;
+        Program running(programCopy());
         if (c.launcherRuns) {
-            EXPECT_EQ(program.finish(), 0);
+            EXPECT_EQ(running.finish(), 0);
             EXPECT_EQ(launcherLog().count(u"run args=0 pwd="_s + QDir::currentPath() + u"\n"_s), 1)
                 << launcherLog().toStdString();
             // No window was ever made: no database either.
@@ -63,11 +89,11 @@ TEST(Launcher, TheHandOffMatrix)
         } else {
             // A normal start: the first-run dialog's constructor creates the database, then waits.
             EXPECT_TRUE(waitUntil([] { return QFile::exists(u"data/db/data.db"_s); }));
-            EXPECT_TRUE(program.running());
-            program.stop();
+            EXPECT_TRUE(running.running());
+            running.stop();
             EXPECT_TRUE(launcherLog().isEmpty());
         }
-        EXPECT_EQ(QFile::exists(kLauncher), c.launcherStays);
+        EXPECT_EQ(std::filesystem::exists(folder / "Brantel_Init.exe"), c.launcherStays);
         EXPECT_TRUE(QFile::exists(u"error_log.txt"_s));
         EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
     }
@@ -75,13 +101,11 @@ TEST(Launcher, TheHandOffMatrix)
 
 TEST(ProgramEnv, ThePlainEnvFileComesFromTheProgramFolderOnly)
 {
-    // A program folder of its own (the executable copied, its forms beside it) inside a parent
-    // folder; the working folder is another child of that parent.
+    // The program folder lies inside a parent folder; the working folder is another child of that
+    // parent.
     const auto parent = testkit::testRoot();
-    const auto programFolder = parent / "programa";
-    std::filesystem::create_directories(programFolder);
-    std::filesystem::copy_file(testkit::programDir() / "brantel", programFolder / "brantel");
-    const QString executable = qpath(programFolder / "brantel");
+    const auto program = programFolder();
+    const QString executable = programCopy();
 
     struct Case
     {
@@ -111,12 +135,12 @@ TEST(ProgramEnv, ThePlainEnvFileComesFromTheProgramFolderOnly)
     };
     // The launcher hand-off starts the launcher with the program's environment: it reports what the
     // start loaded, and the program ends right after.
-    writeLauncher();
-    testkit::writeFile(".env.encrypted", "marcador");
+    writeLauncher(program);
+    testkit::writeFile(program / ".env.encrypted", "marcador");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(u"launcher.log"_s);
-        place(programFolder / ".env", c.programEnv);
+        place(program / ".env", c.programEnv);
         place(parent / ".env", c.parentEnv);
         place(testkit::workDir() / ".env", c.workEnv);
         qunsetenv("API_URL");

@@ -9,6 +9,8 @@
 #include "startup/secure.h"
 #include "testkit_qt/scripted.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -139,6 +141,36 @@ TEST(FirstRun, ClosingWithoutSavingEndsWithZeroAndTheNextStartOpensTheMainWindow
     });
     EXPECT_EQ(startProgram(), 0);
     EXPECT_TRUE(mainWindowShown);
+}
+
+TEST(FirstRun, AFailedSaveKeepsTheDialogOpenWithTheReason)
+{
+    provisionUser();
+    bool checked = false;
+    testkit::whenModal([&](QWidget* modal) {
+        // The settings row refuses every change, as a database that cannot be written does (run as
+        // root, a file's mode would not stop the write).
+        {
+            SQLite::Database raw(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
+            raw.exec("CREATE TRIGGER solo_lectura BEFORE UPDATE ON configuracion "
+                     "BEGIN SELECT RAISE(ABORT, 'la base de datos es de solo lectura'); END");
+        }
+        fillAndSave(modal, u"Kiosco"_s, u"R$"_s, std::nullopt);
+        ASSERT_EQ(testkit::prompter().shown().size(), 1);
+        const testkit::Shown box = testkit::prompter().last();
+        EXPECT_EQ(box.kind, prompts::Kind::Critical);
+        EXPECT_EQ(box.text, u"No se pudo guardar la configuración: la base de datos es de solo lectura"_s);
+        // Still open, with what the user entered, and no main window behind it.
+        EXPECT_TRUE(modal->isVisible());
+        EXPECT_EQ(modal->findChild<QLineEdit*>(u"nombreNegocio"_s)->text(), u"Kiosco"_s);
+        EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
+        checked = true;
+        modal->close();
+    });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(settingsRow().value(0).isNull());
+    EXPECT_EQ(settingsRow().value(1), u"$"_s);
 }
 
 TEST(MainWindow, AnEmptyDatabaseFolderOpensTheMainWindowWhichCreatesTheDatabase)
