@@ -1,36 +1,189 @@
 #include "contacts/clientes.h"
 
-#include "ui/standin.h"
+#include "contacts/campos.h"
+#include "platform/prompts.h"
+#include "tools/dialogs/edicion.h"
+#include "ui/formloader.h"
+#include "ui/slotguard.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
-addClient::addClient()
+// ---- FormularioCliente -------------------------------------------------------------------------
+
+FormularioCliente::FormularioCliente(const QString& formulario, const QString& titulo)
 {
-    standin::preparar(this, u"Nuevo cliente"_s);
-    mBotonCancelar = standin::boton(this, u"Cancelar"_s, u"pushCancelarCli"_s);
-    mBotonGuardar = standin::boton(this, u"Guardar"_s, u"pushGuardarCli"_s);
+    forms::loadInto(this, formulario);
+    setWindowTitle(titulo);
+    mNom = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
+    mIva = forms::find<QComboBox>(this, u"comboBox"_s);
+    mDir = forms::find<QLineEdit>(this, u"lineEdit"_s);
+    mTel = forms::find<QLineEdit>(this, u"lineEdit_3"_s);
+    mMail = forms::find<QLineEdit>(this, u"lineEdit_4"_s);
+    mLocalidad = forms::find<QLineEdit>(this, u"localidad"_s);
+    mProvincia = forms::find<QComboBox>(this, u"comboBox_2"_s);
+    mDni = forms::find<QLineEdit>(this, u"lineEdit_5"_s);
+    connect(mTel, &QLineEdit::textChanged, this,
+            [this] { slotguard::run(this, [this] { campos::marcar(mTel, campos::Tipo::Telefono); }); });
+    connect(mMail, &QLineEdit::textChanged, this,
+            [this] { slotguard::run(this, [this] { campos::marcar(mMail, campos::Tipo::Email); }); });
+    combo();
 }
 
-UpdateClient::UpdateClient()
+void FormularioCliente::combo()
 {
-    standin::preparar(this, u"Modificar cliente"_s);
-    mBotones = standin::aceptarCancelar(this, u"buttonCli"_s);
+    mIva->addItems(campos::condiciones_cliente());
+    mProvincia->addItems(campos::provincias());
 }
 
-void UpdateClient::init_client_list(const QString& name, const QVariant& id)
+QVariantMap FormularioCliente::valores() const
 {
-    mNombre = name;
-    mId = id;
+    return {
+        {u"NOMBRE"_s, mNom->text().toUpper()},
+        {u"DIRECCION"_s, mDir->text().toUpper()},
+        {u"TELEFONO"_s, mTel->text()},
+        {u"EMAIL"_s, mMail->text()},
+        {u"LOCALIDAD"_s, mLocalidad->text().toUpper()},
+        {u"IVA"_s, mIva->currentText()},
+        {u"PROVINCIA"_s, mProvincia->currentText().toUpper()},
+        {u"DNI"_s, mDni->text()},
+    };
+}
+
+bool FormularioCliente::avisar_invalido(const QString& textoMail)
+{
+    QString aviso;
+    if (!campos::valido(campos::Tipo::Email, mMail->text()))
+        aviso = textoMail;
+    else if (!campos::valido(campos::Tipo::Telefono, mTel->text()))
+        aviso = u"El teléfono no es válido"_s;
+    if (aviso.isEmpty())
+        return false;
+    prompts::warning(this, u"¡ERROR!"_s, aviso);
+    return true;
+}
+
+// ---- addClient ---------------------------------------------------------------------------------
+
+addClient::addClient() : FormularioCliente(u"new_client.ui"_s, u"Agregar Cliente"_s)
+{
+    mBotonGuardar = forms::find<QPushButton>(this, u"pushGuardarCli"_s);
+    mBotonCancelar = forms::find<QPushButton>(this, u"pushCancelarCli"_s);
+}
+
+std::optional<QVariantMap> addClient::new_client_data() const
+{
+    if (nom()->text().isEmpty())
+        return std::nullopt;
+    QVariantMap record = valores();
+    record.insert(u"FECHA_CREACION"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    return record;
 }
 
 Guardado addClient::add_new_client()
 {
-    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+    const std::optional<QVariantMap> record = new_client_data();
+    if (avisar_invalido(u"El mail no es válido"_s))
+        return Guardado::avisado();
+    if (!record)
+        return Guardado::rechazado(u"Es necesario el nombre"_s);
+    if (db.add_new(u"clientes"_s, *record))
+        return Guardado::rechazado(u"No se pudo guardar el cliente en la base de datos."_s);
+    return Guardado::hecho();
 }
 
-void addClient::clear_data() {}
+void addClient::clear_data()
+{
+    for (QLineEdit* campo : {nom(), dir(), tel(), mail(), localidad(), dni()})
+        campo->clear();
+    iva()->setCurrentIndex(0);
+    provincia()->setCurrentIndex(0);
+    tel()->setStyleSheet(QString());
+    mail()->setStyleSheet(QString());
+}
+
+void addClient::closeEvent(QCloseEvent* event)
+{
+    clear_data();
+    FormularioCliente::closeEvent(event);
+}
+
+// ---- UpdateClient ------------------------------------------------------------------------------
+
+UpdateClient::UpdateClient() : FormularioCliente(u"updateClient.ui"_s, u"Actualizar Cliente"_s)
+{
+    mBotones = edicion::botones(this, u"buttonCli"_s);
+}
+
+bool UpdateClient::init_client_list(const QString& client_name, const QVariant& id)
+{
+    const Rows rows =
+        edicion::cargar(this, db, u"clientes"_s, id, u"El cliente ya no existe: puede que se haya eliminado."_s);
+    if (rows.isEmpty()) {
+        mId = QVariant();
+        return false;
+    }
+    set_data(rows, client_name);
+    mNombre = client_name;
+    mId = id;
+    return true;
+}
+
+void UpdateClient::set_data(const Rows& client_data, const QString& client_name)
+{
+    const Row row = client_data.value(0);
+    nom()->setText(client_name);
+    dir()->setText(row.value(0).toString());
+    campos::elegir(iva(), row.value(1));
+    localidad()->setText(row.value(2).toString());
+    tel()->setText(row.value(3).toString());
+    mail()->setText(row.value(4).toString());
+    campos::elegir(provincia(), row.value(5));
+    dni()->setText(row.value(6).toString());
+    // The marks show the loaded texts, whatever the previous customer left.
+    campos::marcar(tel(), campos::Tipo::Telefono);
+    campos::marcar(mail(), campos::Tipo::Email);
+}
+
+std::optional<QVariantMap> UpdateClient::get_updated_data() const
+{
+    if (nom()->text().isEmpty())
+        return std::nullopt;
+    QVariantMap record = valores();
+    record.insert(u"PRIMNOM"_s, mNombre);
+    return record;
+}
 
 Guardado UpdateClient::update_client_info()
 {
-    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+    const std::optional<QVariantMap> record = get_updated_data();
+    if (avisar_invalido(u"El email no es válido"_s))
+        return Guardado::avisado();
+    if (!record)
+        return Guardado::rechazado(u"More data needed to input."_s);
+    if (mId.isNull())
+        return Guardado::rechazado(u"No hay ningún cliente cargado para modificar."_s);
+    const QVariantMap& r = *record;
+    const bool error = db.update_client(u"clientes"_s, {
+                                                           {u"id"_s, mId},
+                                                           {u"nom"_s, mNombre},
+                                                           {u"client_name"_s, r.value(u"NOMBRE"_s)},
+                                                           {u"dir"_s, r.value(u"DIRECCION"_s)},
+                                                           {u"loc"_s, r.value(u"LOCALIDAD"_s)},
+                                                           {u"tel"_s, r.value(u"TELEFONO"_s)},
+                                                           {u"mail"_s, r.value(u"EMAIL"_s)},
+                                                           {u"iva"_s, r.value(u"IVA"_s)},
+                                                           {u"provincia"_s, r.value(u"PROVINCIA"_s)},
+                                                           {u"dni"_s, r.value(u"DNI"_s)},
+                                                       });
+    if (error)
+        return Guardado::rechazado(
+            u"No se pudo guardar el cliente: puede que se haya eliminado, o la base de datos no respondió."_s);
+    return Guardado::hecho();
 }

@@ -1,45 +1,108 @@
 #pragma once
 
+#include "data/conexion.h"
 #include "tools/dialogs/guardado.h"
 
 #include <QDialog>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
+#include <optional>
+
+class QCloseEvent;
+class QComboBox;
 class QDialogButtonBox;
+class QLineEdit;
 class QPushButton;
 
-/// The add-customer dialog, made once by the main window as `nuevo_cliente`.
-///
-/// Minimal for now: only its title and the save and cancel buttons that the main window wires to
-/// its record actions; the form, its checks and the save come with the customer dialogs.
-class addClient : public QDialog
+/// The customer fields that the add and edit dialogs share: name, VAT condition, address,
+/// telephone, e-mail, town, province and document, with the live marks of the telephone and the
+/// e-mail (see campos::marcar). The saves judge the texts themselves: an empty telephone or e-mail
+/// is accepted, a filled one must pass its check. GUI thread only.
+class FormularioCliente : public QDialog
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] QLineEdit* nom() const noexcept { return mNom; }
+    [[nodiscard]] QComboBox* iva() const noexcept { return mIva; }
+    [[nodiscard]] QLineEdit* dir() const noexcept { return mDir; }
+    [[nodiscard]] QLineEdit* tel() const noexcept { return mTel; }
+    [[nodiscard]] QLineEdit* mail() const noexcept { return mMail; }
+    [[nodiscard]] QLineEdit* localidad() const noexcept { return mLocalidad; }
+    [[nodiscard]] QComboBox* provincia() const noexcept { return mProvincia; }
+    [[nodiscard]] QLineEdit* dni() const noexcept { return mDni; }
+
+    /// Fills the VAT conditions and the provinces, in their orders; run once, by the constructor.
+    void combo();
+
+protected:
+    /// Loads the form @p formulario onto the dialog, titles it @p titulo and takes its fields.
+    /// @throw FormError when the form or one of its fields is missing.
+    FormularioCliente(const QString& formulario, const QString& titulo);
+
+    /// The values both records share: NOMBRE, DIRECCION, LOCALIDAD and PROVINCIA upper-cased,
+    /// TELEFONO, EMAIL and DNI as typed, IVA as listed.
+    [[nodiscard]] QVariantMap valores() const;
+    /// The first invalid checked field, shown in a "¡ERROR!" warning (the e-mail first, with
+    /// @p textoMail): true when one was found and shown.
+    bool avisar_invalido(const QString& textoMail);
+
+    Database db;
+
+private:
+    QLineEdit* mNom;
+    QComboBox* mIva;
+    QLineEdit* mDir;
+    QLineEdit* mTel;
+    QLineEdit* mMail;
+    QLineEdit* mLocalidad;
+    QComboBox* mProvincia;
+    QLineEdit* mDni;
+};
+
+/// The add-customer dialog (form "new_client.ui", "Agregar Cliente"). The main window and the sale
+/// window each make one; their save actions call add_new_client() and, when it is done, close()
+/// and clear_data() it. Every save inserts a new customer.
+class addClient : public FormularioCliente
 {
     Q_OBJECT
 
 public:
     addClient();
 
-    /// The save button, wired to the main window's guardar_nuevo("cliente").
+    /// The save button, wired by the owner (the main window: guardar_nuevo("cliente")).
     [[nodiscard]] QPushButton* boton_guardar() const noexcept { return mBotonGuardar; }
-    /// The cancel button, wired to the main window's cancelar_boton("cliente", "agregar").
+    /// The cancel button, wired by the main window to cancelar_boton("cliente", "agregar").
     [[nodiscard]] QPushButton* boton_cancelar() const noexcept { return mBotonCancelar; }
 
-    /// Stores the record of the fields; nothing can be entered yet, so it is refused.
+    /// The new-customer record (FECHA_CREACION now, NOMBRE, DIRECCION, TELEFONO, EMAIL, LOCALIDAD,
+    /// IVA, PROVINCIA, DNI); nothing when the name is empty.
+    [[nodiscard]] std::optional<QVariantMap> new_client_data() const;
+
+    /// @brief Stores the fields as a new customer.
+    /// @return done; Avisado after the dialog's own "¡ERROR!" warning ("El mail no es válido", "El
+    /// teléfono no es válido"); Rechazado with "Es necesario el nombre" or a failed insert.
     [[nodiscard]] Guardado add_new_client();
-    /// Empties the fields; there are none yet.
+
+    /// Empties the fields (first VAT condition and province) and their marks.
     void clear_data();
+
+protected:
+    /// Empties the fields (clear_data), then closes as any dialog.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPushButton* mBotonGuardar;
     QPushButton* mBotonCancelar;
 };
 
-/// The edit-customer dialog, made once by the main window as `actualizar_cliente`.
-///
-/// Minimal for now: its title, the button box that the main window wires, and the customer it was
-/// last opened for; the form and the save come with the customer dialogs.
-class UpdateClient : public QDialog
+/// The edit-customer dialog (form "updateClient.ui", "Actualizar Cliente"), made once by the main
+/// window as `actualizar_cliente`. It loads one customer by record id and stores the changes into
+/// that customer only, even when others share its name. It has no close handler: closing keeps the
+/// fields until the next load.
+class UpdateClient : public FormularioCliente
 {
     Q_OBJECT
 
@@ -50,13 +113,26 @@ public:
     /// cancelar_boton("cliente")); neither closes the dialog by itself.
     [[nodiscard]] QDialogButtonBox* client_update_button() const noexcept { return mBotones; }
 
-    /// Stores the edited record; nothing can be edited yet, so it is refused.
+    /// @brief Loads the customer @p id, shown under the name @p client_name.
+    /// @return false when there is no such customer: a warning says so, the dialog closes and holds
+    /// no customer to save.
+    bool init_client_list(const QString& client_name, const QVariant& id);
+
+    /// Fills the fields from the first detail row of @p client_data (Database::get_data's layout
+    /// for "clientes") and the name; the marks follow the loaded texts.
+    void set_data(const Rows& client_data, const QString& client_name);
+
+    /// The edited record (PRIMNOM the loaded name, NOMBRE, DIRECCION, TELEFONO, EMAIL, LOCALIDAD,
+    /// IVA, PROVINCIA, DNI); nothing when the name is empty.
+    [[nodiscard]] std::optional<QVariantMap> get_updated_data() const;
+
+    /// @brief Stores the fields over the loaded customer.
+    /// @return done; Avisado after "El email no es válido" or "El teléfono no es válido";
+    /// Rechazado with "More data needed to input.", no customer loaded, or a failed update.
     [[nodiscard]] Guardado update_client_info();
 
-    /// Loads the customer named @p name (record @p id when known); for now it is only kept.
-    void init_client_list(const QString& name, const QVariant& id = {});
-
-    [[nodiscard]] const QString& client_name() const noexcept { return mNombre; }
+    /// The loaded customer's name before editing, and its record id (null before a load).
+    [[nodiscard]] const QString& nombre() const noexcept { return mNombre; }
     [[nodiscard]] const QVariant& record_id() const noexcept { return mId; }
 
 private:

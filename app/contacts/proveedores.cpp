@@ -1,36 +1,209 @@
 #include "contacts/proveedores.h"
 
-#include "ui/standin.h"
+#include "contacts/campos.h"
+#include "platform/prompts.h"
+#include "tools/dialogs/edicion.h"
+#include "ui/formloader.h"
+#include "ui/slotguard.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
-Proveedores::Proveedores()
+namespace {
+
+const QString kRequeridos = u"Son necesarios la Razón Social y el Teléfono"_s;
+
+} // namespace
+
+// ---- FormularioProveedor -----------------------------------------------------------------------
+
+FormularioProveedor::FormularioProveedor(const QString& formulario, const QString& titulo)
 {
-    standin::preparar(this, u"Nuevo proveedor"_s);
-    mBotonCancelar = standin::boton(this, u"Cancelar"_s, u"pushButton_2"_s);
-    mBotonGuardar = standin::boton(this, u"Guardar"_s, u"pushGuardar"_s);
+    forms::loadInto(this, formulario);
+    setWindowTitle(titulo);
+    mRazon = forms::find<QLineEdit>(this, u"razonSocial"_s);
+    mNom = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
+    mDir = forms::find<QLineEdit>(this, u"lineEdit"_s);
+    mLocalidad = forms::find<QLineEdit>(this, u"localidad"_s);
+    mCuit = forms::find<QLineEdit>(this, u"cuit"_s);
+    mTel = forms::find<QLineEdit>(this, u"lineEdit_3"_s);
+    mMail = forms::find<QLineEdit>(this, u"lineEdit_4"_s);
+    mIva = forms::find<QComboBox>(this, u"iva"_s);
+    mEst = forms::find<QComboBox>(this, u"comboBox"_s);
+    const QList<QPair<QLineEdit*, campos::Tipo>> marcados{
+        {mTel, campos::Tipo::Telefono}, {mCuit, campos::Tipo::Cuit}, {mMail, campos::Tipo::Email}};
+    for (const auto& [campo, tipo] : marcados)
+        connect(campo, &QLineEdit::textChanged, this,
+                [this, campo, tipo] { slotguard::run(this, [campo, tipo] { campos::marcar(campo, tipo); }); });
+    combo();
 }
 
-UpdateSupplier::UpdateSupplier()
+void FormularioProveedor::combo()
 {
-    standin::preparar(this, u"Modificar proveedor"_s);
-    mBotones = standin::aceptarCancelar(this, u"buttonBox"_s);
+    mIva->addItems(campos::condiciones_proveedor());
 }
 
-void UpdateSupplier::init_suppler_list(const QString& name, const QVariant& id)
+bool FormularioProveedor::avisar_invalido(bool cuitAntesQueMail)
 {
-    mNombre = name;
-    mId = id;
+    struct Revision
+    {
+        QLineEdit* campo;
+        campos::Tipo tipo;
+        QString aviso;
+    };
+    const Revision telefono{mTel, campos::Tipo::Telefono, u"El teléfono no es válido"_s};
+    const Revision cuit{mCuit, campos::Tipo::Cuit, u"El CUIT no es válido"_s};
+    const Revision mail{mMail, campos::Tipo::Email, u"El email no es válido"_s};
+    const QList<Revision> orden =
+        cuitAntesQueMail ? QList<Revision>{telefono, cuit, mail} : QList<Revision>{telefono, mail, cuit};
+    for (const Revision& r : orden)
+        if (!campos::valido(r.tipo, r.campo->text())) {
+            prompts::warning(this, u"¡ERROR!"_s, r.aviso);
+            return true;
+        }
+    return false;
+}
+
+bool FormularioProveedor::completo() const
+{
+    return !mRazon->text().isEmpty() && !mTel->text().isEmpty();
+}
+
+// ---- Proveedores -------------------------------------------------------------------------------
+
+Proveedores::Proveedores() : FormularioProveedor(u"new_supplier.ui"_s, u"Agregar Proveedor"_s)
+{
+    mBotonGuardar = forms::find<QPushButton>(this, u"pushGuardar"_s);
+    mBotonCancelar = forms::find<QPushButton>(this, u"pushButton_2"_s);
+}
+
+std::optional<QVariantMap> Proveedores::new_supplier_data() const
+{
+    if (!completo())
+        return std::nullopt;
+    return QVariantMap{
+        {u"RAZON_SOCIAL"_s, razon()->text().toUpper()},
+        {u"NOMBRE"_s, nom()->text().toUpper()},
+        {u"DIRECCION"_s, dir()->text()},
+        {u"LOCALIDAD"_s, localidad()->text()},
+        {u"CUIT"_s, cuit()->text()},
+        {u"TELEFONO"_s, tel()->text()},
+        {u"EMAIL"_s, mail()->text()},
+        {u"IVA"_s, iva()->currentText()},
+        {u"ESTADO"_s, est()->currentText()},
+    };
 }
 
 Guardado Proveedores::add_new_supplier()
 {
-    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+    const std::optional<QVariantMap> record = new_supplier_data();
+    if (avisar_invalido(true))
+        return Guardado::avisado();
+    if (!record)
+        return Guardado::rechazado(kRequeridos);
+    if (db.add_new(u"proveedores"_s, *record))
+        return Guardado::rechazado(u"No se pudo guardar el proveedor en la base de datos."_s);
+    return Guardado::hecho();
 }
 
-void Proveedores::clear_data() {}
+void Proveedores::clear_data()
+{
+    for (QLineEdit* campo : {razon(), nom(), dir(), localidad(), cuit(), tel(), mail()}) {
+        campo->clear();
+        campo->setStyleSheet(QString());
+    }
+    iva()->setCurrentIndex(0);
+    est()->setCurrentIndex(0);
+}
+
+void Proveedores::closeEvent(QCloseEvent* event)
+{
+    clear_data();
+    FormularioProveedor::closeEvent(event);
+}
+
+// ---- UpdateSupplier ----------------------------------------------------------------------------
+
+UpdateSupplier::UpdateSupplier() : FormularioProveedor(u"updateSupplier.ui"_s, u"Actualizar Proveedor"_s)
+{
+    mBotones = edicion::botones(this, u"buttonBox"_s);
+}
+
+bool UpdateSupplier::init_suppler_list(const QString& supplier_name, const QVariant& id)
+{
+    const Rows rows =
+        edicion::cargar(this, db, u"proveedores"_s, id, u"El proveedor ya no existe: puede que se haya eliminado."_s);
+    if (rows.isEmpty()) {
+        mId = QVariant();
+        return false;
+    }
+    set_data(rows, supplier_name);
+    mId = id;
+    return true;
+}
+
+void UpdateSupplier::set_data(const Rows& supplier_data, const QString& supplier_name)
+{
+    const Row row = supplier_data.value(0);
+    mSupp = supplier_name;
+    nom()->setText(supplier_name);
+    dir()->setText(row.value(0).toString());
+    tel()->setText(row.value(1).toString());
+    mail()->setText(row.value(2).toString());
+    campos::elegir(est(), row.value(3));
+    razon()->setText(row.value(4).toString());
+    cuit()->setText(row.value(5).toString());
+    localidad()->setText(row.value(6).toString());
+    campos::elegir(iva(), row.value(7));
+    // The marks show the loaded texts, whatever the previous supplier left.
+    campos::marcar(tel(), campos::Tipo::Telefono);
+    campos::marcar(cuit(), campos::Tipo::Cuit);
+    campos::marcar(mail(), campos::Tipo::Email);
+}
+
+std::optional<QVariantMap> UpdateSupplier::get_updated_data() const
+{
+    if (!completo())
+        return std::nullopt;
+    return QVariantMap{
+        {u"NOMBRE"_s, nom()->text().toUpper()}, {u"DIRECCION"_s, dir()->text().toUpper()},
+        {u"TELEFONO"_s, tel()->text()},         {u"EMAIL"_s, mail()->text()},
+        {u"ESTADO"_s, est()->currentText()},    {u"RAZON SOCIAL"_s, razon()->text()},
+        {u"LOCALIDAD"_s, localidad()->text()},  {u"CUIT"_s, cuit()->text()},
+        {u"IVA"_s, iva()->currentText()},
+    };
+}
 
 Guardado UpdateSupplier::update_supplier_info()
 {
-    return Guardado::rechazado(u"Esta ventana todavía no está disponible."_s);
+    const std::optional<QVariantMap> record = get_updated_data();
+    if (avisar_invalido(false))
+        return Guardado::avisado();
+    if (!record)
+        return Guardado::rechazado(kRequeridos);
+    if (mId.isNull())
+        return Guardado::rechazado(u"No hay ningún proveedor cargado para modificar."_s);
+    const QVariantMap& r = *record;
+    const bool error = db.update_supplier(u"proveedores"_s, {
+                                                                {u"id"_s, mId},
+                                                                {u"supplier_name"_s, mSupp},
+                                                                {u"name"_s, r.value(u"NOMBRE"_s)},
+                                                                {u"dir"_s, r.value(u"DIRECCION"_s)},
+                                                                {u"tel"_s, r.value(u"TELEFONO"_s)},
+                                                                {u"mail"_s, r.value(u"EMAIL"_s)},
+                                                                {u"est"_s, r.value(u"ESTADO"_s)},
+                                                                {u"razon"_s, r.value(u"RAZON SOCIAL"_s)},
+                                                                {u"loc"_s, r.value(u"LOCALIDAD"_s)},
+                                                                {u"cuit"_s, r.value(u"CUIT"_s)},
+                                                                {u"iva"_s, r.value(u"IVA"_s)},
+                                                            });
+    if (error)
+        return Guardado::rechazado(
+            u"No se pudo guardar el proveedor: puede que se haya eliminado, o la base de datos no respondió."_s);
+    return Guardado::hecho();
 }

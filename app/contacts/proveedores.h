@@ -1,19 +1,73 @@
 #pragma once
 
+#include "data/conexion.h"
 #include "tools/dialogs/guardado.h"
 
 #include <QDialog>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
+#include <optional>
+
+class QCloseEvent;
+class QComboBox;
 class QDialogButtonBox;
+class QLineEdit;
 class QPushButton;
 
-/// The add-supplier dialog, made once by the main window as `nuevo_proveedor`.
-///
-/// Minimal for now: only its title and the save and cancel buttons that the main window wires to
-/// its record actions; the form, its checks and the save come with the supplier dialogs.
-class Proveedores : public QDialog
+/// The supplier fields that the add and edit dialogs share: razón social, name, address, town,
+/// CUIT, telephone, e-mail, VAT condition and state ("activo"/"inactivo"), with the live marks of
+/// the telephone, the CUIT and the e-mail (see campos::marcar). The saves judge the texts
+/// themselves: an empty CUIT or e-mail is accepted, a filled one must pass its check; the razón
+/// social and the telephone are required. GUI thread only.
+class FormularioProveedor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] QLineEdit* razon() const noexcept { return mRazon; }
+    [[nodiscard]] QLineEdit* nom() const noexcept { return mNom; }
+    [[nodiscard]] QLineEdit* dir() const noexcept { return mDir; }
+    [[nodiscard]] QLineEdit* localidad() const noexcept { return mLocalidad; }
+    [[nodiscard]] QLineEdit* cuit() const noexcept { return mCuit; }
+    [[nodiscard]] QLineEdit* tel() const noexcept { return mTel; }
+    [[nodiscard]] QLineEdit* mail() const noexcept { return mMail; }
+    [[nodiscard]] QComboBox* iva() const noexcept { return mIva; }
+    [[nodiscard]] QComboBox* est() const noexcept { return mEst; }
+
+    /// Fills the VAT conditions, in their order; run once, by the constructor.
+    void combo();
+
+protected:
+    /// Loads the form @p formulario onto the dialog, titles it @p titulo and takes its fields.
+    /// @throw FormError when the form or one of its fields is missing.
+    FormularioProveedor(const QString& formulario, const QString& titulo);
+
+    /// The first invalid checked field, shown in a "¡ERROR!" warning: the telephone, then the CUIT
+    /// and the e-mail (the e-mail first unless @p cuitAntesQueMail). True when one was shown.
+    bool avisar_invalido(bool cuitAntesQueMail);
+    /// Whether the razón social and the telephone are filled.
+    [[nodiscard]] bool completo() const;
+
+    Database db;
+
+private:
+    QLineEdit* mRazon;
+    QLineEdit* mNom;
+    QLineEdit* mDir;
+    QLineEdit* mLocalidad;
+    QLineEdit* mCuit;
+    QLineEdit* mTel;
+    QLineEdit* mMail;
+    QComboBox* mIva;
+    QComboBox* mEst;
+};
+
+/// The add-supplier dialog (form "new_supplier.ui", "Agregar Proveedor"), made once by the main
+/// window as `nuevo_proveedor`; its save action calls add_new_supplier() and, when it is done,
+/// close() and clear_data().
+class Proveedores : public FormularioProveedor
 {
     Q_OBJECT
 
@@ -25,21 +79,33 @@ public:
     /// The cancel button, wired to the main window's cancelar_boton("proveedor", "agregar").
     [[nodiscard]] QPushButton* boton_cancelar() const noexcept { return mBotonCancelar; }
 
-    /// Stores the record of the fields; nothing can be entered yet, so it is refused.
+    /// The new-supplier record (RAZON_SOCIAL and NOMBRE upper-cased, DIRECCION, LOCALIDAD, CUIT,
+    /// TELEFONO, EMAIL as typed, IVA, ESTADO); nothing without razón social or telephone.
+    [[nodiscard]] std::optional<QVariantMap> new_supplier_data() const;
+
+    /// @brief Stores the fields as a new supplier.
+    /// @return done; Avisado after the dialog's own "¡ERROR!" warning ("El teléfono no es válido",
+    /// "El CUIT no es válido", "El email no es válido", in this order); Rechazado with "Son
+    /// necesarios la Razón Social y el Teléfono" or a failed insert.
     [[nodiscard]] Guardado add_new_supplier();
-    /// Empties the fields; there are none yet.
+
+    /// Empties the fields (first VAT condition and state) and their marks.
     void clear_data();
+
+protected:
+    /// Empties the fields (clear_data), then closes as any dialog.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPushButton* mBotonGuardar;
     QPushButton* mBotonCancelar;
 };
 
-/// The edit-supplier dialog, made once by the main window as `actualizar_proveedor`.
-///
-/// Minimal for now: its title, the button box that the main window wires, and the supplier it was
-/// last opened for; the form and the save come with the supplier dialogs.
-class UpdateSupplier : public QDialog
+/// The edit-supplier dialog (form "updateSupplier.ui", "Actualizar Proveedor"), made once by the
+/// main window as `actualizar_proveedor`. It loads one supplier by record id and stores the
+/// changes into that supplier only (suppliers may share a name, or have none). It has no close
+/// handler: closing keeps the fields until the next load.
+class UpdateSupplier : public FormularioProveedor
 {
     Q_OBJECT
 
@@ -50,17 +116,31 @@ public:
     /// cancelar_boton("proveedor")); neither closes the dialog by itself.
     [[nodiscard]] QDialogButtonBox* supplier_update_button() const noexcept { return mBotones; }
 
-    /// Stores the edited record; nothing can be edited yet, so it is refused.
+    /// @brief Loads the supplier @p id, shown under the name @p supplier_name.
+    /// @return false when there is no such supplier: a warning says so, the dialog closes and holds
+    /// no supplier to save.
+    bool init_suppler_list(const QString& supplier_name, const QVariant& id);
+
+    /// Fills the fields from the first detail row of @p supplier_data (Database::get_data's layout
+    /// for "proveedores") and the name; the marks follow the loaded texts.
+    void set_data(const Rows& supplier_data, const QString& supplier_name);
+
+    /// The edited record (NOMBRE and DIRECCION upper-cased, TELEFONO, EMAIL, ESTADO, "RAZON SOCIAL"
+    /// as typed, LOCALIDAD, CUIT, IVA); nothing without razón social or telephone.
+    [[nodiscard]] std::optional<QVariantMap> get_updated_data() const;
+
+    /// @brief Stores the fields over the loaded supplier.
+    /// @return done; Avisado after "El teléfono no es válido", "El email no es válido" or "El CUIT
+    /// no es válido" (in this order); Rechazado with "Son necesarios la Razón Social y el
+    /// Teléfono", no supplier loaded, or a failed update.
     [[nodiscard]] Guardado update_supplier_info();
 
-    /// Loads the supplier named @p name (record @p id when known); for now it is only kept.
-    void init_suppler_list(const QString& name, const QVariant& id = {});
-
-    [[nodiscard]] const QString& supplier_name() const noexcept { return mNombre; }
+    /// The loaded supplier's name before editing, and its record id (null before a load).
+    [[nodiscard]] const QString& supp() const noexcept { return mSupp; }
     [[nodiscard]] const QVariant& record_id() const noexcept { return mId; }
 
 private:
     QDialogButtonBox* mBotones;
-    QString mNombre;
+    QString mSupp;
     QVariant mId;
 };

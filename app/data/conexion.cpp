@@ -319,8 +319,9 @@ bool updateOne(const QString& table, const QString& expected, const QVariantMap&
     const std::optional<QString> failure = escribir([&] {
         SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
         const std::optional<qint64> record = oneRecord(con, expected, kwargs.value(u"id"_s), kwargs.value(oldNameKey));
+        // An edit that reaches no record (deleted meanwhile) has stored nothing: a failure to report.
         if (!record)
-            return; // no record matched: nothing written, no error
+            throw Refused("el registro ya no existe");
         values << *record;
         run(con, statement, values);
         transaction.commit();

@@ -231,14 +231,14 @@ public:
     /// loc → localidad, cuit, iva. The record is kwargs["id"] when given, else the one supplier
     /// whose `nombre` equals kwargs["supplier_name"] exactly; several of that name → nothing is
     /// written and true is returned.
-    /// @return the error flag; false when no record matched (nothing written).
+    /// @return the error flag; true also when no record matched (nothing written).
     bool update_supplier(const QString& table, const QVariantMap& kwargs);
 
     /// Rewrites one customer (table must be "clientes"). Keys: client_name → nombre, dir →
     /// direccion, loc → localidad, tel → telefono, mail → email, iva, provincia, dni. The record is
     /// kwargs["id"] when given, else the one customer whose `nombre` equals kwargs["nom"] exactly;
     /// several of that name → nothing is written and true is returned.
-    /// @return the error flag; false when no record matched (nothing written).
+    /// @return the error flag; true also when no record matched (nothing written).
     bool update_client(const QString& table, const QVariantMap& kwargs);
 
     // ---- settings row ------------------------------------------------------------------------

@@ -212,12 +212,12 @@ void BrantelApp::actualizar_dialog(const std::optional<QString>& product_code,
             actualizar_producto->raise();
     } else if (supplier_name) {
         actualizar_proveedor->show();
-        actualizar_proveedor->init_suppler_list(*supplier_name, id);
-        actualizar_proveedor->raise();
+        if (actualizar_proveedor->init_suppler_list(*supplier_name, id))
+            actualizar_proveedor->raise();
     } else {
         actualizar_cliente->show();
-        actualizar_cliente->init_client_list(client_name.value_or(QString()), id);
-        actualizar_cliente->raise();
+        if (actualizar_cliente->init_client_list(client_name.value_or(QString()), id))
+            actualizar_cliente->raise();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "products/codigobarras.h"
 #include "startup/celdas.h"
 #include "tools/checks/inputchecks.h"
+#include "tools/dialogs/edicion.h"
 #include "tools/tools.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
@@ -106,19 +107,16 @@ void addProduct::closeEvent(QCloseEvent* event)
 UpdateProduct::UpdateProduct() : FormularioProducto(u"updateProduct.ui"_s)
 {
     setWindowTitle(tr("Actualizar Producto"));
-    mBotones = forms::find<QDialogButtonBox>(this, u"buttonBox"_s);
-    mBotones->button(QDialogButtonBox::Ok)->setText(tr("Aceptar"));
-    mBotones->button(QDialogButtonBox::Cancel)->setText(tr("Cancelar"));
+    mBotones = edicion::botones(this, u"buttonBox"_s);
     code()->setReadOnly(true);
 }
 
 bool UpdateProduct::init_product_list(const QString& product_code, const QVariant& id)
 {
-    const Rows rows = id.isNull() ? Rows() : db.get_data_by_id(u"productos"_s, id);
+    const Rows rows =
+        edicion::cargar(this, db, u"productos"_s, id, u"El producto ya no existe: puede que se haya eliminado."_s);
     if (rows.isEmpty()) {
         mId = QVariant();
-        prompts::warning(this, u"¡Atención!"_s, u"El producto ya no existe: puede que se haya eliminado."_s);
-        close();
         return false;
     }
     mId = id;

@@ -77,9 +77,11 @@ TEST(Writes, CustomersAndSuppliersChangeOneRecordAtATime)
     EXPECT_EQ(
         db.search_all(u"SELECT id, nombre, localidad FROM clientes ORDER BY id"_s),
         (Rows{{1LL, u"PEREZ"_s, QVariant()}, {2LL, u"PEREZ JUAN"_s, u"CENTRO"_s}, {3LL, u"GOMEZ"_s, QVariant()}}));
-    // A unique name (exact, case-sensitive) still works; a name nobody has changes nothing.
+    // A unique name (exact, case-sensitive) still works; a name nobody has, or an id no record has,
+    // changes nothing and is a failure.
     EXPECT_FALSE(db.update_client(u"clientes"_s, {{u"nom"_s, u"GOMEZ"_s}, {u"client_name"_s, u"GOMEZ ANA"_s}}));
-    EXPECT_FALSE(db.update_client(u"clientes"_s, {{u"nom"_s, u"gomez ana"_s}, {u"client_name"_s, u"Z"_s}}));
+    EXPECT_TRUE(db.update_client(u"clientes"_s, {{u"nom"_s, u"gomez ana"_s}, {u"client_name"_s, u"Z"_s}}));
+    EXPECT_TRUE(db.update_client(u"clientes"_s, {{u"id"_s, 99}, {u"client_name"_s, u"Z"_s}}));
     EXPECT_FALSE(db.delete_item(u"clientes"_s, 1, u"id"_s));
     EXPECT_FALSE(db.delete_item(u"clientes"_s, u"NADIE"_s, u"nombre"_s));
     EXPECT_EQ(db.search_all(u"SELECT nombre FROM clientes ORDER BY id"_s), (Rows{{u"PEREZ JUAN"_s}, {u"GOMEZ ANA"_s}}));

@@ -103,3 +103,20 @@ TEST(NumeroDecimal, PointOrCommaAndNothingElse)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Cuit, ElevenDigitsWithTheirCheckDigit)
+{
+    const std::pair<QString, bool> cases[] = {
+        {u"20123456786"_s, true},    {u"20-12345678-6"_s, true},   {u"30712345671"_s, true},
+        {u"27000000006"_s, true},    {u"20123456785"_s, false},    {u"20-12345678-5"_s, false},
+        {u"2012345678"_s, false},    {u"201234567860"_s, false},   {u"2012345678-6"_s, false},
+        {u"20 12345678 6"_s, false}, {u"20-1234567-86"_s, false},  {u""_s, false},
+        {u"ABCDEFGHIJK"_s, false},   {u"20--12345678-6"_s, false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(checks::es_cuit(text), expected) << text.toStdString();
+}
+
+} // namespace

@@ -159,7 +159,7 @@ TEST_F(Tables, RowMenusActOnTheirOwnRecordById)
     mw::elegir(table, 1, u"Editar"_s);
     EXPECT_EQ(table->currentRow(), 1);
     EXPECT_TRUE(app.actualizar_cliente->isVisible());
-    EXPECT_EQ(app.actualizar_cliente->client_name(), u"PEREZ"_s);
+    EXPECT_EQ(app.actualizar_cliente->nombre(), u"PEREZ"_s);
     EXPECT_EQ(app.actualizar_cliente->record_id(), QVariant(2LL));
 
     testkit::prompter().answerChoice(0);

@@ -17,6 +17,10 @@ bool es_numero(QStringView text);
 /// Whether @p text holds both "@" and ".", anywhere and in any order; nothing else is checked.
 bool es_email(QStringView text);
 
+/// Whether @p text is a CUIT (or CUIL): 11 digits, written together or as "NN-NNNNNNNN-N", whose
+/// last digit is the check digit of the first ten (weights 5 4 3 2 7 6 5 4 3 2, modulo 11).
+bool es_cuit(QStringView text);
+
 /// @p text read as a decimal number, as a shopkeeper types one: optional blanks around, an optional
 /// "-", digits with at most one decimal sign, a point or a comma ("12", "2,5", "0.75", ",5").
 /// Nothing for anything else: the empty text, thousands separators ("1.234,5"), exponents, "inf".
