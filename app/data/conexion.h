@@ -130,9 +130,9 @@ public:
     //   6 total, 7 met_pago, 8 id.
     // The trailing id lets the record pages address a record whose name or code is not unique.
     //
-    // Text searches match the typed text anywhere in the value, without regard to letter case,
-    // accented letters and Ñ included ("piña" finds "PIÑA"); "%" and "_" in the text act as the
-    // wildcards of SQL's LIKE.
+    // Text searches match the typed text anywhere in the value, ignoring letter case and accents
+    // in both directions ("maria" finds "María", "NUÑEZ" and "nunez" find "Núñez"; see
+    // data/plegado.h); "%" and "_" in the text act as the wildcards of SQL's LIKE.
 
     /// The closed set of filtered record lists that filter() offers; each has its own fixed
     /// statement, and the caller gives only values.

@@ -40,14 +40,14 @@ Rows Database::search_data(const QString& table, const QString& entrie)
     const QVariantList params{likePattern(entrie)};
     if (table == u"productos"_s)
         return search_all(u"SELECT "_s + kProductRow + u" FROM productos WHERE "_s
-                              + containsText({u"producto"_s, u"codigo"_s}, entrie) + u" ORDER BY codigo LIMIT 50"_s,
+                              + containsText({u"producto"_s, u"codigo"_s}) + u" ORDER BY codigo LIMIT 50"_s,
                           params);
     if (table == u"clientes"_s)
-        return search_all(u"SELECT "_s + kClientRow + u" FROM clientes WHERE "_s + containsText({u"nombre"_s}, entrie)
+        return search_all(u"SELECT "_s + kClientRow + u" FROM clientes WHERE "_s + containsText({u"nombre"_s})
                               + u" ORDER BY nombre LIMIT 50"_s,
                           params);
     return search_all(u"SELECT "_s + kSupplierRow + u" FROM proveedores WHERE "_s
-                          + containsText({u"nombre"_s, u"razon_social"_s}, entrie) + u" ORDER BY nombre LIMIT 50"_s,
+                          + containsText({u"nombre"_s, u"razon_social"_s}) + u" ORDER BY nombre LIMIT 50"_s,
                       params);
 }
 
@@ -144,8 +144,8 @@ Rows Database::get_product(const QString& column, const std::optional<QString>& 
                           {producto});
     if (!entrie)
         return {};
-    return search_all(u"SELECT "_s + *col + u", stock, id FROM productos WHERE "_s
-                          + containsText({*col, u"codigo"_s}, *entrie) + u" ORDER BY id"_s,
+    return search_all(u"SELECT "_s + *col + u", stock, id FROM productos WHERE "_s + containsText({*col, u"codigo"_s})
+                          + u" ORDER BY id"_s,
                       {likePattern(*entrie)});
 }
 

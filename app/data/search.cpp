@@ -98,7 +98,7 @@ qint64 Search::get_total_cards(Database& db, const QString& type)
 Rows Search::get_products_for_sell(Database& db, const QString& entrie)
 {
     return db.search_all(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos WHERE "_s
-                             + sqlite_util::containsText({u"producto"_s, u"codigo"_s}, entrie) + u" ORDER BY id"_s,
+                             + sqlite_util::containsText({u"producto"_s, u"codigo"_s}) + u" ORDER BY id"_s,
                          {sqlite_util::likePattern(entrie)});
 }
 

@@ -35,7 +35,8 @@
 /// - top debtor row (2): 0 nombre, 1 saldo_total;
 /// - best seller row (2): 0 producto, 1 total_vendido; out-of-stock row (2): 0 producto, 1 stock.
 /// Pages without a stated order come in storage (id) order, so consecutive pages line up.
-/// Text searches ignore letter case, accented letters and Ñ included; "%" and "_" act as wildcards.
+/// Text searches ignore letter case and accents in both directions (data/plegado.h); "%" and "_"
+/// act as wildcards.
 class Search
 {
 public:

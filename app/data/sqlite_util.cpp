@@ -1,12 +1,14 @@
 #include "data/sqlite_util.h"
 
 #include "data/conexion.h"
+#include "data/plegado.h"
 
 #include <QDateTime>
 #include <QDir>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -78,8 +80,22 @@ QVariant columnValue(const SQLite::Column& column)
     }
 }
 
-/// plegar(text): @p text with the case of every letter folded, for searches that ignore case beyond
-/// ASCII. ASCII letters come back as they are, since LIKE already ignores their case.
+/// The folded UTF-8 of each character from U+00C0 to U+00FF (C3 80 to C3 BF), the accented letters
+/// of Spanish text among them, as plegado::plegar gives it.
+const std::array<QByteArray, 64>& latin1Plegado()
+{
+    static const std::array<QByteArray, 64> tabla = [] {
+        std::array<QByteArray, 64> t;
+        for (char16_t c = 0xC0; c <= 0xFF; ++c)
+            t[c - 0xC0] = plegado::plegar(QStringView(&c, 1)).toUtf8();
+        return t;
+    }();
+    return tabla;
+}
+
+/// plegar(text): @p text folded as plegado::plegar folds it, for searches that ignore case and
+/// accents. ASCII letters may come back in either case, since LIKE ignores their case itself; a
+/// text of ASCII characters only comes back as it is, without a copy through Qt.
 void plegar(sqlite3_context* context, int /*argc*/, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
@@ -88,28 +104,32 @@ void plegar(sqlite3_context* context, int /*argc*/, sqlite3_value** argv)
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int length = sqlite3_value_bytes(argv[0]);
-    // Spanish text needs only the Latin-1 capitals (Á, É, Í, Ñ, Ó, Ú, Ü, ...: C3 80 to C3 9E in
-    // UTF-8, but for ×), which fold by adding 0x20 to their second byte. Any other letter beyond
-    // ASCII goes through Qt's full case folding.
+    // Spanish text needs only the Latin-1 letters (two bytes, C3 xx), which a table folds; any
+    // other character beyond ASCII sends the whole text through Qt.
     std::string folded;
+    bool changed = false;
     for (int i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80)
+        if (byte < 0x80) {
+            if (changed)
+                folded.push_back(text[i]);
             continue;
+        }
         const auto next = i + 1 < length ? static_cast<unsigned char>(text[i + 1]) : 0;
         if (byte != 0xC3 || next < 0x80 || next > 0xBF) {
-            const QByteArray full = QString::fromUtf8(text, length).toCaseFolded().toUtf8();
+            const QByteArray full = plegado::plegar(QString::fromUtf8(text, length)).toUtf8();
             sqlite3_result_text(context, full.constData(), static_cast<int>(full.size()), SQLITE_TRANSIENT);
             return;
         }
-        if (next <= 0x9E && next != 0x97) {
-            if (folded.empty())
-                folded.assign(text, static_cast<size_t>(length));
-            folded[static_cast<size_t>(i) + 1] = static_cast<char>(next + 0x20);
+        if (!changed) {
+            folded.assign(text, static_cast<size_t>(i));
+            changed = true;
         }
+        const QByteArray& letra = latin1Plegado()[next - 0x80];
+        folded.append(letra.constData(), static_cast<size_t>(letra.size()));
         ++i;
     }
-    if (folded.empty())
+    if (!changed)
         sqlite3_result_value(context, argv[0]);
     else
         sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
@@ -256,17 +276,14 @@ QStringList columnNames(SQLite::Database& con, const QString& table)
 
 QString likePattern(const QString& text)
 {
-    return u"%"_s + text.toCaseFolded() + u"%"_s;
+    return u"%"_s + plegado::plegar(text) + u"%"_s;
 }
 
-QString containsText(const QStringList& columns, const QString& text)
+QString containsText(const QStringList& columns)
 {
-    bool ascii = true;
-    for (const QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
     QStringList terms;
     for (const QString& column : columns)
-        terms << (ascii ? column : u"plegar("_s + column + u")"_s) + u" LIKE ?1"_s;
+        terms << u"plegar("_s + column + u") LIKE ?1"_s;
     return u"("_s + terms.join(u" OR "_s) + u")"_s;
 }
 

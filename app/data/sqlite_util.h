@@ -60,17 +60,15 @@ bool tableExists(SQLite::Database& con, const QString& name);
 /// The column names of @p table in table order (empty when the table does not exist).
 QStringList columnNames(SQLite::Database& con, const QString& table);
 
-/// The pattern of a text search: @p text, case-folded like plegar(), between two "%".
-/// Statements match it as `plegar(column) LIKE ?`: SQLite's LIKE ignores the case of ASCII letters
-/// only, so every connection has the SQL function plegar(text), which folds the case of every
-/// letter (Á→á, Ñ→ñ); "%" and "_" in the text keep their LIKE meaning.
+/// The pattern of a text search: @p text folded by plegado::plegar (case and accents), between two
+/// "%". Statements match it as `plegar(column) LIKE ?`: every connection has the SQL function
+/// plegar(text), which folds a stored text the same way (ASCII letters may keep their case, which
+/// LIKE ignores); "%" and "_" in the text keep their LIKE meaning.
 QString likePattern(const QString& text);
 
-/// The condition "one of @p columns contains @p text" over the pattern bound as ?1
-/// (likePattern(@p text)). A text of ASCII characters only needs no folding of the stored values,
-/// as LIKE ignores ASCII case itself: the statement then reads the columns directly, which is much
-/// faster over a large table.
-QString containsText(const QStringList& columns, const QString& text);
+/// The condition "one of @p columns contains the searched text" over the pattern bound as ?1
+/// (likePattern of the text).
+QString containsText(const QStringList& columns);
 
 /// Runs @p write, one write of the data store (its statements on a connection of its own, inside its
 /// own transaction when it has several). A database error or a write the program refuses (Refused)

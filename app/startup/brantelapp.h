@@ -154,6 +154,9 @@ public:
         QVariant value; ///< the filter's parameter (a category id, a text, or a pair of texts)
     };
 
+    /// The object name of the "Sin resultados para «…»" line of an empty search result.
+    static const QString kSinResultados;
+
     // ---- state ---------------------------------------------------------------------------------
 
     Ui ui;
@@ -264,7 +267,10 @@ public:
     void all_sells(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
     void all_suppliers(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
     void all_clients(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
-    /// The search bars: the first 50 matches of the upper-cased @p entrie.
+    /// The search bars: the first 50 matches of the upper-cased @p entrie (case and accents are
+    /// ignored both ways), replacing the page's filter (its box is cleared). No match empties the
+    /// table and shows the italic line "Sin resultados para «entrie»" over it (a QLabel named
+    /// kSinResultados, child of the table's viewport).
     void search_bar_prod(const QString& entrie);
     void search_bar_prov(const QString& entrie);
     void search_bar_cli(const QString& entrie);
@@ -419,6 +425,7 @@ private:
     };
     void first_page(const PaginaDeTabla& pagina, int offset, int limite, const QString& tag, bool first_load);
     void mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag);
+    void mostrar_busqueda(const Rows& rows, QTableWidget* table, const QString& Flag, const QString& entrie);
     void mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos, const QVariant& id);
     QWidget* boton_opciones(QTableWidget* tab, const QString& Flag);
     void cambio_semanal(const QVariant& cur, const QVariant& prev, QLabel* valor, QLabel* cambio, QLabel* flecha,

@@ -5,6 +5,7 @@
 #include "data/search.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -17,6 +18,11 @@ namespace {
 constexpr int kMargenScroll = 10;
 
 } // namespace
+
+/// The object name of the line that an empty search result shows over its table.
+const QString BrantelApp::kSinResultados = u"sinResultados"_s;
+
+namespace {} // namespace
 
 void BrantelApp::connect_scroll_event(QTableWidget* table, const QString& Flag)
 {
@@ -147,20 +153,47 @@ void BrantelApp::mostrar_lista_completa(const Rows& rows, QTableWidget* table, c
     mListasCompletas.insert(table);
 }
 
+void BrantelApp::mostrar_busqueda(const Rows& rows, QTableWidget* table, const QString& Flag, const QString& entrie)
+{
+    mostrar_lista_completa(rows, table, Flag);
+    if (!rows.isEmpty())
+        return;
+    // An empty table says why it is empty; show_data hides the line again with the next rows.
+    auto* aviso = table->viewport()->findChild<QLabel*>(kSinResultados, Qt::FindDirectChildrenOnly);
+    if (aviso == nullptr) {
+        aviso = new QLabel(table->viewport());
+        aviso->setObjectName(kSinResultados);
+        QFont letra = aviso->font();
+        letra.setItalic(true);
+        aviso->setFont(letra);
+        aviso->setAttribute(Qt::WA_TransparentForMouseEvents);
+        aviso->move(12, 10);
+    }
+    aviso->setText(u"Sin resultados para «"_s + entrie + u"»"_s);
+    aviso->adjustSize();
+    aviso->show();
+}
+
+// A search replaces the filter in force: its box is cleared, so that what the boxes show is always
+// what the table holds.
 void BrantelApp::search_bar_prod(const QString& entrie)
 {
-    const Rows rows = db.search_data(u"productos"_s, entrie.toUpper());
-    // With no match the product table keeps what it shows (and its paging).
-    if (!rows.isEmpty())
-        mostrar_lista_completa(rows, ui.tableProd, u"Productos"_s);
+    current_filter.active = false;
+    filtroproductos->setCurrentIndex(-1);
+    filtrocatcombo->hide();
+    mostrar_busqueda(db.search_data(u"productos"_s, entrie.toUpper()), ui.tableProd, u"Productos"_s, entrie);
 }
 
 void BrantelApp::search_bar_prov(const QString& entrie)
 {
-    mostrar_lista_completa(db.search_data(u"proveedores"_s, entrie.toUpper()), ui.tableSupp, u"Proveedores"_s);
+    current_filter.active = false;
+    mostrar_busqueda(db.search_data(u"proveedores"_s, entrie.toUpper()), ui.tableSupp, u"Proveedores"_s, entrie);
 }
 
 void BrantelApp::search_bar_cli(const QString& entrie)
 {
-    mostrar_lista_completa(db.search_data(u"clientes"_s, entrie.toUpper()), ui.tableCli, u"Clientes"_s);
+    current_filter.active = false;
+    if (ui.comboLocalidad->count() > 0)
+        ui.comboLocalidad->setCurrentIndex(0); // "--Seleccionar--"
+    mostrar_busqueda(db.search_data(u"clientes"_s, entrie.toUpper()), ui.tableCli, u"Clientes"_s, entrie);
 }

@@ -132,6 +132,8 @@ void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& 
         mListasCompletas.remove(tab);
     }
     anchos(tab, Flag);
+    if (auto* aviso = tab->viewport()->findChild<QLabel*>(kSinResultados, Qt::FindDirectChildrenOnly))
+        aviso->hide();
     if (datos.isEmpty()) {
         no_more_data = true;
     } else {

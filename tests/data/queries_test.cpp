@@ -156,7 +156,7 @@ TEST(Queries, PagesOfFiftyLineUp)
     EXPECT_EQ(db.filter(Database::Filtro::SinStock, {}, 0, 0).size(), 120);
 }
 
-TEST(Queries, SearchesIgnoreCaseOfSpanishLetters)
+TEST(Queries, SearchesIgnoreCaseAndAccentsOfSpanishLetters)
 {
     Database db = datatest::freshDatabase();
     const QStringList names = {u"PIÑA"_s,   u"Piña"_s,         u"piña"_s,   u"PINA"_s,
@@ -173,8 +173,10 @@ TEST(Queries, SearchesIgnoreCaseOfSpanishLetters)
             out << row.value(2).toString();
         return out;
     };
-    EXPECT_EQ(found(u"piña"_s), (QStringList{u"PIÑA"_s, u"Piña"_s, u"piña"_s}));
-    EXPECT_EQ(found(u"PIÑA"_s), (QStringList{u"PIÑA"_s, u"Piña"_s, u"piña"_s}));
+    EXPECT_EQ(found(u"piña"_s), (QStringList{u"PIÑA"_s, u"Piña"_s, u"piña"_s, u"PINA"_s}));
+    EXPECT_EQ(found(u"PIÑA"_s), (QStringList{u"PIÑA"_s, u"Piña"_s, u"piña"_s, u"PINA"_s}));
+    EXPECT_EQ(found(u"pina"_s), (QStringList{u"PIÑA"_s, u"Piña"_s, u"piña"_s, u"PINA"_s}));
+    EXPECT_EQ(found(u"azucar arabe"_s), QStringList{u"Azúcar ÁRABE"_s});
     EXPECT_EQ(found(u"aceite"_s), QStringList{u"ACEITE"_s});
     EXPECT_EQ(found(u"azúcar árabe"_s), QStringList{u"Azúcar ÁRABE"_s});
     EXPECT_EQ(found(u"o'n"_s), QStringList{u"O'Neill"_s});
@@ -184,8 +186,8 @@ TEST(Queries, SearchesIgnoreCaseOfSpanishLetters)
     QStringList searched;
     for (const Row& row : db.search_data(u"productos"_s, u"PIÑA"_s))
         searched << row.value(1).toString();
-    EXPECT_EQ(searched.size(), 3);
-    EXPECT_EQ(db.get_product(u"producto"_s, u"Piña"_s).size(), 3);
+    EXPECT_EQ(searched.size(), 4);
+    EXPECT_EQ(db.get_product(u"producto"_s, u"Piña"_s).size(), 4);
 
     ASSERT_FALSE(db.add_new(u"clientes"_s, {{u"NOMBRE"_s, u"Íñigo Núñez"_s}}));
     EXPECT_EQ(db.search_data(u"clientes"_s, u"ÍÑIGO NÚÑEZ"_s).size(), 1);

@@ -163,8 +163,8 @@ TEST_F(Paging, SearchBarsUpperCaseTheTextAndTreatNoMatchByPage)
     const QList<Busqueda> casos{
         {"todo", u""_s, {u"F1"_s, u"Y1"_s}, {u"STRASSE"_s, u"ÑANDÚ"_s}},
         {"minúsculas y acentos", u"ñandú"_s, {u"Y1"_s}, {u"ÑANDÚ"_s}},
-        {"mayúsculas de ß", u"straße"_s, {u"Y1"_s}, {u"STRASSE"_s}},
-        {"sin coincidencias", u"zzz"_s, {u"Y1"_s}, {}},
+        {"mayúsculas de ß", u"straße"_s, {}, {u"STRASSE"_s}},
+        {"sin coincidencias", u"zzz"_s, {}, {}},
     };
     BrantelApp app;
     for (const Busqueda& caso : casos) {
