@@ -223,6 +223,15 @@ double Search::get_total_sale_price(Database& db, const QString& type)
     return total(db, u"precio_venta"_s, type);
 }
 
+double Search::get_sells_total(Database& db, const QString& desde, const QString& hasta)
+{
+    if (desde.isEmpty() || hasta.isEmpty())
+        return first(db.search_all(u"SELECT SUM(total) FROM ventas"_s)).toDouble();
+    return first(db.search_all(u"SELECT SUM(total) FROM ventas WHERE fecha BETWEEN ? AND ?"_s,
+                               {desde + u" 00:00:00"_s, hasta + u" 23:59:59"_s}))
+        .toDouble();
+}
+
 QPair<QVariant, QVariant> Search::get_profit_week(Database& db)
 {
     const auto [current, previous] = weeks(db, u"SUM(total) AS total_ventas"_s, u"ventas"_s, u"fecha"_s);

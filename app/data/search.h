@@ -113,6 +113,11 @@ public:
     // Week windows (timestamps are local time, so the windows are too): this week is today and the
     // 6 days before it (and any later date); last week the 7 days before that.
 
+    /// The SUM of the totals of every sale, or of the sales of the days from @p desde to @p hasta
+    /// ("yyyy-MM-dd", 00:00:00 of the first to 23:59:59 of the last) when both are given; 0 when
+    /// there is none. One query, whatever the number of sales.
+    static double get_sells_total(Database& db, const QString& desde = {}, const QString& hasta = {});
+
     /// (last week's sales total, this week's sales total); a null QVariant for a week without sales.
     static QPair<QVariant, QVariant> get_profit_week(Database& db);
     /// (customers created this week, last week).

@@ -221,7 +221,7 @@ public:
     /// True once a page query came back empty: scrolling then loads nothing until the next first
     /// load of any table.
     bool no_more_data = false;
-    /// The running sum of the totals shown in the sales table.
+    /// The total of every sale of the filter in force, as the sales total label shows it.
     double total = 0.0;
     /// The start and end dates ("yyyy-MM-dd") of the last sales date filter.
     QString fechaIn;
@@ -243,8 +243,9 @@ public:
 
     /// Writes @p datos (rows in the layout of @p Flag: "Productos", "Ventas", "Proveedores", anything
     /// else for customers) into @p tab from row @p offset, emptying it first when @p first_load; each
-    /// row gets its "Opción" menu and keeps its record's id. Sales also update the total label,
-    /// counting on from @p totalVentas.
+    /// row gets its "Opción" menu and keeps its record's id. A first page of sales (offset 0) also
+    /// sets the total label to the total of every sale of the filter in force (one query);
+    /// @p totalVentas is not used.
     void show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double totalVentas = 0.0, int offset = 0,
                    bool first_load = false);
     /// The record id kept with @p row of @p tab; null when the row has none.
@@ -425,6 +426,8 @@ private:
     };
     void first_page(const PaginaDeTabla& pagina, int offset, int limite, const QString& tag, bool first_load);
     void mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag);
+    /// The total of every sale of the filter in force (all sales, or the date filter's range).
+    double total_de_ventas();
     void mostrar_busqueda(const Rows& rows, QTableWidget* table, const QString& Flag, const QString& entrie);
     void mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos, const QVariant& id);
     QWidget* boton_opciones(QTableWidget* tab, const QString& Flag);

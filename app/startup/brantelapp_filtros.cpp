@@ -128,6 +128,10 @@ void BrantelApp::filter_proveedor()
 
 void BrantelApp::filter_sells()
 {
+    if (fechaInicio->date() > fechaFin->date()) {
+        prompts::warning(this, u"¡Atención!"_s, u"La fecha de inicio no puede ser posterior a la fecha de fin."_s);
+        return;
+    }
     fechaIn = fechaInicio->date().toString(u"yyyy-MM-dd"_s);
     fechaFi = fechaFin->date().toString(u"yyyy-MM-dd"_s);
     current_filter.active = true;

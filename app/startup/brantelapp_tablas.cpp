@@ -115,14 +115,23 @@ QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const 
 
 } // namespace
 
+double BrantelApp::total_de_ventas()
+{
+    if (current_filter.active && current_filter.type == u"fecha_venta"_s) {
+        const QStringList bounds = current_filter.value.toStringList();
+        return Search::get_sells_total(db, bounds.value(0).left(10), bounds.value(1).left(10));
+    }
+    return Search::get_sells_total(db);
+}
+
 QVariant BrantelApp::record_id(const QTableWidget* tab, int row)
 {
     const QTableWidgetItem* item = tab->item(row, 1);
     return item ? item->data(kIdRole) : QVariant();
 }
 
-void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double totalVentas, int offset,
-                           bool first_load)
+void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double /*totalVentas*/,
+                           int offset, bool first_load)
 {
     const QString moneda = Search::get_currency(db);
     if (first_load) {
@@ -138,19 +147,17 @@ void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& 
         no_more_data = true;
     } else {
         tab->setRowCount(tab->rowCount() + static_cast<int>(datos.size()));
-        total = totalVentas;
         Nombres nombres(db);
         for (int i = 0; i < datos.size(); ++i) {
             const Row& row = datos[i];
             mostrar_fila(tab, Flag, offset + i, textos(nombres, row, Flag, moneda), row.value(idColumn(Flag)));
-            // The label counts the stored totals; a sale without a total adds nothing.
-            if (Flag == u"Ventas"_s)
-                total += row.value(6).toDouble();
         }
     }
-    if (Flag == u"Ventas"_s) {
-        const double shown = tab->rowCount() > 0 ? total : 0.0;
-        ui.totalVentas->setText(moneda + QString::fromStdString(korvent::fixed(shown, 2)));
+    // The label is the total of every sale of the filter in force, not of the rows loaded so far: it
+    // is computed once per first page and stays while further pages come in.
+    if (Flag == u"Ventas"_s && offset == 0) {
+        total = total_de_ventas();
+        ui.totalVentas->setText(moneda + QString::fromStdString(korvent::fixed(total, 2)));
     }
 }
 

@@ -167,7 +167,6 @@ TEST_F(Filters, SalesByDateRangeTakeWholeDays)
     const QList<RangoDeVentas> casos{
         {"de anteayer a ayer, con la venta de medianoche", -2, -1, {u"2"_s, u"3"_s, u"4"_s}},
         {"un solo día", -3, -3, {u"1"_s}},
-        {"inicio después del fin", 0, -3, {}},
     };
     BrantelApp app;
     app.ventas->click();
