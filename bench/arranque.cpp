@@ -40,6 +40,7 @@ void fillShop()
     Database().verificar();
     SQLite::Database con(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
     SQLite::Transaction transaction(con);
+    con.exec("UPDATE configuracion SET nombre_negocio = 'Almacén La Esquina'");
     con.exec("INSERT INTO categorias (nombre) VALUES ('Almacén'), ('Bebidas'), ('Limpieza')");
     SQLite::Statement product(con, "INSERT INTO productos (codigo, producto, precio_compra, precio_venta, entradas, "
                                    "stock, categoria_id, fecha_creacion) VALUES (?, ?, 100, 150, 50, 50, ?, "

@@ -38,6 +38,10 @@ void firststeps::guardar_config()
     beginTrace();
     try {
         const TraceStep step(u"firststeps::guardar_config"_s);
+        if (nombreNegocio->text().trimmed().isEmpty()) {
+            prompts::warning(this, u"¡Atención!"_s, u"Ingresá el nombre de tu negocio"_s);
+            return;
+        }
         // A write that fails keeps the dialog open with the reason: the user can try again, or close
         // it, and the settings are not taken as saved.
         if (db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = ?, moneda = ?, idioma = ? WHERE id = 1"_s,

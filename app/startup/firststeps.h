@@ -17,7 +17,7 @@ class QPushButton;
 /// chosen symbol itself is stored in the settings row.
 extern const QStringList CURRENCY_SYMBOLS;
 
-/// The first-run dialog: shown when the installation has no database folder yet. No parent.
+/// The first-run dialog: shown until it has been saved once (see primeros_pasos_pendientes). No parent.
 ///
 /// Its constructor creates the database (`verificar`: the folder "data/db", the file, every table
 /// and the default settings row) before the user does anything, then loads the protected
@@ -34,7 +34,8 @@ public:
     /// Appends the entries of CURRENCY_SYMBOLS, in order, to `moneda`.
     void combomonedas();
 
-    /// The slot of `guardar`: stores the three settings, closes the dialog, then makes the main
+    /// The slot of `guardar`: a blank business name is refused ("Ingresá el nombre de tu negocio",
+    /// the dialog stays open); otherwise stores the three settings, closes the dialog, then makes the main
     /// window, keeps it in `root` and shows it. A failed write is shown in a critical box with the
     /// database's message, and the dialog stays open with what the user entered. Nothing
     /// escapes the slot: a failure (the main window's construction, a database that cannot be

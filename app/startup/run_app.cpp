@@ -1,11 +1,12 @@
 #include "startup/run_app.h"
 
+#include "data/conexion.h"
+#include "data/search.h"
 #include "platform/prompts.h"
 #include "startup/brantelapp.h"
 #include "startup/errorlog.h"
 #include "startup/firststeps.h"
 #include "startup/trace.h"
-#include "startup/utils.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,6 +27,16 @@ int fatalStartupError(const std::exception_ptr& error, bool showBox)
     return 1;
 }
 
+bool primeros_pasos_pendientes()
+{
+    // A dialog closed without saving leaves the database it created, with no business name: the
+    // next start shows the dialog again. A name saved by any version, even an empty one, counts.
+    if (!QFileInfo(Database::ruta_archivo()).isFile())
+        return true;
+    Database db;
+    return Search::get_business_name(db).isNull();
+}
+
 int start_program(QApplication& app)
 {
     std::unique_ptr<firststeps> dialog;
@@ -33,8 +44,7 @@ int start_program(QApplication& app)
     beginTrace();
     try {
         const TraceStep step(u"run_app"_s);
-        // Only the folder counts: an installation that got this far once never sees the dialog again.
-        if (!QFileInfo(executable_dir_path(u"data/db"_s)).isDir()) {
+        if (primeros_pasos_pendientes()) {
             dialog = traced(u"construir el diálogo de primeros pasos (firststeps)"_s,
                             [] { return std::make_unique<firststeps>(); });
             dialog->exec();

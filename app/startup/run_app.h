@@ -10,12 +10,16 @@ class QApplication;
 /// @return the process's exit status.
 int run_app(int& argc, char** argv);
 
-/// The start on an existing application object: when the folder "data/db" is missing the first-run
+/// Whether the first-run dialog has still to be saved once: no database file yet, or a settings row
+/// that holds no business name (the dialog was closed without saving, or the row cannot be read).
+bool primeros_pasos_pendientes();
+
+/// The start on an existing application object: while primeros_pasos_pendientes() the first-run
 /// dialog runs modally (and on save opens the main window), otherwise the main window is made and
 /// shown; then the event loop runs.
 /// @return the event loop's result; 0 at once when the first-run dialog is closed without saving
-/// (the database it created stays); 1 after a fatal start-up error (see fatalStartupError), which
-/// also covers a failure of the main window built by the first-run dialog's save.
+/// (the database it created stays, and the dialog comes back at the next start); 1 after a fatal start-up error (see
+/// fatalStartupError), which also covers a failure of the main window built by the first-run dialog's save.
 int start_program(QApplication& app);
 
 /// The fatal start-up path: writes "Error crítico: " + the error's message + "\n\nTraceback:\n" +

@@ -93,7 +93,7 @@ TEST(FirstRun, SaveStoresTheThreeSettingsAndOpensTheMainWindow)
     };
     const Case cases[] = {
         {"name, R$ and another language", u"Kiosco Ñandú"_s, u"R$"_s, u"English"_s, u"R$"_s, u"English"_s},
-        {"nothing touched: empty name, $", u""_s, std::nullopt, std::nullopt, u"$"_s, u"Español"_s},
+        {"only the name typed: $", u"Kiosco"_s, std::nullopt, std::nullopt, u"$"_s, u"Español"_s},
         {"a name kept as typed", u"  Almacén  "_s, u"€"_s, std::nullopt, u"€"_s, u"Español"_s},
     };
     provisionUser();
@@ -120,7 +120,7 @@ TEST(FirstRun, SaveStoresTheThreeSettingsAndOpensTheMainWindow)
     EXPECT_TRUE(errorLog().isEmpty());
 }
 
-TEST(FirstRun, ClosingWithoutSavingEndsWithZeroAndTheNextStartOpensTheMainWindow)
+TEST(FirstRun, TheDialogComesBackUntilItHasBeenSavedOnce)
 {
     provisionUser();
     // Closed from the title bar: nothing saved, no main window, and the start ends at once (were
@@ -133,11 +133,33 @@ TEST(FirstRun, ClosingWithoutSavingEndsWithZeroAndTheNextStartOpensTheMainWindow
     EXPECT_TRUE(row[0].isNull());
     EXPECT_EQ(row[1], u"$"_s);
 
-    // The database folder stays, so the next start goes straight to the main window.
+    // The database stays, but the dialog comes back; a blank name is refused and keeps it open.
+    bool refused = false;
+    testkit::whenModal([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<firststeps*>(modal), nullptr);
+        fillAndSave(modal, u"   "_s, u"R$"_s, std::nullopt);
+        EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Warning);
+        EXPECT_EQ(testkit::prompter().last().text, u"Ingresá el nombre de tu negocio"_s);
+        EXPECT_TRUE(modal->isVisible());
+        EXPECT_TRUE(settingsRow().value(0).isNull());
+        refused = true;
+        fillAndSave(modal, u"Kiosco"_s, u"R$"_s, std::nullopt);
+    });
     bool mainWindowShown = false;
+    closeWhenShown<BrantelApp>(mainWindowShown);
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(mainWindowShown);
+    EXPECT_EQ(settingsRow().value(0), u"Kiosco"_s);
+
+    // Saved once: the next start goes straight to the main window.
+    mainWindowShown = false;
     closeWhenShown<BrantelApp>(mainWindowShown, [](BrantelApp*) {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            EXPECT_EQ(qobject_cast<firststeps*>(widget), nullptr);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<firststeps*>(widget)) {
+                EXPECT_FALSE(dialog->isVisible());
+            }
+        }
     });
     EXPECT_EQ(startProgram(), 0);
     EXPECT_TRUE(mainWindowShown);
@@ -173,15 +195,16 @@ TEST(FirstRun, AFailedSaveKeepsTheDialogOpenWithTheReason)
     EXPECT_EQ(settingsRow().value(1), u"$"_s);
 }
 
-TEST(MainWindow, AnEmptyDatabaseFolderOpensTheMainWindowWhichCreatesTheDatabase)
+TEST(MainWindow, ADatabaseSavedWithoutANameByAnOlderVersionOpensTheMainWindow)
 {
     provisionUser();
-    QDir().mkpath(u"data/db"_s);
+    Database db;
+    db.verificar();
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = ''"_s));
     bool mainWindowShown = false;
     closeWhenShown<BrantelApp>(mainWindowShown);
     EXPECT_EQ(startProgram(), 0);
     EXPECT_TRUE(mainWindowShown);
-    EXPECT_EQ(settingsRow().size(), 6);
 }
 
 /// Breaks the protected environment in the way @p kind names.
@@ -208,8 +231,11 @@ TEST(FatalStart, ABrokenProtectedEnvironmentIsLoggedShownAndEndsWithOne)
             QFile::remove(u"error_log.txt"_s);
             testkit::prompter().reset();
             provisionUser();
-            if (!firstRun)
-                QDir().mkpath(u"data/db"_s);
+            if (!firstRun) {
+                Database saved;
+                saved.verificar();
+                ASSERT_FALSE(saved.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = 'Kiosco'"_s));
+            }
             const QString keys[] = {QString::fromLatin1(Encrypt().cargar_clave()),
                                     QString::fromUtf8(testkit::readFile(userFile(u"clave_en.key"_s).toStdString()))};
             breakProtectedEnvironment(kind);
