@@ -347,8 +347,8 @@ public:
     /// Fills the settings dialog from the stored settings (unsaved edits are dropped) and brings it
     /// to the front.
     void config_dialog();
-    /// Saves the settings dialog. A failed save warns and leaves the dialog open with the user's
-    /// entries; a saved one closes it, brings the windows in line (aplicar_configuracion) and shows
+    /// Saves the settings dialog. A field the dialog refuses (config::campo_rechazado) or a failed
+    /// save warns and leaves the dialog open with the user's entries; a saved one closes it, brings the windows in line (aplicar_configuracion) and shows
     /// the dashboard again.
     virtual void actualizar_config();
     /// The sale window's invoicing and customer panels and the invoice button follow the stored

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using datatest::value;
 
@@ -79,6 +81,53 @@ TEST_F(MainWindowSettings, AFailedSaveWarnsAndKeepsTheDialogOpen)
     EXPECT_TRUE(app.config->checkFact()->isChecked());
     EXPECT_EQ(app.viewstable->currentIndex(), 2);
     EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant());
+}
+
+TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
+{
+    struct Caso
+    {
+        const char* que;
+        std::function<void(config&)> escribir;
+        QString aviso;
+    };
+    const QList<Caso> casos{
+        {"MercadoPago sin token", [](config& c) { c.checkMP()->setChecked(true); },
+         u"Para activar MercadoPago ingresá el token de acceso"_s},
+        {"CUIT con otro dígito verificador", [](config& c) { c.cuit()->setText(u"20123456785"_s); },
+         u"El CUIT no es válido"_s},
+        {"CUIT corto", [](config& c) { c.cuit()->setText(u"2012345678"_s); }, u"El CUIT no es válido"_s},
+        {"email sin arroba", [](config& c) { c.correo()->setText(u"ventas.nandu.com"_s); }, u"El email no es válido"_s},
+        {"teléfono con letras", [](config& c) { c.telefono()->setText(u"351 CASA"_s); }, u"El teléfono no es válido"_s},
+    };
+    BrantelApp app;
+    app.show();
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.que);
+        app.ajustes->click();
+        app.config->nombreNegocio()->setText(u"No se guarda"_s);
+        caso.escribir(*app.config);
+        testkit::prompter().reset();
+        app.config->updateConfigBtn()->click();
+        ASSERT_EQ(testkit::prompter().shown().size(), 1);
+        EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Warning);
+        EXPECT_EQ(testkit::prompter().last().text, caso.aviso);
+        EXPECT_TRUE(app.config->isVisible());
+        EXPECT_EQ(app.config->nombreNegocio()->text(), u"No se guarda"_s);
+        EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant());
+    }
+
+    // A valid CUIT, e-mail and telephone, or empty ones, are saved.
+    for (const QString& cuit : {u"20123456786"_s, u""_s}) {
+        app.ajustes->click();
+        app.config->nombreNegocio()->setText(u"Kiosco"_s);
+        app.config->cuit()->setText(cuit);
+        app.config->correo()->setText(cuit.isEmpty() ? QString() : u"ventas@nandu.com.ar"_s);
+        app.config->telefono()->setText(cuit.isEmpty() ? QString() : u"3514445566"_s);
+        app.config->updateConfigBtn()->click();
+        EXPECT_FALSE(app.config->isVisible());
+        EXPECT_EQ(value(u"SELECT cuit FROM configuracion"_s), QVariant(cuit));
+    }
 }
 
 TEST_F(MainWindowSettings, ARestoredBackupIsWhatEveryWindowShows)

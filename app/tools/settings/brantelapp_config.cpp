@@ -19,6 +19,11 @@ void BrantelApp::config_dialog()
 
 void BrantelApp::actualizar_config()
 {
+    // A refused field keeps the dialog open, on its tab, and says which.
+    if (const std::optional<QString> motivo = config->campo_rechazado()) {
+        prompts::warning(config.get(), u"¡Atención!"_s, *motivo);
+        return;
+    }
     if (config->updateData()) {
         prompts::warning(this, u"¡Atención!"_s, u"Error: No se pudo actualizar la configuración"_s);
         return;

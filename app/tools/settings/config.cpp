@@ -1,5 +1,6 @@
 #include "tools/settings/config.h"
 
+#include "contacts/campos.h"
 #include "data/version.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
@@ -221,6 +222,33 @@ void config::llenar_campos(const QVariantList& fila)
     // The data store hands the token over in clear (it keeps it protected).
     mAccTok->setText(texto(fila.value(11)));
     mAlerta->hide();
+}
+
+std::optional<QString> config::campo_rechazado()
+{
+    struct Regla
+    {
+        QLineEdit* campo;
+        bool aceptado;
+        QString motivo;
+    };
+    const Regla reglas[] = {
+        {mAccTok, mCheckMP->checkState() == Qt::Unchecked || !mAccTok->text().isEmpty(),
+         u"Para activar MercadoPago ingresá el token de acceso"_s},
+        {mCuit, campos::valido(campos::Tipo::Cuit, mCuit->text()), u"El CUIT no es válido"_s},
+        {mCorreo, campos::valido(campos::Tipo::Email, mCorreo->text()), u"El email no es válido"_s},
+        {mTelefono, campos::valido(campos::Tipo::Telefono, mTelefono->text()), u"El teléfono no es válido"_s},
+    };
+    for (const Regla& regla : reglas) {
+        if (regla.aceptado)
+            continue;
+        for (int i = 0; i < mConfigtabs->count(); ++i)
+            if (mConfigtabs->widget(i)->isAncestorOf(regla.campo))
+                mConfigtabs->setCurrentIndex(i);
+        regla.campo->setFocus();
+        return regla.motivo;
+    }
+    return std::nullopt;
 }
 
 bool config::updateData()

@@ -3,8 +3,10 @@
 #include "data/conexion.h"
 
 #include <QDialog>
+
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 class QCheckBox;
 class QCloseEvent;
@@ -57,6 +59,12 @@ public:
     /// label, logo, then every field from the settings row (nothing more when there is no row).
     /// @throw DatabaseError when the database file cannot be opened.
     void init_dialog();
+
+    /// The first field that a save must refuse, with the text that says which, and the field is
+    /// brought into view with the focus: MercadoPago switched on with an empty token, a CUIT that is
+    /// not 11 digits with their check digit, an e-mail or a telephone that the contact dialogs would
+    /// refuse (an empty CUIT, e-mail or telephone is accepted). Nothing when the save may go on.
+    [[nodiscard]] std::optional<QString> campo_rechazado();
 
     /// Writes the fields into the settings row. MercadoPago stays on only with a token (an
     /// unchecked box is shown when it was switched off for want of one). Shows the first tab.
