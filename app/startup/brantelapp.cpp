@@ -337,6 +337,23 @@ void BrantelApp::sidebar_buttons_style()
         grupo->addButton(button);
     for (QPushButton* button : botones)
         button->setStyleSheet(kSidebarStyle);
+    connect(viewstable, &QStackedWidget::currentChanged, this, &BrantelApp::marcar_pagina_actual, Qt::UniqueConnection);
+    config->installEventFilter(this);
+}
+
+void BrantelApp::marcar_pagina_actual()
+{
+    const QList<QPushButton*> botones{dashboard, ventas, productos, proveedores, clientes};
+    const int pagina = viewstable->currentIndex();
+    if (pagina >= 0 && pagina < botones.size())
+        botones[pagina]->setChecked(true);
+}
+
+bool BrantelApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == config.get() && event->type() == QEvent::Hide)
+        marcar_pagina_actual();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void BrantelApp::mostrarPantallaCompleta()

@@ -238,6 +238,9 @@ public:
     void sidebar_buttons_style();
     /// Shows the window maximised.
     void mostrarPantallaCompleta();
+    /// Highlights the sidebar button of the page shown, however the page was switched (the sidebar,
+    /// a notification card, the settings dialog closing).
+    void marcar_pagina_actual();
 
     // ---- record tables, paging, search bars (brantelapp_tablas.cpp, brantelapp_paginas.cpp) ----
 
@@ -348,8 +351,8 @@ public:
     /// to the front.
     void config_dialog();
     /// Saves the settings dialog. A field the dialog refuses (config::campo_rechazado) or a failed
-    /// save warns and leaves the dialog open with the user's entries; a saved one closes it, brings the windows in line (aplicar_configuracion) and shows
-    /// the dashboard again.
+    /// save warns and leaves the dialog open with the user's entries; a saved one closes it, brings the windows in line
+    /// (aplicar_configuracion) and shows the dashboard again.
     virtual void actualizar_config();
     /// The sale window's invoicing and customer panels and the invoice button follow the stored
     /// invoicing switch; the sale window's lists are filled again (the MercadoPago methods follow
@@ -399,6 +402,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// When the settings dialog hides, the sidebar highlights the page shown again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tomar_widgets();

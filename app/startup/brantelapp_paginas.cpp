@@ -98,6 +98,7 @@ void BrantelApp::refresh(const QString& Flag)
     current_filter.active = false;
     if (Flag == u"producto"_s) {
         filtroproductos->setCurrentIndex(-1);
+        filtrocatcombo->hide();
         all_products(0, 50, {}, true);
     } else if (Flag == u"ventas"_s) {
         all_sells(0, 50, {}, true);

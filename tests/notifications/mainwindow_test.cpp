@@ -125,6 +125,7 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     EXPECT_EQ(app.current_filter.type, u"sin_stock"_s);
     EXPECT_EQ(app.filtroproductos->currentIndex(), 1);
     EXPECT_EQ(codigos(), QStringList{u"CERO"_s});
+    EXPECT_TRUE(app.productos->isChecked()); // the sidebar marks the page the card opened
 
     pulsar_primera(app); // "Stock Escaso"
     EXPECT_EQ(app.current_filter.type, u"escasos"_s);
@@ -141,8 +142,8 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     ASSERT_EQ(app.ui.tableCli->rowCount(), 1);
     EXPECT_EQ(app.ui.tableCli->item(0, 1)->text(), u"DEUDOR"_s);
 
-    // Only the page changed: the sidebar still marks the start page.
-    EXPECT_TRUE(app.dashboard->isChecked());
+    EXPECT_TRUE(app.clientes->isChecked());
+    EXPECT_FALSE(app.dashboard->isChecked());
 
     app.notification_btn->click();
     auto* vacio = qobject_cast<QLabel*>(app.notification_widget->notifications_layout()->itemAt(0)->widget());
