@@ -4,7 +4,11 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: run test fuzz build deps format clean
+# The program folder `make run` installs into and starts from. The shop's data (database, backups,
+# barcodes) lives there, outside the build tree, so a rebuild or `make clean` never touches it.
+PROGRAM_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/Brantel-programa
+
+.PHONY: run test fuzz build install-program deps format clean
 
 deps:
 	scripts/install-deps
@@ -13,10 +17,16 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTEL_TESTS=OFF -DBRANTEL_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the program from its program folder, which holds its forms and images, after putting the
-# per-user key files and protected environment in place when they are missing.
+# Copies the built program into PROGRAM_DIR (its forms, images and translations beside it); the
+# shop's data already there stays as it is.
+install-program:
+	cmake --install $(BUILD) --prefix "$(PROGRAM_DIR)"
+
+# Installs the program and starts it from its program folder, after putting the per-user key files
+# and protected environment in place when they are missing.
 run: build
-	cd $(BUILD)/bin && ./brantel-provision && ./brantel
+	$(MAKE) --no-print-directory install-program
+	cd "$(PROGRAM_DIR)" && ./brantel-provision && ./brantel
 
 # Builds everything (program, drivers, tests, benchmarks) with the sanitizers on and runs the suite.
 test: deps
