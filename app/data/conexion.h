@@ -304,6 +304,32 @@ public:
     /// `salidas`, only while the stock stays at 0 or more.
     MovimientoStock mover_stock(const QVariant& id, double cantidad, const QString& flag);
 
+    // ---- current accounts ----------------------------------------------------------------------
+
+    /// What registrar_pago did.
+    enum class Pago {
+        Hecho,              ///< the payment is stored
+        MontoNoPositivo,    ///< an amount of 0 or less: nothing stored
+        SinDeuda,           ///< the customer owes nothing: nothing stored
+        SuperaDeuda,        ///< more than the customer owes: nothing stored
+        ClienteInexistente, ///< no customer has the id: nothing stored
+        Fallo,              ///< the database refused the write (line on standard output)
+    };
+
+    /// What the customer @p cliente_id owes: the sum of `haber` minus the sum of `pago` of its
+    /// movements, rounded to the cent; 0 for a customer without movements (or a failed read).
+    double deuda_cliente(const QVariant& cliente_id);
+
+    /// Stores a payment of @p monto (rounded to the cent) by the customer @p cliente_id as one
+    /// movement of `cuenta_corriente` (haber 0, pago and saldo −pago, now as `fecha`, no sale),
+    /// after checking, in the same transaction, that the amount is above 0 and at most the debt.
+    Pago registrar_pago(const QVariant& cliente_id, double monto, const QString& metodo_pago,
+                        const QString& observaciones);
+
+    /// Deletes the movement @p id of the customer @p cliente_id (one row, or nothing).
+    /// @return the error flag: true also when no such movement is stored (deleted meanwhile).
+    bool eliminar_movimiento(const QVariant& id, const QVariant& cliente_id);
+
     /// Deletes the sale whose header (`ventas` row) has the id @p id, in one transaction: every
     /// line of the sale gives its quantity back to its product (stock += cantidad, salidas −=
     /// cantidad; lines of products that no longer exist give nothing), the lines are deleted, and

@@ -137,8 +137,8 @@ Rows Search::get_productos_de_venta(Database& db, const QVariant& venta_num)
 
 Rows Search::get_cuentaCorriente_cliente(Database& db, const QVariant& id)
 {
-    return db.search_all(u"SELECT fecha, haber, pago, saldo, metodo_pago, observaciones FROM cuenta_corriente "
-                         u"WHERE cliente_id = ? ORDER BY id"_s,
+    return db.search_all(u"SELECT fecha, haber, pago, saldo, metodo_pago, observaciones, id, venta_num "
+                         u"FROM cuenta_corriente WHERE cliente_id = ? ORDER BY id"_s,
                          {id});
 }
 

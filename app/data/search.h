@@ -26,7 +26,8 @@
 ///   5 telefono, 6 email, 7 iva, 8 estado, 9 id;
 /// - client list row (8 + id): 0 nombre, 1 direccion, 2 localidad, 3 telefono, 4 email, 5 iva,
 ///   6 provincia, 7 dni, 8 id;
-/// - account movement row (6): 0 fecha, 1 haber, 2 pago, 3 saldo, 4 metodo_pago, 5 observaciones;
+/// - account movement row (6 + 2): 0 fecha, 1 haber, 2 pago, 3 saldo, 4 metodo_pago, 5 observaciones,
+///   6 the movement's id, 7 venta_num (the sale of a charge; null for a payment);
 /// - sale line row (4): 0 codigo_producto, 1 producto, 2 precio_venta, 3 cantidad;
 /// - sale search row (6): 0 id, 1 codigo, 2 producto, 3 precio_venta, 4 stock, 5 precio_may;
 /// - customer fields row (5): 0 dni, 1 direccion, 2 localidad, 3 provincia, 4 iva;

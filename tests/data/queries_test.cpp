@@ -111,7 +111,7 @@ TEST(Queries, EveryRowComesInItsColumnOrder)
     EXPECT_EQ(Search::get_sells_details(db, u"1"_s), line);
     EXPECT_EQ(Search::get_productos_de_venta(db, 1), line);
     EXPECT_EQ(Search::get_cuentaCorriente_cliente(db, 1),
-              (Rows{{u"2024-05-01 10:00:00"_s, 30.0, 10.0, 20.0, u"Efectivo"_s, u"obs"_s}}));
+              (Rows{{u"2024-05-01 10:00:00"_s, 30.0, 10.0, 20.0, u"Efectivo"_s, u"obs"_s, 1LL, 1LL}}));
     EXPECT_EQ(Search::venta_num_cuentaCorriente(db, u"2024-05-01 10:00:00"_s), (Rows{{1LL}}));
     EXPECT_TRUE(Search::venta_num_cuentaCorriente(db, u"2024-05-01 10:00"_s).isEmpty());
     EXPECT_EQ(Search::get_cliente_localidad(db), (Rows{{u"Centro"_s}}));

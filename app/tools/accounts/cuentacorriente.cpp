@@ -1,17 +1,231 @@
 #include "tools/accounts/cuentacorriente.h"
 
-#include "ui/standin.h"
+#include "data/importes.h"
+#include "data/search.h"
+#include "platform/prompts.h"
+#include "startup/celdas.h"
+#include "tools/accounts/ventanaproductos.h"
+#include "tools/tools.h"
+#include "ui/formloader.h"
+#include "ui/slotguard.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 
 using namespace Qt::StringLiterals;
 
-cuentaCorriente::cuentaCorriente()
+namespace {
+
+// What column 0 of each row keeps besides its text: the movement's id, its sale and its charge.
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kVentaRole = Qt::UserRole + 1;
+constexpr int kHaberRole = Qt::UserRole + 2;
+
+const QString kAtencion = u"¡Atención!"_s;
+
+} // namespace
+
+cuentaCorriente::cuentaCorriente() : tools(std::make_unique<Tools>(this))
 {
-    standin::preparar(this, u"Cuenta corriente"_s);
+    forms::loadInto(this, u"cuentaCorriente.ui"_s);
+    mCliente = forms::find<QLabel>(this, u"clienteName"_s);
+    mTotalDeuda = forms::find<QLabel>(this, u"deuda"_s);
+    mTotalPagado = forms::find<QLabel>(this, u"pagado"_s);
+    mTotalPendiente = forms::find<QLabel>(this, u"pendiente"_s);
+    mTabla = forms::find<QTableWidget>(this, u"tabla"_s);
+    mMontoPagar = forms::find<QDoubleSpinBox>(this, u"doubleSpinBox"_s);
+    mMetPago = forms::find<QComboBox>(this, u"comboBox"_s);
+    mObserv = forms::find<QLineEdit>(this, u"lineEdit"_s);
+    mProductosDeVenta = forms::find<QPushButton>(this, u"productosDeVenta"_s);
+    mPagar = forms::find<QPushButton>(this, u"pagar"_s);
+    mPagarTodo = forms::find<QPushButton>(this, u"totalPendiente"_s);
+    mEliminar = forms::find<QPushButton>(this, u"eliminar"_s);
+    mExportar = forms::find<QPushButton>(this, u"exportar"_s);
+    mProductosDeVenta->hide();
+
+    const auto enlazar = [this](QPushButton* button, void (cuentaCorriente::*slot)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, slot] { slotguard::run(this, [this, slot] { (this->*slot)(); }); });
+    };
+    enlazar(mProductosDeVenta, &cuentaCorriente::show_productos_de_venta);
+    enlazar(mPagar, &cuentaCorriente::descontar);
+    enlazar(mPagarTodo, &cuentaCorriente::total_pendiente);
+    enlazar(mEliminar, &cuentaCorriente::eliminar_btn);
+    enlazar(mExportar, &cuentaCorriente::exportar_btn);
+    connect(mTabla, &QTableWidget::currentCellChanged, this,
+            [this] { slotguard::run(this, [this] { productos_de_venta_btn(); }); });
 }
 
-void cuentaCorriente::init_dialog(const QVariant& id, const QString& name)
+cuentaCorriente::~cuentaCorriente() = default;
+
+VentanaProductos* cuentaCorriente::ventana_productos() const noexcept
 {
-    mId = id;
-    mNombre = name;
-    setWindowTitle(u"Cuenta corriente - "_s + name);
+    return mVentanaProductos;
+}
+
+const QTableWidgetItem* cuentaCorriente::movimiento_actual() const
+{
+    const int fila = mTabla->currentRow();
+    return fila >= 0 ? mTabla->item(fila, 0) : nullptr;
+}
+
+QString cuentaCorriente::dinero(const QString& moneda, double valor) const
+{
+    return celdas::money(moneda, importes::centavos(valor));
+}
+
+void cuentaCorriente::init_dialog(const QVariant& id, const QString& nombre)
+{
+    mClienteId = id;
+    mClienteNom = nombre;
+    mCliente->setText(nombre);
+    refresh();
+}
+
+void cuentaCorriente::data(const Rows& rows)
+{
+    mTabla->setRowCount(0);
+    mHaber = 0.0;
+    mPago = 0.0;
+    if (rows.isEmpty()) {
+        for (QLabel* total : {mTotalDeuda, mTotalPagado, mTotalPendiente})
+            total->setText(u"$0"_s);
+        return;
+    }
+    mTabla->setRowCount(static_cast<int>(rows.size()));
+    mTabla->horizontalHeader()->resizeSection(0, 180);
+    mTabla->horizontalHeader()->resizeSection(5, 200);
+    const QString moneda = Search::get_currency(db);
+    for (int fila = 0; fila < rows.size(); ++fila) {
+        const Row& m = rows[fila];
+        const double haber = importes::centavos(m.value(1).toDouble());
+        const double pago = importes::centavos(m.value(2).toDouble());
+        const QStringList textos{celdas::plain(m.value(0)), dinero(moneda, haber),
+                                 dinero(moneda, pago),      dinero(moneda, m.value(3).toDouble()),
+                                 celdas::plain(m.value(4)), celdas::plain(m.value(5))};
+        for (int columna = 0; columna < textos.size(); ++columna) {
+            auto* item = new QTableWidgetItem(textos[columna]);
+            item->setTextAlignment(Qt::AlignCenter);
+            mTabla->setItem(fila, columna, item);
+        }
+        QTableWidgetItem* primera = mTabla->item(fila, 0);
+        primera->setData(kIdRole, m.value(6));
+        primera->setData(kVentaRole, m.value(7));
+        primera->setData(kHaberRole, haber);
+        mHaber += haber;
+        mPago += pago;
+    }
+    mTotalDeuda->setText(dinero(moneda, mHaber));
+    mTotalPagado->setText(dinero(moneda, mPago));
+    mTotalPendiente->setText(dinero(moneda, mHaber - mPago));
+}
+
+void cuentaCorriente::refresh()
+{
+    data(mClienteId.isNull() ? Rows() : Search::get_cuentaCorriente_cliente(db, mClienteId));
+}
+
+void cuentaCorriente::total_pendiente()
+{
+    if (mTabla->rowCount() == 0) {
+        prompts::warning(this, kAtencion, u"No hay deuda para pagar"_s);
+        return;
+    }
+    mMontoPagar->setValue(std::max(0.0, importes::centavos(mHaber - mPago)));
+}
+
+void cuentaCorriente::descontar()
+{
+    const double monto = mMontoPagar->value();
+    const Database::Pago resultado =
+        mClienteId.isNull() ? Database::Pago::ClienteInexistente
+                            : db.registrar_pago(mClienteId, monto, mMetPago->currentText(), mObserv->text());
+    QString aviso;
+    switch (resultado) {
+    case Database::Pago::Hecho:
+        clear();
+        break;
+    case Database::Pago::MontoNoPositivo:
+        aviso = u"El monto a pagar debe ser mayor que 0."_s;
+        break;
+    case Database::Pago::SinDeuda:
+        aviso = u"No hay deuda para pagar"_s;
+        break;
+    case Database::Pago::SuperaDeuda: {
+        const QString moneda = Search::get_currency(db);
+        aviso = u"El monto a pagar (%1) supera la deuda pendiente (%2)."_s.arg(
+            dinero(moneda, monto), dinero(moneda, db.deuda_cliente(mClienteId)));
+        break;
+    }
+    case Database::Pago::ClienteInexistente:
+        aviso = u"No se puede efectuar el pago"_s;
+        break;
+    case Database::Pago::Fallo:
+        aviso = u"No se pudo registrar el pago."_s;
+        break;
+    }
+    // The balance shown is always what is stored now.
+    refresh();
+    if (!aviso.isEmpty())
+        prompts::warning(this, kAtencion, aviso);
+}
+
+void cuentaCorriente::eliminar_btn()
+{
+    const QTableWidgetItem* item = movimiento_actual();
+    if (item == nullptr) {
+        prompts::warning(this, u"Error"_s, u"Elige un registro primero"_s);
+        return;
+    }
+    const QString pregunta = u"¿Estás seguro de eliminar el pago del "_s + item->text() + u"?"_s;
+    if (traducir.traducir(u"si_no"_s, u"Eliminar Registro"_s, pregunta).exec() != 0)
+        return;
+    const bool error = db.eliminar_movimiento(item->data(kIdRole), mClienteId);
+    refresh();
+    if (error)
+        prompts::warning(this, u"Error"_s, u"No se pudo eliminar el registro: puede que ya se haya eliminado."_s);
+}
+
+void cuentaCorriente::productos_de_venta_btn()
+{
+    const QTableWidgetItem* item = movimiento_actual();
+    const bool cargo = item && item->data(kHaberRole).toDouble() > 0 && !item->data(kVentaRole).isNull();
+    mProductosDeVenta->setVisible(cargo);
+}
+
+void cuentaCorriente::show_productos_de_venta()
+{
+    const QTableWidgetItem* item = movimiento_actual();
+    if (item == nullptr || item->data(kVentaRole).isNull()) {
+        prompts::warning(this, kAtencion, u"Elige primero el cargo de una venta."_s);
+        return;
+    }
+    const Rows lineas = Search::get_productos_de_venta(db, item->data(kVentaRole));
+    mVentanaProductos = new VentanaProductos(lineas, this, db);
+    mVentanaProductos->setAttribute(Qt::WA_DeleteOnClose);
+    mVentanaProductos->show();
+}
+
+void cuentaCorriente::exportar_btn()
+{
+    tools->exportar(u"cuenta corriente"_s, mClienteNom, mClienteId);
+}
+
+void cuentaCorriente::clear()
+{
+    mMontoPagar->setValue(0);
+    mMetPago->setCurrentIndex(0);
+    mObserv->clear();
+}
+
+void cuentaCorriente::closeEvent(QCloseEvent* event)
+{
+    clear();
+    QDialog::closeEvent(event);
 }
