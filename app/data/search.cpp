@@ -11,6 +11,10 @@ namespace {
 
 const QString kProductRow = QString::fromUtf16(schema::row::producto);
 const QString kClientRow = QString::fromUtf16(schema::row::cliente);
+// An expired product: only a stored date can be past ("No aplica", an empty text or any other text
+// never is).
+const QString kVencido = u"vencimiento GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+                         u"AND vencimiento < date('now', 'localtime')"_s;
 const QString kSaleLineRow = u"codigo_producto, producto, precio_venta, cantidad"_s;
 
 // Week windows, in local time like the stored timestamps: this week is today and the six days
@@ -161,13 +165,22 @@ Rows Search::get_localidad_filter(Database& db, const QString& localidad, int li
 
 Rows Search::vencimiento_filter(Database& db, int offset, int limit)
 {
-    // Only a stored date can be past: "No aplica", an empty text or any other text never is.
-    const QString statement = u"SELECT "_s + kProductRow
-                              + u" FROM productos WHERE vencimiento GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-                                u"AND vencimiento < date('now', 'localtime') ORDER BY id"_s;
+    const QString statement = u"SELECT "_s + kProductRow + u" FROM productos WHERE "_s + kVencido + u" ORDER BY id"_s;
     if (limit <= 0)
         return db.search_all(statement);
     return db.search_all(statement + u" LIMIT ? OFFSET ?"_s, {limit, offset});
+}
+
+Search::ConteosDeInicio Search::get_startup_counts(Database& db)
+{
+    const auto contar = [&db](const QString& sql) { return first(db.search_all(sql)).toLongLong(); };
+    ConteosDeInicio c;
+    c.sin_stock = contar(u"SELECT COUNT(*) FROM productos WHERE stock = 0"_s);
+    c.escasos = contar(u"SELECT COUNT(*) FROM productos WHERE stock < 5 AND stock > 0"_s);
+    c.vencidos = contar(u"SELECT COUNT(*) FROM productos WHERE "_s + kVencido);
+    c.deudores = contar(u"SELECT COUNT(*) FROM (SELECT c.id FROM cuenta_corriente AS m JOIN clientes AS c "
+                        u"ON c.id = m.cliente_id GROUP BY c.id HAVING SUM(m.saldo) > 0)"_s);
+    return c;
 }
 
 Rows Search::refresh(Database& db)

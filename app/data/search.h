@@ -93,6 +93,16 @@ public:
     /// of every product.
     static Rows refresh(Database& db);
 
+    /// What the start-up notification checks count, each by one COUNT query (no row is read).
+    struct ConteosDeInicio
+    {
+        qint64 sin_stock = 0; ///< products with stock exactly 0
+        qint64 escasos = 0;   ///< products with 0 < stock < 5
+        qint64 vencidos = 0;  ///< expired products, as vencimiento_filter counts them
+        qint64 deudores = 0;  ///< customers whose movements add up to more than 0
+    };
+    static ConteosDeInicio get_startup_counts(Database& db);
+
     // ---- dashboard ---------------------------------------------------------------------------
 
     /// Up to 5 best seller rows: quantity sold per product name (lines joined to the products by

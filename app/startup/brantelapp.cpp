@@ -5,6 +5,7 @@
 #include "data/version.h"
 #include "products/productos.h"
 #include "sales/ventas.h"
+#include "startup/run_app.h"
 #include "startup/secure.h"
 #include "startup/trace.h"
 #include "tools/accounts/cuentacorriente.h"
@@ -114,10 +115,12 @@ BrantelApp::BrantelApp()
     viewstable = ui.stackedWidget;
     conectar_formulario();
 
+    // The dashboard page is the start page; its figures are filled once the window is on screen
+    // (completar_inicio), so that a busy shop's window appears as fast as an empty one's.
     traced(u"BrantelApp: mostrar el panel de inicio"_s, [this] {
-        dashboard->click();
+        viewstable->setCurrentIndex(0);
+        dashboard->setChecked(true);
         sidebar_buttons_style();
-        obtener_data_panel();
     });
 
     // The notification list and its panel are made here, before the version step fills them.
@@ -127,11 +130,33 @@ BrantelApp::BrantelApp()
     version = ::version::actual();
 
     // The update client is made here; its button stays hidden until the version step offers an
-    // update. The version step (connectivity test, update check, start-up notifications) runs last.
+    // update. The version step (connectivity test, update check, start-up notifications) runs right
+    // after the window is first shown, with the dashboard's figures (completar_inicio).
     acualizacion_url.clear();
     ui.actualizacion_disponible->hide();
     crear_updater();
-    ver_version();
+}
+
+void BrantelApp::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (mInicioPendiente) {
+        mInicioPendiente = false;
+        // Queued: the window is painted first, then filled, on this same thread.
+        QMetaObject::invokeMethod(this, &BrantelApp::completar_inicio, Qt::QueuedConnection);
+    }
+}
+
+void BrantelApp::completar_inicio()
+{
+    try {
+        const TraceStep step(u"BrantelApp: completar el inicio"_s);
+        traced(u"BrantelApp: llenar el panel de inicio"_s, [this] { obtener_data_panel(); });
+        ver_version();
+    } catch (...) {
+        // As in the construction: a failure of the start-up checks ends the program.
+        QCoreApplication::exit(fatalStartupError(std::current_exception()));
+    }
 }
 
 BrantelApp::~BrantelApp() = default;

@@ -53,8 +53,10 @@ class Updater;
 /// Its construction, in order: the form "main_2.ui" loaded onto the window itself; its own Database
 /// `db`, brought to the current schema (`update`) and completed (`verificar`); the protected
 /// environment (`decrypt_env`); the dialogs, each made once and kept to the end; the wiring of their
-/// buttons; the dashboard as start page. Any failure leaves the constructor: the start-up reports it
-/// as a fatal start-up error. The window is not shown by the constructor.
+/// buttons; the dashboard as start page, the notification list and the update client. Any failure
+/// leaves the constructor: the start-up reports it as a fatal start-up error. The window is not
+/// shown by the constructor; its first show fills the dashboard and runs the version step
+/// (completar_inicio), so the window appears before anything that grows with the shop's data.
 ///
 /// Every slot that a signal reaches catches what it calls: an unexpected error is shown as
 /// "Error inesperado: " and its text, and the window stays open. GUI thread only.
@@ -400,8 +402,16 @@ public:
     /// Shows the updater's failure text in a critical box "Error de actualización".
     void update_error(const QString& error_message);
 
+    /// The rest of the start, run once, right after the window is first shown: the dashboard's
+    /// figures, then the version step (ver_version: connectivity test, update check, leftover update
+    /// folder, start-up notification checks). A failure of the version step's fatal part is a fatal
+    /// start-up error: logged, shown, and the event loop ends with status 1.
+    void completar_inicio();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// The first show queues completar_inicio.
+    void showEvent(QShowEvent* event) override;
     /// When the settings dialog hides, the sidebar highlights the page shown again.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -441,6 +451,8 @@ private:
 
     /// Scroll bars already carrying their paging handler.
     QSet<const QScrollBar*> mPaginados;
+    /// Whether completar_inicio has still to be queued (until the first show).
+    bool mInicioPendiente = true;
     /// Tables whose rows are a complete list (a search result, the debtors): scrolling adds nothing.
     QSet<const QTableWidget*> mListasCompletas;
 };

@@ -87,6 +87,7 @@ TEST_F(Dashboard, CountCardsFollowTheSameRule)
     for (int i = 0; i < 3; ++i)
         mw::insertar(u"ventas"_s, {{u"fecha"_s, haceDias(10)}, {u"total"_s, 10.0}});
     BrantelApp app;
+    mw::iniciar(app);
     EXPECT_EQ(app.ui.valor1_3->text(), u"3"_s);
     EXPECT_EQ(app.ui.valor2_3->text(), u"50.0%"_s);
     EXPECT_EQ(app.ui.valor1_5->text(), u"4"_s);
@@ -115,6 +116,7 @@ TEST_F(Dashboard, WelcomeLineNamesTheBusinessInUpperCase)
         {"nulo", QVariant(), u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s},
     };
     BrantelApp app;
+    mw::iniciar(app);
     for (const Bienvenida& caso : casos) {
         SCOPED_TRACE(caso.caso);
         ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = ?"_s, {caso.nombre}));
@@ -134,6 +136,7 @@ TEST_F(Dashboard, TopTablesAndTheirEmptyPages)
     mw::insertar(u"cuenta_corriente"_s, {{u"cliente_id"_s, 1}, {u"fecha"_s, haceDias(1)}, {u"saldo"_s, 1500.0}});
 
     BrantelApp app;
+    mw::iniciar(app);
     EXPECT_EQ(app.ui.stackedWidget_3->currentIndex(), 0);
     EXPECT_EQ(mw::columna(app.ui.tableVentasDash, 0), (QStringList{u"Yerba"_s, u"Queso"_s}));
     EXPECT_EQ(mw::columna(app.ui.tableVentasDash, 1), (QStringList{u"3"_s, u"2.5"_s}));

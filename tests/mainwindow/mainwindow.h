@@ -39,6 +39,14 @@ inline Database baseDeDatos()
     return db;
 }
 
+/// Shows @p app and runs the rest of its start, as the first show does from the event loop (the
+/// dashboard's figures, the version step and the start-up notification checks).
+inline void iniciar(BrantelApp& app)
+{
+    app.show();
+    QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
+}
+
 /// A direct connection for bulk fixtures.
 inline SQLite::Database conexion()
 {

@@ -137,6 +137,7 @@ TEST_F(Paging, CountCardsCountWithoutTouchingTheTables)
 {
     mw::productos(7);
     BrantelApp app;
+    mw::iniciar(app);
     EXPECT_EQ(app.ui.num_productos->text(), u"7"_s);
     EXPECT_EQ(app.ui.num_clientes->text(), u"0"_s);
     app.no_more_data = true;

@@ -18,6 +18,13 @@
 
 namespace {
 
+/// Shows @p app and runs the rest of its start (the version step among it), as the first show does.
+void iniciar(BrantelApp& app)
+{
+    app.show();
+    QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
+}
+
 using namespace Qt::StringLiterals;
 
 class VersionStep : public UpdateTest
@@ -73,6 +80,8 @@ TEST_F(VersionStep, OfflineStartHidesTheButtonRemovesTheLeftoverAndRunsTheChecks
     apiUrl(QString::fromStdString(service.apiUrl()));
 
     BrantelApp app;
+
+    iniciar(app);
     EXPECT_FALSE(buttonShown(app));
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
     EXPECT_EQ(service.server().requests().size(), 0U);
@@ -88,6 +97,7 @@ TEST_F(VersionStep, NewerVersionShowsTheButtonWithTheDownloadAddress)
     online();
     service.offer("1.1.11");
     BrantelApp app;
+    iniciar(app);
     EXPECT_TRUE(buttonShown(app));
     EXPECT_EQ(app.acualizacion_url.toStdString(), service.archiveUrl());
     EXPECT_EQ(app.api_url.toStdString(), service.apiUrl());
@@ -100,6 +110,7 @@ TEST_F(VersionStep, SameOrOlderVersionKeepsTheButtonHidden)
     for (const char* offered : {"1.1.10", "1.1.9"}) {
         service.offer(offered);
         BrantelApp app;
+        iniciar(app);
         EXPECT_FALSE(buttonShown(app)) << offered;
         EXPECT_TRUE(app.acualizacion_url.isEmpty()) << offered;
     }
@@ -114,6 +125,7 @@ TEST_F(VersionStep, FailuresOfTheCheckAreShownAndTheStartGoesOn)
     service.answerVersion({.body = R"({"version": "9.0"})", .contentType = "application/json"});
     {
         BrantelApp app;
+        iniciar(app);
         EXPECT_TRUE(buttonShown(app));
         ASSERT_EQ(messages().size(), 1);
         EXPECT_TRUE(messages().first().startsWith(u"¡Atención! | Error inesperado: "_s))
@@ -127,11 +139,30 @@ TEST_F(VersionStep, FailuresOfTheCheckAreShownAndTheStartGoesOn)
     service.answerVersion({.status = 500, .body = "caído"});
     {
         BrantelApp app;
+        iniciar(app);
         EXPECT_FALSE(buttonShown(app));
         ASSERT_EQ(messages().size(), 1);
         EXPECT_TRUE(messages().first().startsWith(u"Error de actualización | Error al verificar actualizaciones: "_s))
             << messages().first().toStdString();
     }
+
+    // A service that cannot be reached: the box says so in Spanish, over the window already shown.
+    testkit::prompter().reset();
+    apiUrl(u"http://127.0.0.1:9/api/"_s);
+    {
+        bool windowShown = false;
+        BrantelApp app;
+        testkit::prompter().onShown([&](const testkit::Shown&) { windowShown = app.isVisible(); });
+        iniciar(app);
+        testkit::prompter().onShown({});
+        EXPECT_TRUE(windowShown);
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages().first().toStdString(),
+                  u"Error de actualización | Error al verificar actualizaciones: no se pudo "
+                  u"comunicar con el servicio de actualizaciones: el servidor no acepta "
+                  u"conexiones"_s.toStdString());
+    }
+    apiUrl(QString::fromStdString(service.apiUrl()));
 
     // API_URL that does not open with the key: no check is made.
     testkit::prompter().reset();
@@ -139,6 +170,7 @@ TEST_F(VersionStep, FailuresOfTheCheckAreShownAndTheStartGoesOn)
     qputenv("API_URL", "esto no es un token");
     {
         BrantelApp app;
+        iniciar(app);
         EXPECT_FALSE(buttonShown(app));
         ASSERT_EQ(messages().size(), 1);
         EXPECT_TRUE(messages().first().startsWith(u"¡Atención! | Error inesperado: "_s))
@@ -153,6 +185,7 @@ TEST_F(VersionStep, DeclinedQuestionDownloadsNothing)
     service.offer("1.2.0");
     service.publish(installerArchive());
     BrantelApp app;
+    iniciar(app);
     for (const int answer : {1, -1}) { // "Cancelar", then Escape or the close button
         testkit::prompter().answerChoice(answer);
         app.ui.actualizacion_disponible->click();
@@ -175,6 +208,7 @@ TEST_F(VersionStep, FailedDownloadIsShownAndStartsNothing)
     testkit::RecordingRunner runner;
     process::install(&runner);
     BrantelApp app;
+    iniciar(app);
     testkit::prompter().answerChoice(0);
     app.ui.actualizacion_disponible->click();
     ASSERT_FALSE(messages().isEmpty());
@@ -190,6 +224,7 @@ TEST_F(VersionStep, FinishedUpdateStartsTheInstallerAndEndsTheProgramWithZero)
     service.offer("1.2.0");
     service.publish(installerArchive(2048));
     BrantelApp app;
+    iniciar(app);
     app.show();
     testkit::prompter().answerChoice(0);
 
@@ -217,6 +252,7 @@ TEST_F(VersionStep, UpdateSlotsOnTheirOwn)
     runner.started = false;
     process::install(&runner);
     BrantelApp app;
+    iniciar(app);
 
     app.update_progress(40); // no download runs: dropped
     app.update_error(u"Error durante la actualización: algo"_s);

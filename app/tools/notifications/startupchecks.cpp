@@ -47,15 +47,14 @@ void avisar(NotificationManager& manager, const Chequeo& chequeo, qsizetype n, b
 
 void startup_notification_checks(Database& db, NotificationManager& manager)
 {
-    // A limit of 0 reads every matching row: only the counts matter here.
-    avisar(manager, {u"Sin Stock"_s, u" producto sin stock"_s, u" productos sin stock"_s, u"sin_stock"_s},
-           db.filter(Database::Filtro::SinStock, {}, 0, 0).size());
-    avisar(manager, {u"Stock Escaso"_s, u" producto escaso"_s, u" productos escasos"_s, u"stock_bajo"_s},
-           db.filter(Database::Filtro::Escasos, {}, 0, 0).size());
+    // Only the counts matter here: each comes from one COUNT query, whatever the size of the shop.
+    const Search::ConteosDeInicio c = Search::get_startup_counts(db);
+    avisar(manager, {u"Sin Stock"_s, u" producto sin stock"_s, u" productos sin stock"_s, u"sin_stock"_s}, c.sin_stock);
+    avisar(manager, {u"Stock Escaso"_s, u" producto escaso"_s, u" productos escasos"_s, u"stock_bajo"_s}, c.escasos);
     avisar(manager, {u"Vencidos"_s, u" producto vencido"_s, u" productos vencidos"_s, u"productos_vencidos"_s},
-           Search::vencimiento_filter(db, 0, 0).size());
+           c.vencidos);
     avisar(manager,
            {u"Por Pagar"_s, u" cliente con pagos pendientes"_s, u" clientes con pagos pendientes"_s,
             u"pagos_pendientes"_s},
-           Search::get_most_debt_clients(db, std::nullopt).size(), true);
+           c.deudores, true);
 }

@@ -59,9 +59,40 @@ void checkStatus(long status)
         throw UpdateError(u"el servicio respondió con una redirección no permitida (estado %1)"_s.arg(status));
 }
 
+/// The transfer's failure in the shopkeeper's words (the transfer library speaks English).
 QString describe(const http::HttpError& error)
 {
-    return u"no se pudo comunicar con el servicio de actualizaciones: "_s + QString::fromStdString(error.message());
+    QString causa;
+    switch (error.curlCode()) {
+    case 5: // proxy name
+    case 6: // host name
+        causa = u"no se encontró el servidor"_s;
+        break;
+    case 7:
+        causa = u"el servidor no acepta conexiones"_s;
+        break;
+    case 28:
+        causa = u"el servidor no respondió a tiempo"_s;
+        break;
+    case 35:
+    case 51:
+    case 53:
+    case 58:
+    case 60:
+    case 77:
+    case 83:
+        causa = u"no se pudo establecer una conexión segura con el servidor"_s;
+        break;
+    case 52:
+    case 55:
+    case 56:
+        causa = u"se cortó la conexión con el servidor"_s;
+        break;
+    default:
+        causa = u"falló la comunicación (código "_s + QString::number(error.curlCode()) + u")"_s;
+        break;
+    }
+    return u"no se pudo comunicar con el servicio de actualizaciones: "_s + causa;
 }
 
 QByteArray fetchSignature(const QString& archiveUrl)
