@@ -3,9 +3,9 @@
 #include "korvent/utils/errores.h"
 #include "korvent/utils/numtext.h"
 #include "korvent/utils/paquete.h"
+#include "korvent/utils/xmlpugi.h"
 
 #include <openssl/evp.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -468,6 +468,9 @@ Valor SoapClient::leerRespuesta(const Operacion& op, const RespuestaHttp& respue
     if (!r || nombreLocal(envelope.name()) != "Envelope")
         throw ValueError("respuesta que no es SOAP (HTTP " + std::to_string(respuesta.status) + ")"
                          + (r ? std::string() : std::string(": ") + r.description()));
+    if (excedeProfundidad(doc))
+        throw ValueError("respuesta que anida elementos a más de " + std::to_string(kProfundidadMaximaXml)
+                         + " niveles");
     const auto body = hijoLocal(envelope, "Body");
     if (const auto fault = hijoLocal(body, "Fault"))
         throw SoapFault(textoPropio(hijoLocal(fault, "faultcode")), textoPropio(hijoLocal(fault, "faultstring")));

@@ -1,10 +1,10 @@
 #include "korvent/soap/wsdl.h"
 
 #include "korvent/utils/errores.h"
-
-#include <pugixml.hpp>
+#include "korvent/utils/xmlpugi.h"
 
 #include <cstring>
+#include <set>
 
 namespace korvent::soap {
 
@@ -284,6 +284,9 @@ Wsdl Wsdl::parse(std::string_view texto)
     const auto raiz = doc.document_element();
     if (!es(raiz, "definitions"))
         throw ValueError("descripción de servicio inválida: falta wsdl:definitions");
+    if (excedeProfundidad(doc))
+        throw ValueError("descripción de servicio inválida: anida elementos a más de "
+                         + std::to_string(kProfundidadMaximaXml) + " niveles");
     Wsdl w;
     LectorWsdl lector(w);
     lector.leer(raiz);
@@ -291,7 +294,9 @@ Wsdl Wsdl::parse(std::string_view texto)
     const auto originales = w.mTipos;
     for (auto& [nombre, tipo] : w.mTipos) {
         std::vector<ElementoEsquema> heredados;
-        for (auto base = lector.mBases.find(nombre); base != lector.mBases.end();
+        // A chain of bases that comes back to a type already taken ends there.
+        std::set<std::string, std::less<>> vistos{nombre};
+        for (auto base = lector.mBases.find(nombre); base != lector.mBases.end() && vistos.insert(base->second).second;
              base = lector.mBases.find(base->second)) {
             const auto it = originales.find(base->second);
             if (it == originales.end())

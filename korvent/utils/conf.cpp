@@ -18,6 +18,8 @@ namespace korvent {
 
 namespace {
 
+constexpr std::size_t kLargoMaximoValor = 64 * 1024;
+
 std::string recortado(const std::string& s)
 {
     const auto first = s.find_first_not_of(" \t\r\n");
@@ -188,6 +190,10 @@ std::string SafeConfigParser::expandir(const std::string& section, const std::st
             throw KeyError("Referencia inexistente " + reprTexto(ref) + " en la sección " + reprTexto(section));
         }
         out += expandir(section, sustituto, depth + 1);
+        // References that repeat references would otherwise multiply a few lines into gigabytes.
+        if (out.size() > kLargoMaximoValor)
+            throw ValueError("El valor expandido supera los " + std::to_string(kLargoMaximoValor)
+                             + " caracteres en la sección " + reprTexto(section));
         i = cierre + 1;
     }
     return out;

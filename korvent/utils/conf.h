@@ -14,8 +14,9 @@ namespace korvent {
 /// case; lines starting with "#" or ";" are comments ("#" or ";" later in a line belong to the
 /// value); an indented line continues the previous value (joined with "\n"); entries of the section
 /// DEFAULT belong to every section; "%(name)s" in a value is replaced by another entry of the same
-/// section or of DEFAULT, and "%%" by "%". An entry before the first section, a line of no known
-/// form, a repeated section and a repeated entry of one section are errors of read().
+/// section or of DEFAULT, and "%%" by "%" (an expanded value longer than 64 KiB is an error). An
+/// entry before the first section, a line of no known form, a repeated section and a repeated entry
+/// of one section are errors of read().
 class SafeConfigParser
 {
 public:

@@ -1,8 +1,7 @@
 #include "korvent/utils/xml.h"
 
 #include "korvent/utils/errores.h"
-
-#include <pugixml.hpp>
+#include "korvent/utils/xmlpugi.h"
 
 namespace korvent {
 
@@ -44,6 +43,22 @@ Seleccion porPosicion(const Seleccion& sel, int posicion)
 
 } // namespace
 
+bool excedeProfundidad(pugi::xml_node raiz)
+{
+    // pugixml walks without recursion, so any depth is safe to measure.
+    struct Medidor : pugi::xml_tree_walker
+    {
+        bool excede = false;
+        bool for_each(pugi::xml_node&) override
+        {
+            excede = depth() >= kProfundidadMaximaXml;
+            return !excede;
+        }
+    } medidor;
+    raiz.traverse(medidor);
+    return medidor.excede;
+}
+
 struct XmlDocumento::Impl
 {
     pugi::xml_document doc;
@@ -62,6 +77,8 @@ std::shared_ptr<XmlDocumento> XmlDocumento::parse(std::string_view texto)
         throw ValueError(std::string(result.description()) + ": line 1, column " + std::to_string(result.offset));
     if (!out->mImpl->doc.document_element())
         throw ValueError("no element found: line 1, column 0");
+    if (excedeProfundidad(out->mImpl->doc))
+        throw ValueError("el XML anida elementos a más de " + std::to_string(kProfundidadMaximaXml) + " niveles");
     return out;
 }
 

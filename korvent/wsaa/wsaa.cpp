@@ -158,6 +158,18 @@ void leerResto(const std::string& f, Instante& out)
     out.offset = std::chrono::minutes{signo * (horas * 60 + minutos)};
 }
 
+// Whole seconds since the epoch as a clock time point; times the clock cannot count (it counts
+// nanoseconds, from 1677 to 2262, and a ticket may name any year) become its first or last moment.
+std::chrono::system_clock::time_point enReloj(std::chrono::sys_seconds segundos, std::chrono::nanoseconds fraccion)
+{
+    using namespace std::chrono;
+    if (segundos >= floor<seconds>(system_clock::time_point::max()))
+        return system_clock::time_point::max();
+    if (segundos <= ceil<seconds>(system_clock::time_point::min()))
+        return system_clock::time_point::min();
+    return time_point_cast<system_clock::duration>(segundos) + duration_cast<system_clock::duration>(fraccion);
+}
+
 } // namespace
 
 std::chrono::system_clock::time_point momento(const std::string& fecha)
@@ -167,7 +179,7 @@ std::chrono::system_clock::time_point momento(const std::string& fecha)
     leerResto(fecha, in);
     using namespace std::chrono;
     if (in.offset)
-        return sys_days{in.dia} + in.hora - *in.offset + duration_cast<system_clock::duration>(in.fraccion);
+        return enReloj(sys_days{in.dia} + in.hora - *in.offset, in.fraccion);
     std::tm local{};
     local.tm_year = static_cast<int>(in.dia.year()) - 1900;
     local.tm_mon = static_cast<int>(static_cast<unsigned>(in.dia.month())) - 1;
@@ -177,8 +189,7 @@ std::chrono::system_clock::time_point momento(const std::string& fecha)
     local.tm_min = static_cast<int>(hms.minutes().count());
     local.tm_sec = static_cast<int>(hms.seconds().count());
     local.tm_isdst = -1;
-    const std::time_t t = std::mktime(&local);
-    return system_clock::from_time_t(t) + duration_cast<system_clock::duration>(in.fraccion);
+    return enReloj(sys_seconds{seconds{std::mktime(&local)}}, in.fraccion);
 }
 
 const std::string INSTALL_DIR = get_install_dir();

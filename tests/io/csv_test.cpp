@@ -56,6 +56,18 @@ TEST(Csv, AnUnclosedQuoteIsAnErrorNamingItsLine)
     }
 }
 
+TEST(Csv, AValueLongerThan64KiCharactersIsAnErrorNamingItsLine)
+{
+    const QString largo(64 * 1024, u'x');
+    EXPECT_EQ(csv::leer(u"a\n"_s + largo + u",b\n"_s).at(1).valores.first().size(), largo.size());
+    try {
+        csv::leer(u"a\n\"\"\"x"_s + largo + u"\""_s);
+        FAIL() << "no error";
+    } catch (const csv::ErrorCsv& e) {
+        EXPECT_NE(std::string(e.what()).find("línea 2"), std::string::npos) << e.what();
+    }
+}
+
 TEST(Csv, DecodesUtf8WithOrWithoutBomAndRefusesOtherText)
 {
     EXPECT_EQ(csv::decodificar("CODIGO,PRODUCTO\nA1,Pi\xC3\xB1"

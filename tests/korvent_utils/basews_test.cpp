@@ -218,4 +218,23 @@ TEST(XmlHelpers, EntitiesOfADoctypeAreNeverExpanded)
     }
 }
 
+TEST(XmlHelpers, ElementsNestedBeyondAHundredLevelsAreRefused)
+{
+    const auto anidado = [](int niveles) {
+        std::string out;
+        for (int i = 0; i < niveles; ++i)
+            out += "<a>";
+        out += "x";
+        for (int i = 0; i < niveles; ++i)
+            out += "</a>";
+        return out;
+    };
+    BaseWS ws;
+    ASSERT_TRUE(ws.AnalizarXml(anidado(100)));
+    EXPECT_EQ(ws.ObtenerTagXml("a", -1), "x");
+    EXPECT_FALSE(ws.AnalizarXml(anidado(101)));
+    EXPECT_NE(ws.Excepcion.find("ValueError: el XML anida elementos a más de 100 niveles"), std::string::npos)
+        << ws.Excepcion;
+}
+
 } // namespace

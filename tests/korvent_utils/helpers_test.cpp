@@ -175,6 +175,25 @@ TEST(Conf, FollowsTheIniRules)
     EXPECT_THROW(static_cast<void>(ref.get("A", "y")), korvent::ValueError);
 }
 
+TEST(Conf, ReferencesThatMultiplyStopAtTheValueLimit)
+{
+    // Ten levels of ten references each would expand to 10^10 characters.
+    std::string texto = "[A]
+        k0 = x ";
+        for (int nivel = 1; nivel <= 10; ++nivel)
+    {
+        texto += "k" + std::to_string(nivel) + " = ";
+        for (int i = 0; i < 10; ++i)
+            texto += "%(k" + std::to_string(nivel - 1) + ")s";
+        texto += "\n";
+    }
+    korvent::SafeConfigParser c;
+    c.read_string(texto);
+    EXPECT_EQ(c.get("A", "k4"), std::string(10000, 'x'));
+    EXPECT_THROW(static_cast<void>(c.get("A", "k10")), korvent::ValueError);
+    EXPECT_THROW(static_cast<void>(c.items("A")), korvent::ValueError);
+}
+
 TEST(Conf, AbrirConfTakesAnIniArgumentOutOfTheArgumentList)
 {
     testkit::writeFile("rece.INI", "[A]\nx=argumento\n");

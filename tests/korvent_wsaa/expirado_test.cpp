@@ -46,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Fechas, ExpiradoTest,
                              Caso{"2025-12-16T04:20:00+0300", -1s, false}, Caso{"2025-12-16T04:20:00+03", 1s, true},
                              // Without an offset the time is the machine's local time (UTC+3 here).
                              Caso{"2025-12-16T04:20:00", 0s, false}, Caso{"2025-12-16T04:20:00", 1us, true},
-                             Caso{"2025-12-16T04:20:00", -5h, false}));
+                             Caso{"2025-12-16T04:20:00", -5h, false},
+                             // Beyond what a nanosecond clock holds (1677 to 2262), in UTC and in local time.
+                             Caso{"2602-12-17T22:00:00Z", 0s, false}, Caso{"9999-12-31T23:59:59.999999999", 0s, false},
+                             Caso{"1500-01-01T00:00:00-03:00", 0s, true}, Caso{"0000-01-01T00:00:00", 0s, true}));
 
 TEST(Expirado, FechasMalFormadasYTicketFaltante)
 {

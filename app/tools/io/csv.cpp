@@ -8,6 +8,10 @@ namespace csv {
 
 namespace {
 
+/// The longest value a file may hold: far beyond any product field, short of a runaway quote that
+/// would swallow the rest of a large file into one value.
+constexpr qsizetype kLargoMaximoValor = 64 * 1024;
+
 /// A reader over the text, one record at a time, counting lines.
 class Lector
 {
@@ -67,6 +71,9 @@ private:
             v.append(c);
             ++mPos;
         }
+        if (v.size() > kLargoMaximoValor)
+            throw ErrorCsv("Un valor de la línea " + std::to_string(lineaDelRegistro) + " supera los "
+                           + std::to_string(kLargoMaximoValor) + " caracteres.");
         return v;
     }
 

@@ -38,7 +38,8 @@ QString decodificar(const QByteArray& bytes);
 /// Splits @p texto into its records, blank lines included. A record ends at CR LF, LF or CR
 /// outside quotes; a line break inside quotes is kept as LF. Spaces around values are kept; a
 /// quote inside an unquoted value, or after the closing quote, is taken as it stands.
-/// @throw ErrorCsv when the text ends inside a quoted value.
+/// @throw ErrorCsv when the text ends inside a quoted value or a value is longer than 64 Ki
+/// characters (naming the record's line).
 QList<Registro> leer(QStringView texto);
 
 /// One line of a file: the values separated by commas, each enclosed in double quotes only when it

@@ -1,0 +1,46 @@
+// The access ticket: taken by the invoice clients (SetTicketAcceso), read back from the ticket
+// cache, and its expiration time tested (from the ticket, and the input's first line as one).
+#include "korvent/wsaa/cache.h"
+#include "korvent/wsaa/wsaa.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& carpeta()
+{
+    static const std::string path = [] {
+        const auto p = std::filesystem::temp_directory_path() / ("brantel-fuzz-ta-" + std::to_string(getpid()));
+        std::filesystem::create_directories(p);
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+        return p.string();
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string texto(reinterpret_cast<const char*>(data), size);
+    korvent::wsaa::WSAA ws;
+    ws.LanzarExcepciones = false;
+    (void)ws.SetTicketAcceso(texto);
+    if (ws.AnalizarXml(texto))
+        (void)ws.Expirado();
+    const std::string linea = texto.substr(0, texto.find('\n'));
+    if (!linea.empty())
+        (void)ws.Expirado(linea);
+
+    // Written plainly: the cache's own writer syncs to disk, which would be most of the time spent.
+    const std::string archivo = carpeta() + "/TA-fuzz.xml";
+    std::ofstream(archivo, std::ios::binary | std::ios::trunc) << texto;
+    if (const auto guardado = korvent::wsaa::cache::vigente(archivo); guardado && *guardado != texto)
+        std::abort();
+    return 0;
+}
