@@ -49,9 +49,9 @@ bool excedeProfundidad(pugi::xml_node raiz)
     struct Medidor : pugi::xml_tree_walker
     {
         bool excede = false;
-        bool for_each(pugi::xml_node&) override
+        bool for_each(pugi::xml_node& nodo) override
         {
-            excede = depth() >= kProfundidadMaximaXml;
+            excede = nodo.type() == pugi::node_element && depth() >= kProfundidadMaximaXml;
             return !excede;
         }
     } medidor;

@@ -25,22 +25,25 @@ std::string anidado(const std::string& nombre, int niveles, const std::string& c
 std::string descripcion(const std::string& esquema)
 {
     return R"(<wsdl:definitions xmlns:wsdl="http://schemas.xmlsoap.org/wsdl/" xmlns:s="http://www.w3.org/2001/XMLSchema" )"
-           R"(targetNamespace="urn:x"><wsdl:types><s:schema>)"
+           R"(xmlns:tns="urn:x" targetNamespace="urn:x"><wsdl:types><s:schema>)"
            + esquema + "</s:schema></wsdl:types></wsdl:definitions>";
 }
 
 TEST(Lectura, ACycleOfBaseTypesEndsAndEachTypeKeepsItsMembers)
 {
     const auto w = korvent::soap::Wsdl::parse(descripcion(
-        R"(<s:complexType name="A"><s:complexContent><s:extension base="B"><s:sequence><s:element name="a"/>)"
+        R"(<s:complexType name="A"><s:complexContent><s:extension base="tns:B"><s:sequence><s:element name="a"/>)"
         R"(</s:sequence></s:extension></s:complexContent></s:complexType>)"
-        R"(<s:complexType name="B"><s:complexContent><s:extension base="A"><s:sequence><s:element name="b"/>)"
+        R"(<s:complexType name="B"><s:complexContent><s:extension base="tns:A"><s:sequence><s:element name="b"/>)"
         R"(</s:sequence></s:extension></s:complexContent></s:complexType>)"
-        R"(<s:complexType name="C"><s:complexContent><s:extension base="C"><s:sequence><s:element name="c"/>)"
+        R"(<s:complexType name="C"><s:complexContent><s:extension base="tns:C"><s:sequence><s:element name="c"/>)"
         R"(</s:sequence></s:extension></s:complexContent></s:complexType>)"));
-    const auto nombres = [&](const char* tipo) {
+    const auto nombres = [&](const std::string& tipo) {
         std::string out;
-        for (const auto& e : w.tipo(tipo)->elementos)
+        const auto* t = w.tipo("{urn:x}" + tipo);
+        if (t == nullptr)
+            return std::string("(no type)");
+        for (const auto& e : t->elementos)
             out += e.nombre;
         return out;
     };

@@ -178,10 +178,8 @@ TEST(Conf, FollowsTheIniRules)
 TEST(Conf, ReferencesThatMultiplyStopAtTheValueLimit)
 {
     // Ten levels of ten references each would expand to 10^10 characters.
-    std::string texto = "[A]
-        k0 = x ";
-        for (int nivel = 1; nivel <= 10; ++nivel)
-    {
+    std::string texto = "[A]\nk0 = x\n";
+    for (int nivel = 1; nivel <= 10; ++nivel) {
         texto += "k" + std::to_string(nivel) + " = ";
         for (int i = 0; i < 10; ++i)
             texto += "%(k" + std::to_string(nivel - 1) + ")s";
