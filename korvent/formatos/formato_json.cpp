@@ -276,6 +276,16 @@ void escribir(const std::vector<Registro>& filas, const std::string& fn)
     archivos::escribir(fn, texto(lista), {.modo = 0666});
 }
 
+Valor desde_texto(const std::string& json)
+{
+    revisarProfundidad(json, "<texto>");
+    try {
+        return valorDe(nlohmann::ordered_json::parse(json));
+    } catch (const nlohmann::json::exception& e) {
+        throw ValueError(std::string("El texto no es JSON válido: ") + e.what());
+    }
+}
+
 std::vector<Registro> leer(const std::string& fn)
 {
     const std::string bytes = archivos::leer(fn);

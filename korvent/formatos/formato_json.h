@@ -21,6 +21,11 @@ std::string texto(const Valor& valor);
 /// @throw ValueError (texto()); OSError when the file cannot be written.
 void escribir(const std::vector<Registro>& filas, const std::string& fn = "salida.json");
 
+/// @brief The value of a JSON text (UTF-8): objects as records that keep the order of their
+/// members, numbers written with a point or exponent as reals, others as whole numbers.
+/// @throw ValueError when it is not JSON text or nests deeper than the reader allows.
+Valor desde_texto(const std::string& json);
+
 /// @brief The records of a JSON file: UTF-8 (a byte-order mark allowed), UTF-16 or UTF-32, told
 /// apart by their first bytes. Objects keep the order of their members; numbers written with a
 /// point or exponent are reals, others whole numbers.

@@ -24,7 +24,7 @@ std::string direccion_web()
 
 const IdentidadCom FEPDF::com = {
     .progid = "Quillmar",
-    .clsid = "{5F7C2E1A-3B84-4D6F-9C21-8E4A0B7D5C13}",
+    .clsid = "{54ADA5E9-D71A-4141-A417-288307D7E4FA}",
     .class_spec = "",
     .public_methods = {"CrearFactura", "AgregarDetalleItem", "AgregarIva", "AgregarTributo", "AgregarCmpAsoc",
                        "AgregarPermiso", "AgregarDato", "EstablecerParametro", "CargarFormato", "AgregarCampo",

@@ -31,6 +31,12 @@ inline bool DEBUG = false;
 inline bool HOMO = false;
 /// The package's installation folder (get_install_dir()), taken once at start; FEPDF::InstallDir.
 extern const std::string INSTALL_DIR;
+/// The command-line driver's configuration file (INI); the driver may name another one for its run.
+inline std::string CONFIG_FILE = "rece.ini";
+/// The command-line driver's help text (it ends with a line end).
+extern const std::string AYUDA;
+/// The module's licence notice.
+extern const std::string LICENCIA;
 
 /// @brief The web address named in the creator entry of every invoice PDF: the environment value
 /// KORVENT_WEB when set, else the package's own address.

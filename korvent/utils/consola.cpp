@@ -29,7 +29,10 @@ std::size_t colaIncompleta(const std::string& s)
 class SafeBuffer : public std::streambuf
 {
 public:
-    explicit SafeBuffer(std::streambuf* destino) : mStream(destino), mWriter(mStream) {}
+    /// @p cabecera is written ahead of the first bytes that pass (nothing when none pass).
+    SafeBuffer(std::streambuf* destino, std::string cabecera)
+        : mStream(destino), mWriter(mStream), mCabecera(std::move(cabecera))
+    {}
 
 protected:
     int_type overflow(int_type ch) override
@@ -43,6 +46,10 @@ protected:
 
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
+        if (n > 0 && !mCabecera.empty()) {
+            mWriter.write(mCabecera);
+            mCabecera.clear();
+        }
         mPendiente.append(s, static_cast<std::size_t>(n));
         const std::size_t cola = colaIncompleta(mPendiente);
         mWriter.write(std::string_view(mPendiente).substr(0, mPendiente.size() - cola));
@@ -64,6 +71,7 @@ private:
     std::ostream mStream;
     SafeWriter mWriter;
     std::string mPendiente;
+    std::string mCabecera;
 };
 
 // The wrappers stay for the rest of the run; at exit the standard output gets its first buffer
@@ -125,16 +133,19 @@ std::string preferred_encoding()
     return out.empty() ? "UTF-8" : out;
 }
 
-void safe_console()
+void safe_console(LineaDeCodificacion linea)
 {
     std::cout.flush();
     auto& todos = instalados();
     if (todos.original == nullptr)
         todos.original = std::cout.rdbuf();
-    auto buffer = std::make_unique<SafeBuffer>(std::cout.rdbuf());
+    const std::string texto = "Encodign in " + preferred_encoding() + "\n";
+    const bool ahora = linea == LineaDeCodificacion::Ahora;
+    auto buffer = std::make_unique<SafeBuffer>(std::cout.rdbuf(), ahora ? std::string() : texto);
     std::cout.rdbuf(buffer.get());
     todos.buffers.push_back(std::move(buffer));
-    std::cout << "Encodign in " << preferred_encoding() << std::endl;
+    if (ahora)
+        std::cout << texto << std::flush;
 }
 
 } // namespace korvent

@@ -1,4 +1,5 @@
 #include "korvent/vantrel/vantrel.h"
+#include "korvent/vantrel/imagen.h"
 
 #include "korvent/utils/basews.h"
 #include "korvent/utils/conversion.h"
@@ -22,13 +23,19 @@ const std::string INSTALL_DIR = get_install_dir();
 
 const IdentidadCom Vantrel::com = {
     .progid = "Vantrel",
-    .clsid = "{8D2E4F61-7A3C-4B9E-A5D0-3C6F1E2B9A47}",
+    .clsid = "{EF71EF6F-F8F1-406E-99C6-55CBF99EBB51}",
     .class_spec = "",
     .public_methods = {"GenerarImagen", "CrearArchivo"},
     .public_attrs = {"Version", "Excepcion", "Traceback", "URL", "Archivo", "Extension", "InstallDir", "qr_ver",
                      "box_size", "border", "error_correction"},
     .readonly_attrs = {},
-    .typelib = std::nullopt,
+    .typelib = TYPELIB
+                   ? std::optional<BibliotecaTipos>(BibliotecaTipos{.archivo = "vantrel.tlb",
+                                                                    .guid = "{3F6B31F8-8E9A-4721-8643-B0249D9DA797}",
+                                                                    .version_mayor = 1,
+                                                                    .version_menor = 5,
+                                                                    .interfaces = {"IVantrel"}})
+                   : std::nullopt,
 };
 
 std::string url_predeterminada()
@@ -38,6 +45,9 @@ std::string url_predeterminada()
 }
 
 namespace {
+
+/// The largest side of a QR image, in pixels (an RGB raster of 300 MB).
+constexpr long long kLadoMaximo = 10000;
 
 // A JSON text with every character outside ASCII as \u escapes (surrogate pairs above U+FFFF).
 std::string jsonTexto(const std::string& s)
@@ -107,22 +117,6 @@ std::string jsonValor(const Valor& v)
     }
 }
 
-std::string base64(std::string_view datos)
-{
-    static constexpr std::string_view kAlfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((datos.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < datos.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, datos.size() - i);
-        std::uint32_t bloque = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            bloque = (bloque << 8) | (k < n ? static_cast<unsigned char>(datos[i + k]) : 0U);
-        for (std::size_t k = 0; k < 4; ++k)
-            out += k <= n ? kAlfabeto[(bloque >> (18 - 6 * k)) & 0x3F] : '=';
-    }
-    return out;
-}
-
 // "black", "white" or six hexadecimal digits (with or without "#") as zint's colour text.
 std::string colorZint(const std::string& color)
 {
@@ -173,6 +167,97 @@ Simbolo codificar(const std::string& link, const Vantrel& qr, int version)
 
 } // namespace
 
+std::string base64(std::string_view datos)
+{
+    static constexpr std::string_view kAlfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((datos.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < datos.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, datos.size() - i);
+        std::uint32_t bloque = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            bloque = (bloque << 8) | (k < n ? static_cast<unsigned char>(datos[i + k]) : 0U);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? kAlfabeto[(bloque >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return out;
+}
+
+namespace {
+
+int valorBase64(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+std::string desdeBase64(std::string_view texto)
+{
+    const auto invalido = [&texto] { return ValueError("base64 inválido: " + reprTexto(texto)); };
+    if (texto.size() % 4 != 0)
+        throw invalido();
+    std::string out;
+    out.reserve(texto.size() / 4 * 3);
+    for (std::size_t i = 0; i < texto.size(); i += 4) {
+        const bool ultimo = i + 4 == texto.size();
+        std::uint32_t bloque = 0;
+        int relleno = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = texto[i + k];
+            // Padding only at the end of the last block: "xx==" or "xxx=".
+            if (c == '=' && ultimo && k >= 2 && (k == 3 || texto[i + 3] == '=')) {
+                ++relleno;
+                bloque <<= 6;
+                continue;
+            }
+            const int v = valorBase64(c);
+            if (v < 0 || relleno > 0)
+                throw invalido();
+            bloque = (bloque << 6) | static_cast<std::uint32_t>(v);
+        }
+        for (int k = 0; k < 3 - relleno; ++k)
+            out += static_cast<char>((bloque >> (16 - 8 * k)) & 0xFF);
+    }
+    return out;
+}
+
+std::string enlace(const std::string& plantilla, const std::string& payload)
+{
+    std::string out;
+    int marcas = 0;
+    for (std::size_t i = 0; i < plantilla.size(); ++i) {
+        if (plantilla[i] != '%') {
+            out += plantilla[i];
+            continue;
+        }
+        const char siguiente = i + 1 < plantilla.size() ? plantilla[i + 1] : '\0';
+        if (siguiente == '%') {
+            out += '%';
+        } else if (siguiente == 's') {
+            out += payload;
+            ++marcas;
+        } else {
+            throw ValueError("Plantilla de URL inválida (un '%' debe ir seguido de 's' o '%'): "
+                             + reprTexto(plantilla));
+        }
+        ++i;
+    }
+    if (marcas != 1)
+        throw ValueError("La plantilla de URL debe tener exactamente un '%s': " + reprTexto(plantilla));
+    return out;
+}
+
 std::string json_qr(const Registro& datos)
 {
     std::string out = "{";
@@ -214,13 +299,17 @@ std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const V
         {"tipoCodAut", tipo_cod_aut},
         {"codAut", enteroDe(cod_aut)},
     };
-    std::string link = URL;
-    if (const auto marca = link.find("%s"); marca != std::string::npos)
-        link.replace(marca, 2, base64(json_qr(datos)));
+    const std::string link = enlace(URL, base64(json_qr(datos)));
 
     Simbolo s = codificar(link, *this, 0);
     if ((s->width - 17) / 4 < qr_ver)
         s = codificar(link, *this, std::min(qr_ver, 40));
+    // zint crashes on a negative quiet zone and allocates whatever a huge module asks for.
+    const long long lado = (static_cast<long long>(s->width) + 2LL * border) * box_size;
+    if (box_size < 1 || border < 0 || lado > kLadoMaximo)
+        throw ValueError("Tamaño de imagen QR inválido: box_size " + std::to_string(box_size) + ", border "
+                         + std::to_string(border) + " (módulos de 1 píxel o más, borde de 0 o más, hasta "
+                         + std::to_string(kLadoMaximo) + " píxeles de lado)");
     // Each module is box_size pixels (zint draws a module two pixels wide at scale 1) and the
     // quiet zone is border modules on every side.
     s->scale = static_cast<float>(box_size) / 2.0F;
@@ -228,13 +317,7 @@ std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const V
     s->whitespace_height = border;
     std::strncpy(s->fgcolour, colorZint(color_relleno).c_str(), sizeof(s->fgcolour) - 1);
     std::strncpy(s->bgcolour, colorZint(color_fondo).c_str(), sizeof(s->bgcolour) - 1);
-    // zint picks the image format from the file name's suffix (".png").
-    if (Archivo.size() >= sizeof(s->outfile))
-        throw RuntimeError("Ruta demasiado larga para la imagen QR: " + Archivo);
-    std::strncpy(s->outfile, Archivo.c_str(), sizeof(s->outfile) - 1);
-    const int rc = ZBarcode_Print(s.get(), 0);
-    if (rc >= ZINT_ERROR)
-        throw RuntimeError("No se pudo escribir la imagen QR " + Archivo + ": " + s->errtxt);
+    escribirImagen(*s, Archivo, Extension);
     return link;
 }
 

@@ -34,10 +34,39 @@ Entorno::~Entorno()
         ::unsetenv(variable);
 }
 
-Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos)
+Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos, const std::string& entrada)
 {
-    const auto r = korvent::proceso::ejecutar((testkit::programDir() / programa).string(), argumentos);
+    const auto r = korvent::proceso::ejecutar((testkit::programDir() / programa).string(), argumentos, entrada);
     return Corrida{r.estado, r.salida, r.errores};
+}
+
+Abridor::Abridor()
+{
+    const std::filesystem::path carpeta = testkit::testRoot() / "abridor";
+    mRegistro = (carpeta / "llamadas.txt").string();
+    for (const char* programa : {"xdg-open", "lp"}) {
+        const auto script = carpeta / programa;
+        testkit::writeFile(script, std::string("#!/bin/sh\necho ") + programa + " \"$@\" >> '" + mRegistro + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    mPathAnterior = path != nullptr ? path : "";
+    ::setenv("PATH", (carpeta.string() + ":" + mPathAnterior).c_str(), 1);
+}
+
+Abridor::~Abridor()
+{
+    ::setenv("PATH", mPathAnterior.c_str(), 1);
+}
+
+std::vector<std::string> Abridor::llamadas() const
+{
+    return std::filesystem::exists(mRegistro) ? lineas(testkit::readFile(mRegistro)) : std::vector<std::string>{};
+}
+
+std::string fixture(const std::string& nombre)
+{
+    return testkit::readFile(testkit::sourceDir() / "tests" / "korvent_cli" / nombre);
 }
 
 std::vector<std::string> lineas(const std::string& texto)

@@ -33,8 +33,32 @@ public:
     fakes::FakeAfip afip;
 };
 
-/// Runs the driver @p programa ("wsaa", "wsfev1") of the program folder with @p argumentos.
-Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos = {});
+/// Runs the driver @p programa ("wsaa", "wsfev1") of the program folder with @p argumentos
+/// (and @p entrada on its standard input, then closed).
+Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos = {},
+               const std::string& entrada = {});
+
+/// @brief The desktop's opener and printer for the drivers run while it lives: scripts named
+/// "xdg-open" and "lp" first on PATH, which record each call as one line ("xdg-open /abs/file",
+/// "lp -- /abs/file") and succeed.
+class Abridor
+{
+public:
+    Abridor();
+    ~Abridor();
+    Abridor(const Abridor&) = delete;
+    Abridor& operator=(const Abridor&) = delete;
+
+    /// The calls so far, in order.
+    [[nodiscard]] std::vector<std::string> llamadas() const;
+
+private:
+    std::string mPathAnterior;
+    std::string mRegistro;
+};
+
+/// The fixture file @p nombre of this area (tests/korvent_cli/<nombre>).
+std::string fixture(const std::string& nombre);
 
 /// The lines of a text.
 std::vector<std::string> lineas(const std::string& texto);

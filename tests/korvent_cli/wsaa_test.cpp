@@ -34,6 +34,7 @@ TEST(DriverWsaa, SinArgumentosLogueaYLuegoUsaElCache)
     Entorno e;
     const auto primera = correr("wsaa");
     ASSERT_EQ(primera.estado, 0) << primera.errores;
+    EXPECT_TRUE(primera.salida.starts_with("Encodign in ")) << primera.salida;
     EXPECT_EQ(lineas(primera.errores), (std::vector<std::string>{"Usando CRT=tomsel.crt KEY=tomsel.key URL="
                                                                      + e.afip.wsaaUrl() + " SERVICE=wsfe TTL=36000",
                                                                  "WSAA Version 3.13a  False"}));
@@ -135,6 +136,9 @@ TEST(Drivers, ArgumentosMalosYFallas)
         EXPECT_EQ(r.estado, c.estado) << c.nombre << "\n" << r.errores;
         EXPECT_TRUE(contiene(r.errores, c.errores)) << c.nombre << "\n" << r.errores;
         EXPECT_FALSE(contiene(r.salida, "loginTicketResponse")) << c.nombre;
+        if (std::string(c.nombre) == "login fault") {
+            EXPECT_EQ(r.salida, "") << "a failed login writes nothing on the standard output";
+        }
         if (c.estado == 3 || std::string(c.nombre) == "empty TTL") {
             EXPECT_FALSE(contiene(r.errores, "Usando CRT")) << c.nombre << ": nothing else runs";
             EXPECT_TRUE(e.afip.pedidos().empty()) << c.nombre;
