@@ -20,7 +20,6 @@
 #include "korvent/utils/errores.h"
 
 #include <cctype>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -157,12 +156,7 @@ std::string fechaDePrueba(const Opciones& o)
 {
     if (o.tiene("--fecha_prueba"))
         return "20210805";
-    const std::time_t ahora = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&ahora, &local);
-    char texto[16];
-    std::strftime(texto, sizeof texto, "%Y%m%d", &local);
-    return texto;
+    return driver::ahoraComo("%Y%m%d");
 }
 
 void cabeceraDePrueba(const Opciones& o, FEPDF& fepdf)

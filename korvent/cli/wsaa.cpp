@@ -3,17 +3,30 @@
 //
 //   wsaa [certificado] [clave] [servicio] [ttl] [url] [wrapper] [cacert] [--debug] [--proxy user:pass@host:port]
 //        [--analizar] [--trace]
+//   wsaa --crear_pedido_cert [cuit] [nombre] [empresa] [bits]
 //   wsaa --register | --unregister | /Automate        (COM automation: Windows only)
 //
 // The login service's address is the module setting WSAAURL; the environment value
 // KORVENT_WSAA_URL replaces it (and the description address WSDL, which is it + "?wsdl").
+// "--crear_pedido_cert" writes "clave_privada_<cuit>_<fecha y hora>.key" (readable by its owner
+// only), "pedido_cert_<cuit>_<fecha y hora>.csr" and a ".txt" copy of the request, which it opens;
+// it asks for what the command line lacks, and looks the company's name up in the taxpayer
+// registry (KORVENT_PADRON_URL_API and KORVENT_PADRON_DIR replace the registry's settings).
 #include "korvent/wsaa/wsaa.h"
+#include "korvent/padron/padron.h"
 #include "korvent/soap/soapclient.h"
+#include "korvent/utils/abridor.h"
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/consola.h"
 #include "korvent/utils/driver.h"
+#include "korvent/utils/errores.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -140,11 +153,101 @@ int login(const Opciones& o)
     return 0;
 }
 
-// The certificate signing request ("--crear_pedido_cert"): a private key and a request for a tax
-// number. Its own branch of the driver, built separately; until then it says so.
-int crearPedidoCertificado(const Opciones& /*o*/)
+// --- Certificate signing request ("--crear_pedido_cert") ----------------------------------------------
+
+/// The answer to a console question: the question without a line end, then the next line typed.
+/// @throw EOFError when the input ends first.
+std::string preguntar(const std::string& pregunta)
 {
-    throw driver::Salida(1, "--crear_pedido_cert todavía no está disponible en esta versión");
+    std::cout << pregunta << std::flush;
+    std::string linea;
+    if (!std::getline(std::cin, linea))
+        throw Error("EOFError", "fin de la entrada mientras se esperaba la respuesta a \"" + pregunta + "\"");
+    if (linea.ends_with('\r'))
+        linea.pop_back();
+    return linea;
+}
+
+std::string soloDigitos(const std::string& texto)
+{
+    std::string digitos;
+    std::copy_if(texto.begin(), texto.end(), std::back_inserter(digitos),
+                 [](unsigned char c) { return c >= '0' && c <= '9'; });
+    return digitos;
+}
+
+/// The company's name as the taxpayer registry knows it, else as typed (it may stay empty).
+std::string empresaDe(const std::string& cuit)
+{
+    padron::PadronAFIP registro;
+    const bool hallado = registro.Consultar(cuit);
+    const std::string denominacion = registro.denominacion.is_null() ? "" : registro.denominacion.str();
+    if (hallado && !denominacion.empty()) {
+        imprimir("Denominación según AFIP:", denominacion);
+        return denominacion;
+    }
+    imprimir("CUIT " + cuit + " no encontrado: " + registro.Excepcion + "...");
+    return preguntar("Empresa: ");
+}
+
+/// The key's length in bits: a whole number (blanks around it and a sign allowed), else 2048.
+int longitudClave(const std::string& texto)
+{
+    const auto desde = texto.find_first_not_of(" \t\r\n\f\v");
+    std::string_view numero;
+    if (desde != std::string::npos)
+        numero = std::string_view(texto).substr(desde, texto.find_last_not_of(" \t\r\n\f\v") - desde + 1);
+    if (numero.starts_with('+'))
+        numero.remove_prefix(1);
+    int bits = 0;
+    const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), bits);
+    if (numero.empty() || fin != numero.data() + numero.size())
+        return 2048;
+    if (error == std::errc::result_out_of_range)
+        throw ValueError("Longitud de clave fuera de rango: " + std::string(numero) + " bits");
+    return error == std::errc() ? bits : 2048;
+}
+
+/// The request's text copy: the same lines, with this platform's line ends.
+void copiaDeTexto(const std::string& origen, const std::string& copia)
+{
+    std::istringstream lineas(archivos::leer(origen));
+    std::string texto;
+    for (std::string linea; std::getline(lineas, linea);) {
+        if (linea.ends_with('\r'))
+            linea.pop_back();
+        texto += linea + '\n';
+    }
+    archivos::escribir(copia, texto, {.modo = 0644});
+}
+
+// A new private key and a certificate signing request for a tax number, with the company's name
+// from the command line, the taxpayer registry or the console; the request's text copy is opened.
+int crearPedidoCertificado(const Opciones& o)
+{
+    wsaa::WSAA cliente;
+    cliente.LanzarExcepciones = true;
+    const auto primera = o.posicional(1);
+    const std::string cuit = soloDigitos(primera ? *primera : preguntar("Ingrese un CUIT: "));
+    const std::string nombre = o.posicional(2).value_or("Korvent");
+    std::string empresa = o.posicional(3).value_or("");
+    if (empresa.empty())
+        empresa = empresaDe(cuit);
+    const int bits = longitudClave(o.posicional(4).value_or(""));
+    // With the hour: two runs of one day never share their files' names.
+    const std::string ts = driver::ahoraComo("%Y%m%d%H%M%S");
+    const std::string clavePrivada = "clave_privada_" + cuit + "_" + ts + ".key";
+    const std::string pedidoCert = "pedido_cert_" + cuit + "_" + ts + ".csr";
+    imprimir("Longitud clave " + std::to_string(bits) + " (bits)");
+    cliente.CrearClavePrivada(clavePrivada, bits);
+    cliente.CrearPedidoCertificado(cuit, empresa, nombre, pedidoCert);
+    imprimir("Se crearon los archivos:");
+    imprimir(clavePrivada);
+    imprimir(pedidoCert);
+    const std::string copia = pedidoCert + ".txt";
+    copiaDeTexto(pedidoCert, copia);
+    abridor::abrir(copia);
+    return 0;
 }
 
 int principal(const Opciones& o)
@@ -159,8 +262,10 @@ int principal(const Opciones& o)
         .clase = &wsaa::WSAA::com, .bibliotecaTipos = true, .servidorLocal = true, .installDir = wsaa::INSTALL_DIR};
     if (driver::ejecutarModoCom(o, com))
         return 0;
-    if (o.tiene("--crear_pedido_cert"))
+    if (o.tiene("--crear_pedido_cert")) {
+        padron::ajustesDesdeEntorno();
         return crearPedidoCertificado(o);
+    }
     return login(o);
 }
 

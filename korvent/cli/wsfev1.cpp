@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <iostream>
 
 namespace {
@@ -49,16 +48,6 @@ const std::string kNombrePersona = "Juan Perez";
 const std::string kCuentaBancaria = "0140999803200012345678";
 
 // --- Small helpers ----------------------------------------------------------------------------------
-
-std::string ahoraComo(const char* formato)
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, formato, &local);
-    return buf;
-}
 
 double segundosAhora()
 {
@@ -177,7 +166,7 @@ Prueba elegirComprobante(const Opciones& o, WSFEv1& ws)
     }
     const std::string ultimo = ws.CompUltimoAutorizado(p.tipo_cbte, p.punto_vta).value();
     p.cbt_desde = (ultimo.empty() ? 0 : std::stoll(ultimo)) + 1;
-    p.fecha = ahoraComo("%Y%m%d");
+    p.fecha = driver::ahoraComo("%Y%m%d");
     return p;
 }
 
@@ -188,10 +177,10 @@ void crearFactura(const Opciones& o, WSFEv1& ws, const Prueba& p, std::int64_t i
                     p.cbt_desde + i, p.imp_total, "0.00", "200.00", "21.00", "1.00", "0.00", p.fecha, fechas, fechas,
                     fechas, "PES", "1.000");
     if (o.tiene("--caea")) {
-        const std::string periodo = ahoraComo("%Y%m");
-        const int orden = std::stoi(ahoraComo("%d")) < 15 ? 1 : 2;
+        const std::string periodo = driver::ahoraComo("%Y%m");
+        const int orden = std::stoi(driver::ahoraComo("%d")) < 15 ? 1 : 2;
         ws.EstablecerCampoFactura("caea", ws.CAEAConsultar(periodo, orden).value());
-        ws.EstablecerCampoFactura("fecha_hs_gen", ahoraComo("%Y%m%d%H%M%S"));
+        ws.EstablecerCampoFactura("fecha_hs_gen", driver::ahoraComo("%Y%m%d%H%M%S"));
     }
     if (unoDe(p.tipo_cbte, {2, 3, 7, 8, 12, 13, 202, 203, 208, 213})) {
         const bool fce = unoDe(p.tipo_cbte, {202, 203, 208, 213});

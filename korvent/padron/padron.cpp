@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -98,7 +99,7 @@ const std::vector<std::string_view> kAtributos = {"InstallDir",
 
 const IdentidadCom PadronAFIP::com = {
     .progid = "PadronAFIP",
-    .clsid = "{901B4FE5-BCCC-4220-8EA6-82D9E8450B9A}",
+    .clsid = "{FA58185A-A594-4BF1-9BA3-615F853ACD4D}",
     .class_spec = "",
     .public_methods = {"Buscar", "Descargar", "Procesar", "Guardar", "ConsultarDomicilios", "Consultar", "Conectar",
                        "DescargarConstancia", "MostrarPDF", "BuscarCUIT", "ObtenerTablaParametros"},
@@ -152,6 +153,18 @@ void PadronAFIP::inicializar()
     actividad_monotributo = "";
     data = Valor::registro();
     response.clear();
+}
+
+void ajustesDesdeEntorno()
+{
+    const auto tomar = [](const char* variable, std::string& ajuste) {
+        const char* valor = std::getenv(variable);
+        if (valor != nullptr && *valor != '\0')
+            ajuste = valor;
+    };
+    tomar("KORVENT_PADRON_URL", URL);
+    tomar("KORVENT_PADRON_URL_API", URL_API);
+    tomar("KORVENT_PADRON_DIR", PadronAFIP::InstallDir);
 }
 
 std::string numeroDocumento(const Valor& nro_doc)

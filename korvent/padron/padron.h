@@ -48,6 +48,12 @@ inline std::uint64_t LIMITE_BYTES = std::uint64_t{4} << 30;
 /// The installation folder (get_install_dir()), computed once at start.
 extern const std::string INSTALL_DIR;
 
+/// @brief Points the module elsewhere when the environment says so (the command-line drivers;
+/// their tests use loopback hosts and a folder of their own): KORVENT_PADRON_URL replaces URL,
+/// KORVENT_PADRON_URL_API replaces URL_API and KORVENT_PADRON_DIR replaces PadronAFIP::InstallDir,
+/// the folder of "padron.db"; each only when it is set and not empty.
+void ajustesDesdeEntorno();
+
 /// Layout of one line of the registry file: eleven fields, the fourth element a description.
 extern const utils::Formato FORMATO;
 /// Province code to province name (there is no code 15).

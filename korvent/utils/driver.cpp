@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -145,6 +146,15 @@ std::string desdeEntorno(const char* variable, const std::string& porDefecto)
 {
     const char* valor = std::getenv(variable);
     return valor != nullptr && *valor != '\0' ? std::string(valor) : porDefecto;
+}
+
+std::string ahoraComo(const char* formato)
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char texto[64];
+    return std::string(texto, std::strftime(texto, sizeof texto, formato, &local));
 }
 
 std::string carpetaCache()

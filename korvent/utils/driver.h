@@ -88,6 +88,9 @@ int ejecutar(int argc, char** argv, const std::function<int(const Opciones&)>& p
 /// The value of the environment variable @p variable when it is set and not empty, else @p porDefecto.
 std::string desdeEntorno(const char* variable, const std::string& porDefecto);
 
+/// The local time now as strftime() writes it with @p formato ("%Y%m%d%H%M%S"; at most 63 characters).
+std::string ahoraComo(const char* formato);
+
 /// @brief The drivers' per-user cache folder (access tickets, service descriptions):
 /// "$XDG_CACHE_HOME/korvent", or "$HOME/.cache/korvent" without it; created with mode 0700 when missing.
 /// @throw OSError when it cannot be created, or exists and is not a folder of the current user's

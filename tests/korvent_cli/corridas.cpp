@@ -14,6 +14,7 @@ namespace corridas {
 namespace {
 
 const char* const kVariables[] = {"KORVENT_WSAA_URL", "KORVENT_WSFEV1_WSDL", "KORVENT_WSFEV1_WSDL_PROD"};
+const char* const kVariablesPadron[] = {"KORVENT_PADRON_URL", "KORVENT_PADRON_URL_API", "KORVENT_PADRON_DIR"};
 
 } // namespace
 
@@ -31,6 +32,19 @@ Entorno::Entorno(bool credenciales)
 Entorno::~Entorno()
 {
     for (const char* variable : kVariables)
+        ::unsetenv(variable);
+}
+
+EntornoPadron::EntornoPadron()
+{
+    ::setenv("KORVENT_PADRON_URL", padron.archivoUrl().c_str(), 1);
+    ::setenv("KORVENT_PADRON_URL_API", padron.apiUrl().c_str(), 1);
+    ::setenv("KORVENT_PADRON_DIR", testkit::workDir().c_str(), 1);
+}
+
+EntornoPadron::~EntornoPadron()
+{
+    for (const char* variable : kVariablesPadron)
         ::unsetenv(variable);
 }
 

@@ -5,6 +5,7 @@
 // fake's CA as "conf/afip_ca_info.crt".
 
 #include "fakes/fakeafip.h"
+#include "fakes/fakepadron.h"
 
 #include <string>
 #include <vector>
@@ -33,7 +34,21 @@ public:
     fakes::FakeAfip afip;
 };
 
-/// Runs the driver @p programa ("wsaa", "wsfev1") of the program folder with @p argumentos
+/// @brief The taxpayer registry's world for the drivers run while it lives: the loopback registry
+/// (plain HTTP, since the drivers trust only the system's authorities) and the environment values
+/// that point the registry module at it and keep "padron.db" in the test's working folder.
+class EntornoPadron
+{
+public:
+    EntornoPadron();
+    ~EntornoPadron();
+    EntornoPadron(const EntornoPadron&) = delete;
+    EntornoPadron& operator=(const EntornoPadron&) = delete;
+
+    fakes::FakePadron padron{testkit::FakeServer::Scheme::Http};
+};
+
+/// Runs the driver @p programa ("wsaa", "padron") of the program folder with @p argumentos
 /// (and @p entrada on its standard input, then closed).
 Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos = {},
                const std::string& entrada = {});
