@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
@@ -91,6 +92,27 @@ public:
     /// and removes that row from the widget on "Sí" (nothing is written to the database).
     /// @return true when the row was removed; false on "No", or when the table has no current row.
     bool actions(QTableWidget* table);
+
+    // ---- Quote and payment-voucher documents (app/tools/documentos) ---------------------------------
+
+    /// @brief Writes the quote @p invoice as an A4 PDF "presupuesto_<fecha>.pdf" in the folder
+    /// "Brantel/presupuesto" of the documents folder (made when missing) and opens it in the PDF viewer.
+    /// @p invoice holds "fecha" (a text that can stand in a file name) and "items": rows of at least four
+    /// values, 1 the description, 2 the unit price and 3 the quantity (numbers, or texts holding decimal
+    /// numbers with a point). Rows that do not fit continue on further pages under the same frame; the
+    /// net amount and the total come after the last row. The file is written whole or not at all.
+    /// @throw documentos::ErrorDocumento when the settings row cannot be read, the record lacks a value
+    ///        or holds a bad one, or the file cannot be written; nothing is written then.
+    void presupuesto(const QVariantMap& invoice);
+
+    /// @brief Writes the payment voucher @p invoice as an A4 PDF "factura_<numero>.pdf" in the folder
+    /// "factura" of the working folder (made when missing) and opens it. Besides the quote's values it
+    /// holds "tipo" (the letter), "numero", and the customer's "cliente", "domicilio" and "localidad"
+    /// (texts, printed in title case), "telefono" and "iva"; unit prices must be numbers. The VAT (21 %)
+    /// and the total are computed from the rows; no authorisation code, due date, tax number or barcode
+    /// is printed, since the voucher is not authorised.
+    /// @throw documentos::ErrorDocumento as presupuesto().
+    void facturas(const QVariantMap& invoice);
 
     [[nodiscard]] QWidget* mainwindow() const noexcept { return mMainwindow; }
     [[nodiscard]] Database& db() noexcept { return mDb; }

@@ -1,5 +1,6 @@
 #include "testkit_qt/scripted.h"
 
+#include "platform/lienzos.h"
 #include "testkit/workdir.h"
 
 #include <QApplication>
@@ -150,6 +151,25 @@ void whenModal(std::function<void(QWidget*)> action, int timeoutMs)
     timer->start();
 }
 
+namespace {
+
+std::vector<std::shared_ptr<korvent::pdf::Grabadora>>& grabaciones()
+{
+    static std::vector<std::shared_ptr<korvent::pdf::Grabadora>> todas;
+    return todas;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<korvent::pdf::Grabadora>>& recordPdfs()
+{
+    lienzos::install([] {
+        grabaciones().push_back(std::make_shared<korvent::pdf::Grabadora>());
+        return grabaciones().back();
+    });
+    return grabaciones();
+}
+
 void installQtHooks()
 {
     onEachTestStart([] {
@@ -163,6 +183,8 @@ void installQtHooks()
         opener().result = true;
         desktop::install(&opener());
         process::install(nullptr);
+        grabaciones().clear();
+        lienzos::install(nullptr);
         // The main window's connectivity test stays on loopback: nothing listens on this port, so
         // every window starts offline at once and no test reaches beyond the machine.
         qputenv("BRANTEL_CONEXION_HOST", "127.0.0.1");

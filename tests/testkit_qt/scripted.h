@@ -4,6 +4,8 @@
 #include "platform/process.h"
 #include "platform/prompts.h"
 
+#include "korvent/pdf/grabadora.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,8 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -114,6 +118,10 @@ public:
 /// The prompter and desktop opener installed for the running GUI test, reset before each test.
 ScriptedPrompter& prompter();
 RecordingOpener& opener();
+
+/// Makes the program's PDF documents draw on recording back ends from now to the end of the running
+/// test (each test starts with real PDFs), and returns the recordings made so far, oldest first.
+std::vector<std::shared_ptr<korvent::pdf::Grabadora>>& recordPdfs();
 
 /// Runs @p action on the next modal widget that becomes active (a dialog's exec(), a message box),
 /// from the event loop; fails the test when none shows within @p timeoutMs.

@@ -1,0 +1,123 @@
+#include "tools/documentos/documentos.h"
+
+#include "korvent/pdf/documento.h"
+#include "korvent/utils/errores.h"
+#include "korvent/utils/numtext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace documentos {
+
+bool nombreValido(const QString& nombre)
+{
+    if (nombre.isEmpty() || nombre == u"."_s || nombre == u".."_s)
+        return false;
+    static const QString reservados = u"<>:\"/\\|?*"_s;
+    for (const QChar c : nombre) {
+        if (c.category() == QChar::Other_Control || reservados.contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString rutaEn(const QString& carpeta, const QString& nombre)
+{
+    if (!nombreValido(nombre))
+        throw ErrorDocumento(u"El nombre de archivo \""_s + nombre
+                             + u"\" no es válido: no puede tener separadores de carpeta, \"..\", caracteres de "
+                               u"control ni <>:\"|?*."_s);
+    const QString dentro = QDir::cleanPath(QDir(carpeta).absolutePath());
+    const QString ruta = QDir::cleanPath(dentro + u"/"_s + nombre);
+    if (QFileInfo(ruta).absolutePath() != dentro)
+        throw ErrorDocumento(u"El archivo \""_s + nombre + u"\" quedaría fuera de la carpeta "_s + carpeta);
+    return ruta;
+}
+
+QString rutaLibre(const QString& carpeta, const QString& base, const QString& extension)
+{
+    QString ruta = rutaEn(carpeta, base + extension);
+    for (int n = 2; QFileInfo::exists(ruta); ++n)
+        ruta = rutaEn(carpeta, base + u"_"_s + QString::number(n) + extension);
+    return ruta;
+}
+
+void crearCarpeta(const QString& carpeta)
+{
+    if (!QDir().mkpath(carpeta))
+        throw ErrorDocumento(u"No se pudo crear la carpeta "_s + carpeta);
+}
+
+void escribir(korvent::pdf::Documento& doc, const QString& ruta)
+{
+    try {
+        doc.output(QFile::encodeName(ruta).toStdString());
+    } catch (const korvent::OSError& e) {
+        throw ErrorDocumento(u"No se pudo escribir el archivo "_s + ruta + u": "_s
+                             + QString::fromLocal8Bit(std::strerror(e.errnum())));
+    }
+}
+
+QString dosDecimales(double valor)
+{
+    return QString::fromStdString(korvent::fixed(valor, 2));
+}
+
+QString dinero(double valor)
+{
+    return u"$"_s + dosDecimales(valor);
+}
+
+QString real(double valor)
+{
+    return QString::fromStdString(korvent::reprFloat(valor));
+}
+
+QString textoPlano(const QVariant& valor)
+{
+    switch (valor.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return real(valor.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(valor.toLongLong());
+    default:
+        return valor.isNull() ? QString() : valor.toString();
+    }
+}
+
+double numero(const QVariant& valor, const QString& que)
+{
+    switch (valor.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return valor.toDouble();
+    case QMetaType::QString: {
+        static const QRegularExpression forma(u"^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"_s);
+        const QString texto = valor.toString().trimmed();
+        if (forma.match(texto).hasMatch()) {
+            const double n = QStringView(texto).toDouble();
+            if (std::isfinite(n))
+                return n;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    throw ErrorDocumento(que + u" debe ser un número. Valor recibido: "_s + textoPlano(valor));
+}
+
+} // namespace documentos
