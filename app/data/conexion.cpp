@@ -131,6 +131,16 @@ Rows Database::search_all(const QString& sql, const QVariantList& params)
     }
 }
 
+Rows Database::consultar(const QString& sql, const QVariantList& params)
+{
+    SQLite::Database con = openLive();
+    try {
+        return query(con, sql, params);
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(message(e).toStdString());
+    }
+}
+
 void Database::importar(const QString& comand)
 {
     SQLite::Database con = openLive();

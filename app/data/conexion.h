@@ -90,6 +90,10 @@ public:
     /// output). Callers cannot tell a failed query from one that found nothing.
     Rows search_all(const QString& sql, const QVariantList& params = {});
 
+    /// As search_all, for callers that must tell a failed query from an empty answer.
+    /// @throw DatabaseError with the database's message when the query fails (nothing is printed).
+    Rows consultar(const QString& sql, const QVariantList& params = {});
+
     /// The bulk import's runner: runs @p comand (without values) on a fresh connection and does not
     /// commit it, so a transaction it opens ends, uncommitted, with the call; schema statements run
     /// outside a transaction keep their effect. An empty @p comand runs nothing.

@@ -3,6 +3,8 @@
 #include "data/conexion.h"
 #include "data/sqlite_util.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -37,11 +39,32 @@ void Lote::exigirTransaccion() const
         throw DatabaseError("La base de datos deshizo la transacción en curso; no se guardó ningún cambio");
 }
 
+SQLite::Statement& Lote::sentencia(const QString& sql, const QVariantList& params)
+{
+    auto it = mSentencias.find(sql);
+    if (it == mSentencias.end()) {
+        if (mSentencias.size() >= 64)
+            mSentencias.clear();
+        auto st = std::make_unique<SQLite::Statement>(*mCon, sql.toStdString());
+        const int marcas = placeholders(*st);
+        it = mSentencias.emplace(sql, Sentencia{std::move(st), marcas}).first;
+    }
+    SQLite::Statement& st = *it->second.st;
+    // Reset in any case: a statement that failed last time must be reset before it runs again.
+    st.tryReset();
+    st.clearBindings();
+    bindCounted(st, params, it->second.marcas);
+    return st;
+}
+
 bool Lote::ejecutar_cons(const QString& sql, const QVariantList& params)
 {
     exigirTransaccion();
     try {
-        run(*mCon, sql, params);
+        SQLite::Statement& st = sentencia(sql, params);
+        while (st.executeStep()) {
+        }
+        st.tryReset();
         return false;
     } catch (const SQLite::Exception& e) {
         // SQLite undoes the failed statement alone, unless the failure was grave enough to end
@@ -56,7 +79,10 @@ Rows Lote::search_all(const QString& sql, const QVariantList& params)
 {
     exigirTransaccion();
     try {
-        return query(*mCon, sql, params);
+        SQLite::Statement& st = sentencia(sql, params);
+        Rows rows = rowsOf(st);
+        st.tryReset();
+        return rows;
     } catch (const SQLite::Exception& e) {
         printLine(kQueryError + message(e));
         exigirTransaccion();

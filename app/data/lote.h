@@ -6,10 +6,12 @@
 #include <QVariantList>
 
 #include <memory>
+#include <unordered_map>
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+} // namespace SQLite
 
 /// A bulk write that is kept whole or not at all: one connection of its own to the live database,
 /// holding one write transaction from construction until commit(). Statements run through it see
@@ -47,6 +49,17 @@ public:
 private:
     void exigirTransaccion() const;
 
+    struct Sentencia
+    {
+        std::unique_ptr<SQLite::Statement> st;
+        int marcas = 0; ///< its placeholders
+    };
+    /// The statement of @p sql, prepared once per lote, with @p params bound.
+    SQLite::Statement& sentencia(const QString& sql, const QVariantList& params);
+
     std::unique_ptr<SQLite::Database> mCon;
+    /// Prepared statements by their text: a bulk write runs the same few statements many times.
+    /// Declared after the connection, so they are finalised before it closes.
+    std::unordered_map<QString, Sentencia> mSentencias;
     bool mTerminado = false;
 };

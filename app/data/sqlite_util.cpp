@@ -211,6 +211,36 @@ SQLite::Database openLive()
 SQLite::Statement prepare(SQLite::Database& con, const QString& sql, const QVariantList& params)
 {
     SQLite::Statement st(con, utf8(sql));
+    bindAll(st, params);
+    return st;
+}
+
+int placeholders(SQLite::Statement& st)
+{
+    int count = 0;
+    try {
+        for (;;) {
+            st.bind(count + 1);
+            ++count;
+        }
+    } catch (const SQLite::Exception&) {
+    }
+    st.clearBindings();
+    return count;
+}
+
+void bindCounted(SQLite::Statement& st, const QVariantList& params, int count)
+{
+    if (params.size() != count)
+        throw SQLite::Exception("Incorrect number of bindings supplied: the statement has " + std::to_string(count)
+                                + " placeholders and " + std::to_string(params.size()) + " values were given");
+    int index = 0;
+    for (const QVariant& value : params)
+        bindOne(st, ++index, value);
+}
+
+void bindAll(SQLite::Statement& st, const QVariantList& params)
+{
     int index = 0;
     for (const QVariant& value : params)
         bindOne(st, ++index, value);
@@ -226,12 +256,16 @@ SQLite::Statement prepare(SQLite::Database& con, const QString& sql, const QVari
     if (morePlaceholders)
         throw SQLite::Exception("Incorrect number of bindings supplied: the statement has more placeholders than the "
                                 + std::to_string(index) + " values given");
-    return st;
 }
 
 Rows query(SQLite::Database& con, const QString& sql, const QVariantList& params)
 {
     SQLite::Statement st = prepare(con, sql, params);
+    return rowsOf(st);
+}
+
+Rows rowsOf(SQLite::Statement& st)
+{
     Rows rows;
     const int columns = st.getColumnCount();
     while (st.executeStep()) {

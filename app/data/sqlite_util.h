@@ -45,6 +45,20 @@ void releaseKeeper();
 /// few values are an error, as a statement run with unbound placeholders would silently use NULL.
 SQLite::Statement prepare(SQLite::Database& con, const QString& sql, const QVariantList& params);
 
+/// Binds @p params to the positional placeholders of @p st, in order, with the checks of prepare().
+void bindAll(SQLite::Statement& st, const QVariantList& params);
+
+/// The number of placeholders of @p st (SQLiteCpp does not tell it: found by binding, so do it once
+/// per prepared statement). Leaves no value bound.
+int placeholders(SQLite::Statement& st);
+
+/// Binds @p params to @p st, which has @p count placeholders (placeholders()); another number of
+/// values is an error, as in prepare().
+void bindCounted(SQLite::Statement& st, const QVariantList& params, int count);
+
+/// Steps @p st to its end and returns every row.
+Rows rowsOf(SQLite::Statement& st);
+
 /// Runs @p sql and returns every row.
 Rows query(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
 

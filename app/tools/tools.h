@@ -53,9 +53,11 @@ public:
     /// @brief Imports products from a CSV file that the user picks (@p Flag "productos"; any other
     /// value does nothing). Offers a backup first, asks whether existing products take the file's
     /// names and whether its entries are added to the stored ones, then writes every row under a
-    /// progress dialog that can be cancelled: a row whose code is stored updates that product, any
-    /// other row inserts one. The whole import is one transaction: a cancelled or failed import
-    /// leaves the products as they were. A row refused for a bad number is reported and skipped.
+    /// progress dialog that can be cancelled: a row whose code is stored (in any letter case) updates
+    /// that product, any other row inserts one. The whole import is one transaction: a cancelled or
+    /// failed import leaves the products as they were. A row refused for a bad number is reported and
+    /// skipped. The closing box counts the rows inserted, updated, refused and failed (the database
+    /// refused its statement), with the file lines of the last two.
     /// @return true when the import completed (and was committed).
     bool importar(const QString& Flag);
 
@@ -140,19 +142,22 @@ private:
     /// @throw FilaIncompleta when a mapped field has no value.
     std::optional<QList<ValorCampo>> valores_de_fila(const RegistroProducto& producto, const MapeoColumnas& mapeo,
                                                      bool sumar_entradas);
+    /// The stored codes that the code @p codigo (upper case) matches, whatever their case.
+    QStringList codigosGuardados(const QString& codigo);
     /// Reports a field that is not a number, in a box over mainwindow().
     void rechazar_numero(const QString& clave, const QString& texto);
     /// @p texto followed by the file line of the row being imported, when there is one.
     [[nodiscard]] QString con_linea(const QString& texto) const;
     /// The import after the file choice: false when the user cancelled; throws on any failure.
-    bool importar_productos_csv(const QString& archivo);
+    bool importar_productos_csv(const QString& archivo, ResumenImportacion& resumen);
     /// Hands one row to the writer it needs, by whether its code is stored.
     void importar_fila(const RegistroProducto& producto, bool actualizar_nombres, bool sumar_entradas,
                        const MapeoColumnas& mapeo);
 
     QPointer<QWidget> mMainwindow;
-    Lote* mLote = nullptr; ///< the running import's transaction (not owned)
-    int mLinea = 0;        ///< the file line of the row being imported, 0 outside an import
+    Lote* mLote = nullptr;                  ///< the running import's transaction (not owned)
+    int mLinea = 0;                         ///< the file line of the row being imported, 0 outside an import
+    ResumenImportacion* mResumen = nullptr; ///< the running import's summary (not owned)
     Database mDb;
     Traducir mTraducir;
 };

@@ -130,6 +130,16 @@ TEST_F(Exportar, FailuresShowTheErrorBoxAndKeepAnEarlierFile)
     tools.exportar(u"productos"_s);
     ASSERT_EQ(mensajes().size(), 1);
     EXPECT_TRUE(mensajes()[0].startsWith(u"Error|Error al exportar: "_s)) << mensajes()[0].toStdString();
+
+    // A query that fails is an error too, and an earlier file stays as it was.
+    testkit::prompter().reset();
+    const auto anterior = testkit::workDir() / "salida.csv";
+    testkit::writeFile(anterior, "anterior");
+    escribir(u"DROP TABLE ventas"_s);
+    EXPECT_EQ(exportar(u"ventas"_s), "anterior");
+    ASSERT_EQ(mensajes().size(), 1);
+    EXPECT_TRUE(mensajes()[0].startsWith(u"Error|Error al exportar: no such table: ventas"_s))
+        << mensajes()[0].toStdString();
 }
 
 } // namespace

@@ -16,6 +16,12 @@ class Importar : public iotest::ConBase
 
 const QString kCompleta = u"Importar desde CSV|Se completó la importación de los productos"_s;
 
+/// The completion box with its summary line.
+QString completa(const QString& resumen)
+{
+    return kCompleta + u"\n"_s + resumen;
+}
+
 TEST_F(Importar, InsertsNewCodesAndUpdatesStoredOnes)
 {
     ASSERT_FALSE(Database().ejecutar_cons(
@@ -30,15 +36,14 @@ TEST_F(Importar, InsertsNewCodesAndUpdatesStoredOnes)
     EXPECT_TRUE(importar(tools, csv, {.nombres = true, .sumar = true}));
 
     const Rows rows = productos();
-    ASSERT_EQ(rows.size(), 4);
-    // Codes go upper case; a stored lower-case code is another product; a code repeated in the file
-    // is inserted by its first row and updated by the second.
+    ASSERT_EQ(rows.size(), 3);
+    // Codes go upper case; a stored code matches in any letter case (and keeps its own); a code
+    // repeated in the file is inserted by its first row and updated by the second.
     EXPECT_EQ(rows[0].mid(0, 7), (Row{u"B2"_s, u"PAN"_s, 20.0, 0.0, 0.0, 15.0, 9.0}));
-    EXPECT_EQ(rows[1].mid(0, 7), (Row{u"c3"_s, u"minus"_s, 0.0, 0.0, 0.0, 1.0, 1.0}));
+    EXPECT_EQ(rows[1].mid(0, 7), (Row{u"c3"_s, u"QUESO, \"TYBO\""_s, 1.0, 0.0, 0.0, 3.0, 3.0}));
     EXPECT_EQ(rows[2].mid(0, 7), (Row{u"A1"_s, u"AGUA"_s, 151.0, 0.0, 0.0, 13.0, 13.0}));
-    EXPECT_EQ(rows[3].mid(0, 7), (Row{u"C3"_s, u"QUESO, \"TYBO\""_s, 1.0, 0.0, 0.0, 2.0, 2.0}));
 
-    EXPECT_EQ(mensajes(), QStringList{kCompleta});
+    EXPECT_EQ(mensajes(), QStringList{completa(u"Nuevos: 1. Actualizados: 3. Rechazados: 0. Con error: 0."_s)});
     const auto& shown = testkit::prompter().shown();
     ASSERT_GE(shown.size(), 5);
     EXPECT_EQ(shown[0].title, u"Crear Backup"_s);
@@ -74,7 +79,7 @@ TEST_F(Importar, AnEmptyFileOrOnlyTheHeaderCompletesAtOnce)
     for (const char* csv : {"", "CODIGO,PRODUCTO\r\n"}) {
         testkit::prompter().reset();
         EXPECT_TRUE(importar(tools, csv));
-        EXPECT_EQ(mensajes(), QStringList{kCompleta});
+        EXPECT_EQ(mensajes(), QStringList{completa(u"Nuevos: 0. Actualizados: 0. Rechazados: 0. Con error: 0."_s)});
     }
     EXPECT_TRUE(productos().isEmpty());
 }
@@ -151,9 +156,10 @@ TEST_F(Importar, ARefusedRowIsReportedWithItsLineAndTheRestIsImported)
     const Rows rows = productos();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].mid(0, 4), (Row{u"B2"_s, u"PAN"_s, 0.0, 300.0}));
-    EXPECT_EQ(mensajes(), (QStringList{u"Error|Error: El valor para PRECIO_VENTA debe ser un número. Valor "
-                                       u"recibido: 12,50\nLínea 2 del archivo."_s,
-                                       kCompleta}));
+    EXPECT_EQ(mensajes(),
+              (QStringList{u"Error|Error: El valor para PRECIO_VENTA debe ser un número. Valor "
+                           u"recibido: 12,50\nLínea 2 del archivo."_s,
+                           completa(u"Nuevos: 1. Actualizados: 0. Rechazados: 1 (líneas 2). Con error: 0."_s)}));
 }
 
 TEST_F(Importar, AShortRowFailsNamingTheMissingColumn)
@@ -212,6 +218,55 @@ TEST_F(Importar, ABusyDatabaseFailsTheImportCleanly)
     ASSERT_EQ(mensajes().size(), 1);
     EXPECT_TRUE(mensajes()[0].startsWith(u"Error|Error al importar productos: "_s)) << mensajes()[0].toStdString();
     EXPECT_TRUE(productos().isEmpty());
+}
+
+TEST_F(Importar, CancellingAtRow50Of100StoresNothing)
+{
+    std::string csv = "CODIGO,PRODUCTO,ENTRADAS\n";
+    for (int i = 1; i <= 100; ++i)
+        csv += "P" + std::to_string(i) + ",producto " + std::to_string(i) + ",1\n";
+    testkit::prompter().cancelProgressAt(49); // pressed while the 50th row is written
+    EXPECT_FALSE(importar(tools, csv));
+    EXPECT_EQ(testkit::prompter().progressValues().size(), 50);
+    EXPECT_TRUE(productos().isEmpty());
+}
+
+TEST_F(Importar, ReimportingAddsEntriesOnceEachTime)
+{
+    const std::string csv = "CODIGO,PRODUCTO,ENTRADAS\na1,agua,5\n";
+    EXPECT_TRUE(importar(tools, csv, {.sumar = true}));
+    EXPECT_TRUE(importar(tools, csv, {.sumar = true}));
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET codigo = 'a1'"_s)); // stored in lower case
+    EXPECT_TRUE(importar(tools, csv, {.sumar = true}));
+    const Rows rows = productos();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].mid(5, 2), (Row{15.0, 15.0}));
+    EXPECT_EQ(mensajes().last(), completa(u"Nuevos: 0. Actualizados: 1. Rechazados: 0. Con error: 0."_s));
+}
+
+TEST_F(Importar, TheSummaryCountsEveryKindOfRow)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES ('X1', 'EQUIS')"_s));
+    // The database refuses one code: its row fails, the others stay.
+    ASSERT_FALSE(Database().ejecutar_cons(u"CREATE TRIGGER malo BEFORE INSERT ON productos WHEN NEW.codigo = 'MALO' "
+                                          u"BEGIN SELECT RAISE(ABORT, 'no'); END"_s));
+    const std::string csv = "CODIGO,PRODUCTO,IVA,ENTRADAS\n"
+                            "\n"
+                            "N1,nuevo,21,1\n"
+                            "x1,equis,21,cinco\n"
+                            "malo,malo,21,1\n"
+                            "N2,nuevo,\"10,5\",1\n"
+                            "x1,equis,10.5,2\n";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(importar(tools, csv, {.sumar = true}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mensajes().last(),
+              completa(u"Nuevos: 1. Actualizados: 1. Rechazados: 2 (líneas 4, 6). Con error: 1 (líneas 5)."_s));
+    const Rows rows = productos();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].mid(5, 2), (Row{2.0, 2.0}));
+    EXPECT_EQ(rows[0][8], QVariant(10.5));
+    EXPECT_EQ(rows[1][0], QVariant(u"N1"_s));
 }
 
 } // namespace

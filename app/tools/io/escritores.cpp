@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <charconv>
 #include <cmath>
@@ -17,20 +18,50 @@ using namespace Qt::StringLiterals;
 namespace {
 
 /// The columns of `productos` a writer may name; column names never come from the file.
-const QStringList& columnas()
+const QSet<QString>& columnas()
 {
-    static const QStringList all{u"CODIGO"_s,      u"PRODUCTO"_s, u"PRECIO_COMPRA"_s, u"PRECIO_VENTA"_s,
-                                 u"PRECIO_MAY"_s,  u"ENTRADAS"_s, u"SALIDAS"_s,       u"STOCK"_s,
-                                 u"IVA"_s,         u"UNIDAD"_s,   u"VENCIMIENTO"_s,   u"PROVEEDOR_ID"_s,
-                                 u"CATEGORIA_ID"_s};
+    static const QSet<QString> all{u"CODIGO"_s,      u"PRODUCTO"_s, u"PRECIO_COMPRA"_s, u"PRECIO_VENTA"_s,
+                                   u"PRECIO_MAY"_s,  u"ENTRADAS"_s, u"SALIDAS"_s,       u"STOCK"_s,
+                                   u"IVA"_s,         u"UNIDAD"_s,   u"VENCIMIENTO"_s,   u"PROVEEDOR_ID"_s,
+                                   u"CATEGORIA_ID"_s};
     return all;
 }
 
 bool esNumerica(const QString& clave)
 {
-    static const QStringList numericas{u"PRECIO_COMPRA"_s, u"PRECIO_VENTA"_s, u"PRECIO_MAY"_s, u"ENTRADAS"_s,
-                                       u"SALIDAS"_s,       u"STOCK"_s,        u"IVA"_s};
+    static const QSet<QString> numericas{u"PRECIO_COMPRA"_s, u"PRECIO_VENTA"_s, u"PRECIO_MAY"_s, u"ENTRADAS"_s,
+                                         u"SALIDAS"_s,       u"STOCK"_s,        u"IVA"_s};
     return numericas.contains(clave);
+}
+
+/// Whether @p t is a decimal number written with a point: an optional sign, digits with an optional
+/// point (or a point and digits), an optional exponent.
+bool formaDeNumero(QStringView t)
+{
+    qsizetype i = 0;
+    const auto digitos = [&] {
+        const qsizetype inicio = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        return i - inicio;
+    };
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype cifras = digitos();
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        cifras += digitos();
+    }
+    if (cifras == 0)
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        if (digitos() == 0)
+            return false;
+    }
+    return i == t.size();
 }
 
 /// The column key of @p campo, or nothing when the mapping does not name its header or names the
@@ -63,9 +94,8 @@ QString textoDe(const Campo& campo)
 /// large for a double.
 std::optional<double> numero(const QString& texto)
 {
-    static const QRegularExpression forma(u"^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"_s);
     const QString limpio = texto.trimmed();
-    if (!forma.match(limpio).hasMatch())
+    if (!formaDeNumero(limpio))
         return std::nullopt;
     const QByteArray ascii = limpio.toLatin1();
     const char* inicio = ascii.constData() + (ascii.startsWith('+') ? 1 : 0);
@@ -164,8 +194,11 @@ void Tools::insertar_nuevo_producto(const RegistroProducto& producto, const QStr
                                     const MapeoColumnas& mapeo_columnas)
 {
     const std::optional<QList<ValorCampo>> campos = valores_de_fila(producto, mapeo_columnas, false);
-    if (!campos)
+    if (!campos) {
+        if (mResumen != nullptr)
+            mResumen->rechazados << mLinea;
         return;
+    }
     QStringList columnasFila{u"CODIGO"_s, u"PRODUCTO"_s};
     QVariantList valores{codigo, nombre};
     for (const ValorCampo& campo : *campos) {
@@ -179,9 +212,29 @@ void Tools::insertar_nuevo_producto(const RegistroProducto& producto, const QStr
     }
     QStringList marcas;
     marcas.fill(u"?"_s, columnasFila.size());
-    escribir(u"INSERT INTO productos ("_s + columnasFila.join(u", "_s) + u") VALUES ("_s + marcas.join(u", "_s)
-                 + u")"_s,
-             valores);
+    const bool fallo = escribir(u"INSERT INTO productos ("_s + columnasFila.join(u", "_s) + u") VALUES ("_s
+                                    + marcas.join(u", "_s) + u")"_s,
+                                valores);
+    if (mResumen == nullptr)
+        return;
+    if (fallo) {
+        mResumen->fallidos << mLinea;
+    } else {
+        ++mResumen->insertados;
+        mResumen->codigos[codigo.toUpper()] << codigo;
+    }
+}
+
+QStringList Tools::codigosGuardados(const QString& codigo)
+{
+    if (mResumen != nullptr)
+        return mResumen->codigos.value(codigo.toUpper());
+    QStringList codigos;
+    for (const Row& fila :
+         consultar(u"SELECT DISTINCT codigo FROM productos WHERE codigo = ? OR plegar(codigo) = plegar(?)"_s,
+                   {codigo, codigo}))
+        codigos << fila.value(0).toString();
+    return codigos;
 }
 
 void Tools::actualizar_producto_existente(const RegistroProducto& producto, const QString& codigo,
@@ -189,8 +242,11 @@ void Tools::actualizar_producto_existente(const RegistroProducto& producto, cons
                                           const MapeoColumnas& mapeo_columnas)
 {
     const std::optional<QList<ValorCampo>> campos = valores_de_fila(producto, mapeo_columnas, sumar_entradas);
-    if (!campos)
+    if (!campos) {
+        if (mResumen != nullptr)
+            mResumen->rechazados << mLinea;
         return;
+    }
     QStringList asignaciones;
     QVariantList valores;
     if (actualizar_nombres) {
@@ -206,10 +262,26 @@ void Tools::actualizar_producto_existente(const RegistroProducto& producto, cons
             valores << campo.valor;
         }
     }
-    if (asignaciones.isEmpty())
-        return;
-    valores << codigo;
-    escribir(u"UPDATE productos SET "_s + asignaciones.join(u", "_s) + u" WHERE codigo = ?"_s, valores);
+    // The products whose code is the row's in any letter case.
+    QStringList codigos = codigosGuardados(codigo);
+    if (codigos.isEmpty())
+        codigos << codigo;
+    bool fallo = false;
+    if (!asignaciones.isEmpty()) {
+        QStringList marcas;
+        marcas.fill(u"?"_s, codigos.size());
+        for (const QString& c : codigos)
+            valores << c;
+        fallo = escribir(u"UPDATE productos SET "_s + asignaciones.join(u", "_s) + u" WHERE codigo IN ("_s
+                             + marcas.join(u", "_s) + u")"_s,
+                         valores);
+    }
+    if (mResumen != nullptr) {
+        if (fallo)
+            mResumen->fallidos << mLinea;
+        else
+            ++mResumen->actualizados;
+    }
 }
 
 QString Tools::formatear_fecha(const QString& fecha_str)
@@ -224,17 +296,28 @@ QString Tools::formatear_fecha(const QString& fecha_str)
         fecha = QDate(a.captured(1).toInt(), a.captured(3).toInt(), a.captured(4).toInt());
     if (!fecha.isValid())
         return fecha_str;
-    return fecha.toString(u"yyyy-MM-dd"_s);
+    return QString::asprintf("%04d-%02d-%02d", fecha.year(), fecha.month(), fecha.day());
 }
 
 qint64 Tools::obtener_id_proveedor(const QString& nombre_proveedor)
 {
+    // An import writes no supplier, so within one the answer for a name never changes.
+    if (mResumen != nullptr && mResumen->proveedores.contains(nombre_proveedor))
+        return mResumen->proveedores.value(nombre_proveedor);
     const Rows rows = consultar(u"SELECT id FROM proveedores WHERE nombre = ?"_s, {nombre_proveedor});
-    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    const qint64 id = rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    if (mResumen != nullptr)
+        mResumen->proveedores.insert(nombre_proveedor, id);
+    return id;
 }
 
 qint64 Tools::obtener_id_categoria(const QString& nombre_categoria)
 {
+    if (mResumen != nullptr && mResumen->categorias.contains(nombre_categoria))
+        return mResumen->categorias.value(nombre_categoria);
     const Rows rows = consultar(u"SELECT id FROM categorias WHERE nombre = ?"_s, {nombre_categoria});
-    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    const qint64 id = rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    if (mResumen != nullptr)
+        mResumen->categorias.insert(nombre_categoria, id);
+    return id;
 }

@@ -114,7 +114,8 @@ void Tools::exportar(const QString& Flag, const QString& client_name, const QVar
                                                              u"CSV files (*.csv)"_s);
         if (ruta.isEmpty())
             return;
-        const Rows filas = mDb.search_all(e.consulta, e.parametros);
+        // A failing query is an error, never an empty file over an earlier one.
+        const Rows filas = mDb.consultar(e.consulta, e.parametros);
         escribirArchivo(ruta, e, filas);
         prompts::information(mainwindow(), u"Exportar"_s, e.mensajeExito);
     } catch (const std::exception& error) {

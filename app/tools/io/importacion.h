@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -26,6 +27,20 @@ using MapeoColumnas = QMap<QString, QString>;
 
 /// The column mapping of the product import, made afresh for each import.
 MapeoColumnas mapeo_columnas();
+
+/// What an import did, for its closing box, and the stored codes it matches rows against.
+struct ResumenImportacion
+{
+    int insertados = 0;
+    int actualizados = 0;
+    QList<int> rechazados; ///< file lines of rows refused for a value that is not a number
+    QList<int> fallidos;   ///< file lines of rows whose statement the database refused
+    /// The stored codes by their upper-case form: a row matches a product whatever the case of its code.
+    QHash<QString, QStringList> codigos;
+    /// The supplier and category ids found so far by name (an import writes neither table).
+    QHash<QString, qint64> proveedores;
+    QHash<QString, qint64> categorias;
+};
 
 /// A row that lacks the value of a column it must give (it has fewer values than the header
 /// line); the import stops there. The message is in Spanish and names the column.

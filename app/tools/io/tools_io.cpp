@@ -104,6 +104,27 @@ QString textoDelRegistro(const RegistroProducto& producto)
     return u"{"_s + pares.join(u", "_s) + u"}"_s;
 }
 
+/// The summary line of a completed import: rows inserted, updated, refused and failed, with the
+/// file lines of the last two.
+QString textoResumen(const ResumenImportacion& r)
+{
+    const auto lineas = [](const QList<int>& l) {
+        if (l.isEmpty())
+            return QString();
+        QStringList numeros;
+        for (qsizetype i = 0; i < l.size() && i < 20; ++i)
+            numeros << QString::number(l[i]);
+        return u" ("_s + tr("líneas") + u" "_s + numeros.join(u", "_s) + (l.size() > 20 ? u"…"_s : QString()) + u")"_s;
+    };
+    return tr("Nuevos: %1. Actualizados: %2. Rechazados: %3%4. Con error: %5%6.")
+        .arg(r.insertados)
+        .arg(r.actualizados)
+        .arg(r.rechazados.size())
+        .arg(lineas(r.rechazados))
+        .arg(r.fallidos.size())
+        .arg(lineas(r.fallidos));
+}
+
 } // namespace
 
 /// The state of a running import on its Tools object: the transaction the row writers use and the
@@ -111,10 +132,15 @@ QString textoDelRegistro(const RegistroProducto& producto)
 class ImportacionEnCurso
 {
 public:
-    ImportacionEnCurso(Tools& tools, Lote& lote) : mTools(tools) { mTools.mLote = &lote; }
+    ImportacionEnCurso(Tools& tools, Lote& lote, ResumenImportacion& resumen) : mTools(tools)
+    {
+        mTools.mLote = &lote;
+        mTools.mResumen = &resumen;
+    }
     ~ImportacionEnCurso()
     {
         mTools.mLote = nullptr;
+        mTools.mResumen = nullptr;
         mTools.mLinea = 0;
     }
     ImportacionEnCurso(const ImportacionEnCurso&) = delete;
@@ -139,9 +165,11 @@ bool Tools::importar(const QString& Flag)
         return false;
     }
     try {
-        if (!importar_productos_csv(archivo))
+        ResumenImportacion resumen;
+        if (!importar_productos_csv(archivo, resumen))
             throw Cancelada();
-        prompts::information(mainwindow(), tr("Importar desde CSV"), tr("Se completó la importación de los productos"));
+        prompts::information(mainwindow(), tr("Importar desde CSV"),
+                             tr("Se completó la importación de los productos") + u"\n"_s + textoResumen(resumen));
         return true;
     } catch (const std::exception& e) {
         const QString texto = QString::fromUtf8(e.what());
@@ -158,7 +186,7 @@ bool Tools::importar(const QString& Flag)
 }
 
 /// The import after the file choice. Returns false when the user cancelled; throws on failure.
-bool Tools::importar_productos_csv(const QString& archivo)
+bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& resumen)
 {
     const MapeoColumnas mapeo = mapeo_columnas();
     const bool actualizar_nombres = mTraducir.traducir(u"si_no"_s, u"Nombre"_s, u"¿Actualizar nombres?"_s).exec() == 0;
@@ -177,7 +205,11 @@ bool Tools::importar_productos_csv(const QString& archivo)
     const double total = static_cast<double>(registros.size());
 
     Lote lote;
-    ImportacionEnCurso enCurso(*this, lote);
+    for (const Row& fila : lote.search_all(u"SELECT DISTINCT codigo FROM productos WHERE codigo IS NOT NULL"_s)) {
+        const QString codigo = fila.value(0).toString();
+        resumen.codigos[codigo.toUpper()] << codigo;
+    }
+    ImportacionEnCurso enCurso(*this, lote, resumen);
     for (qsizetype i = 0; i < registros.size(); ++i) {
         // A press of "Cancelar" is registered while events are processed below, so the row during
         // which it came is still written; the check of the next row stops the import.
@@ -207,8 +239,8 @@ void Tools::importar_fila(const RegistroProducto& producto, bool actualizar_nomb
             con_linea(trCompuesto(u"Código y nombre son obligatorios. Falta información para el producto: "_s
                                   + textoDelRegistro(producto)))
                 .toStdString());
-    // The code is compared exactly: a product stored with another letter case is another product.
-    if (!consultar(u"SELECT 1 FROM productos WHERE codigo = ? LIMIT 1"_s, {codigo}).isEmpty())
+    // A stored product matches whatever the letter case of its code.
+    if (!codigosGuardados(codigo).isEmpty())
         actualizar_producto_existente(producto, codigo, nombre, actualizar_nombres, sumar_entradas, mapeo);
     else
         insertar_nuevo_producto(producto, codigo, nombre, mapeo);
