@@ -1,7 +1,9 @@
 // A three-page document of 100 table rows rendered to bytes through the page layer (target: under
-// 30 ms), beside the same pages drawn with libharu's own calls in the same run: the ratio is what the
-// layer adds (layout, page breaks, text encoding) over the bare library.
+// 30 ms), and the sale voucher of 100 lines (target: under 30 ms), beside the same table pages drawn
+// with libharu's own calls in the same run: the ratio is what the layer adds (layout, page breaks,
+// text encoding) over the bare library.
 #include "korvent/pdf/documento.h"
+#include "tools/invoice/comprobante_pdf.h"
 
 #include <hpdf.h>
 
@@ -36,6 +38,21 @@ std::string conCapa()
         doc.cell(35, 6, "$1234.50", 1, 0, 'R');
         doc.cell(35, 6, "$8641.50", 1, 1, 'R');
     }
+    return doc.output();
+}
+
+/// The voucher of a sale of 100 lines, as the voucher dialog draws it.
+std::string comprobante100()
+{
+    comprobante::Datos datos;
+    datos.empresa.empresa = QStringLiteral("Almacén Peña");
+    datos.empresa.direccion = QStringLiteral("Av. de Mayo 1234, Ciudad Autónoma de Buenos Aires");
+    datos.ivaCliente = QStringLiteral("Consumidor final");
+    for (int i = 1; i <= kFilas; ++i)
+        datos.lineas.append({QStringLiteral("Artículo número %1").arg(i), 1234.5, static_cast<double>(i % 7 + 1)});
+    datos.descuento = 10;
+    korvent::pdf::Documento doc;
+    comprobante::dibujar(doc, datos);
     return doc.output();
 }
 
@@ -133,5 +150,9 @@ int main()
     std::printf("  capa de páginas (korvent_pdf): %8.2f ms  (%zu bytes; objetivo < 30 ms)\n", nuestro, bytesNuestro);
     std::printf("  libharu directo (referencia):  %8.2f ms  (%zu bytes)\n", referencia, bytesReferencia);
     std::printf("  razón: %.2f\n", nuestro / referencia);
+    const auto [vale, bytesVale] = medir(comprobante100);
+    std::printf("comprobante de venta de %d líneas: %8.2f ms  (%zu bytes; objetivo < 30 ms; razón con la "
+                "referencia: %.2f)\n",
+                kFilas, vale, bytesVale, vale / referencia);
     return 0;
 }

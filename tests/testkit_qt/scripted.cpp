@@ -106,6 +106,15 @@ Shown ScriptedPrompter::last() const
     return mShown.last();
 }
 
+QStringList ScriptedPrompter::messages() const
+{
+    QStringList out;
+    for (const Shown& s : mShown)
+        if (s.op == QStringLiteral("message"))
+            out << s.title + QLatin1Char('|') + s.text;
+    return out;
+}
+
 void ScriptedPrompter::reset()
 {
     mShown.clear();

@@ -55,6 +55,8 @@ public:
     void onShown(std::function<void(const Shown&)> hook) { mHook = std::move(hook); }
 
     [[nodiscard]] const QList<Shown>& shown() const noexcept { return mShown; }
+    /// The message boxes (not questions or choosers) shown so far, as "title|text".
+    [[nodiscard]] QStringList messages() const;
     [[nodiscard]] QList<int> progressValues() const { return mProgressValues; }
     /// The labels progress dialogs showed: each dialog's first label, then every change.
     [[nodiscard]] QStringList progressLabels() const { return mProgressLabels; }

@@ -120,4 +120,49 @@ double numero(const QVariant& valor, const QString& que)
     throw ErrorDocumento(que + u" debe ser un número. Valor recibido: "_s + textoPlano(valor));
 }
 
+QString ajuste(const Rows& filas, int posicion)
+{
+    const QString texto = filas.isEmpty() ? QString() : textoPlano(filas.first().value(posicion));
+    return texto.isEmpty() ? u"-"_s : texto;
+}
+
+void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& e)
+{
+    doc.set_font("Arial", "B", 10);
+    doc.set_xy(x, 22);
+    doc.cell(0, 5, e.empresa.toStdString(), 0, 1);
+    doc.set_font("Arial", "", 8);
+    doc.set_xy(x, 28);
+    // Wrapped at the page's right margin, not at the box.
+    doc.multi_cell(0, 5, (u"Dirección: "_s + e.direccion).toStdString());
+    for (const QString& texto : {u"Cuit: "_s + e.cuit, u"IVA: "_s + e.iva,
+                                 u"Inicio de actividades: "_s + e.inicioActividades, u"IIBB: "_s + e.iibb}) {
+        doc.set_xy(x, doc.get_y() + 2);
+        doc.cell(0, 5, texto.toStdString(), 0, 1);
+    }
+}
+
+double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas)
+{
+    doc.set_xy(10, 75);
+    doc.set_font("Arial", "B", 9);
+    doc.cell(20, 7, "Cant.", 1);
+    doc.cell(100, 7, "Descripción", 1);
+    doc.cell(35, 7, "Precio Unit.", 1);
+    doc.cell(35, 7, "Subtotal", 1);
+    doc.ln();
+    doc.set_font("Arial", "", 8);
+    double suma = 0;
+    for (const LineaVenta& linea : lineas) {
+        const double importe = linea.cantidad * linea.precio;
+        suma += importe;
+        doc.cell(20, 6, real(linea.cantidad).toStdString(), 1);
+        doc.cell(100, 6, linea.descripcion.toStdString(), 1);
+        doc.cell(35, 6, dinero(linea.precio).toStdString(), 1);
+        doc.cell(35, 6, dinero(importe).toStdString(), 1);
+        doc.ln();
+    }
+    return suma;
+}
+
 } // namespace documentos

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/rows.h"
+
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -54,5 +57,40 @@ QString textoPlano(const QVariant& valor);
 /// a point (blanks around it allowed).
 /// @throw ErrorDocumento naming @p que when it holds none.
 double numero(const QVariant& valor, const QString& que);
+
+/// The settings value at @p posicion of the first settings row (Database::get_config()), "-" when the
+/// row or the value is missing or empty.
+QString ajuste(const Rows& filas, int posicion);
+
+/// The business lines of the sale documents (receipt, voucher, quote).
+struct DatosEmpresa
+{
+    QString empresa;
+    QString direccion;
+    QString cuit;
+    QString iva;
+    QString inicioActividades;
+    QString iibb;
+};
+
+/// One line of a sale or a quote.
+struct LineaVenta
+{
+    QString descripcion;
+    double precio = 0;
+    double cantidad = 0;
+};
+
+/// @brief The business name (bold 10 at (@p x, 22)), the address (regular 8, wrapped to the right
+/// margin from (@p x, 28)) and the "Cuit: ", "IVA: ", "Inicio de actividades: " and "IIBB: " lines,
+/// each 2 mm below the previous one; every text as given.
+void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& empresa);
+
+/// @brief The line table of a sale document from (10, 75): the framed heading "Cant.", "Descripción",
+/// "Precio Unit.", "Subtotal" (bold 9, 20/100/35/35 × 7), then one framed row of 6 mm a line (regular 8):
+/// the quantity as real(), the description, the unit price and the line amount as dinero(). Rows that
+/// do not fit continue on the next page through the automatic page break.
+/// @return the sum of the line amounts, unrounded.
+double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas);
 
 } // namespace documentos

@@ -1,17 +1,91 @@
-// The main window's voucher slots. Minimal until the voucher dialog exists: it opens the dialog and
-// its accept button writes the voucher and closes it.
+// The main window's voucher slots: the selected sale into the voucher dialog, and the voucher PDF.
 #include "startup/brantelapp.h"
 
+#include "data/search.h"
+#include "platform/prompts.h"
 #include "tools/invoice/invoicedialog.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A value of the selected row that cannot be read (a date or a discount).
+class ValorIlegible : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const QString kAtencion = u"¡Atención!"_s;
+
+/// The date part of a stored "yyyy-MM-dd hh:mm:ss" as "yyyyMMdd".
+QString fechaDeVenta(const QString& texto)
+{
+    const QStringList partes = texto.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    if (partes.isEmpty())
+        throw std::runtime_error("la venta no tiene fecha");
+    const QDate fecha = QDate::fromString(partes.first(), u"yyyy-MM-dd"_s);
+    if (!fecha.isValid())
+        throw ValorIlegible("la fecha '" + partes.first().toStdString() + "' no tiene la forma año-mes-día");
+    return fecha.toString(u"yyyyMMdd"_s);
+}
+
+double descuentoDeVenta(QString texto, const QString& moneda)
+{
+    if (!moneda.isEmpty())
+        texto.remove(moneda);
+    bool ok = false;
+    const double valor = texto.trimmed().toDouble(&ok);
+    if (!ok)
+        throw ValorIlegible("el descuento '" + texto.toStdString() + "' no es un número");
+    return valor;
+}
+
+} // namespace
 
 void BrantelApp::invoice()
 {
-    invoiceDialog->show();
-    invoiceDialog->raise();
+    const QString moneda = Search::get_currency(db);
+    try {
+        const Rows filasAjustes = db.get_config();
+        const int fila = ui.tableSells->currentRow();
+        const auto celda = [&](int columna) { return fila < 0 ? nullptr : ui.tableSells->item(fila, columna); };
+        if (!celda(1) || !celda(2) || !celda(5)) {
+            prompts::warning(this, kAtencion, u"Debes elegir una venta para generar la factura"_s);
+            return;
+        }
+        const QString numero = celda(2)->text();
+        const QString fecha = fechaDeVenta(celda(1)->text());
+        const double descuento = descuentoDeVenta(celda(5)->text(), moneda);
+        const Rows lineas = Search::get_sells_details(db, numero);
+        const QString empresa = filasAjustes.isEmpty() ? QString() : filasAjustes.first().value(1).toString();
+        if (empresa.isEmpty()) {
+            prompts::warning(this, kAtencion,
+                             u"Faltan datos de la empresa por configurar, por favor configure los datos de la "
+                             u"empresa en ajustes, pestaña 'Facturación'"_s);
+            return;
+        }
+        if (lineas.isEmpty())
+            return;
+        invoiceDialog->show();
+        invoiceDialog->raise();
+        invoiceDialog->init_dialog(fecha, lineas, descuento, u"comprobante"_s, numero);
+    } catch (const ValorIlegible& e) {
+        prompts::warning(this, kAtencion, u"Error al procesar la fecha: "_s + QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        prompts::warning(this, kAtencion, u"Error inesperado: "_s + QString::fromUtf8(e.what()));
+    }
 }
 
 void BrantelApp::generateInvoice()
 {
-    invoiceDialog->factura_offline();
-    invoiceDialog->close();
+    // A failure while drawing or writing leaves the dialog open with its data (the slot guard shows it).
+    if (invoiceDialog->factura_offline())
+        invoiceDialog->close();
 }

@@ -1,13 +1,155 @@
 #include "tools/invoice/invoicedialog.h"
 
-#include "ui/standin.h"
+#include "korvent/pdf/documento.h"
+#include "platform/lienzos.h"
+#include "platform/prompts.h"
+#include "startup/utils.h"
+#include "tools/documentos/documentos.h"
+#include "tools/invoice/comprobante_pdf.h"
+#include "tools/module.h"
+#include "ui/formloader.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 invoiceDialog::invoiceDialog()
 {
-    standin::preparar(this, u"Comprobante"_s);
-    mAceptar = standin::boton(this, u"Aceptar"_s, u"aceptar"_s);
+    forms::loadInto(this, u"invoice.ui"_s);
+    mFactTipo = forms::find<QComboBox>(this, u"facTipo"_s);
+    mFactNum = forms::find<QLineEdit>(this, u"factNum"_s);
+    mCliNom = forms::find<QLineEdit>(this, u"cliNom"_s);
+    mCliDomi = forms::find<QLineEdit>(this, u"cliDomi"_s);
+    mCliLoc = forms::find<QLineEdit>(this, u"cliLoc"_s);
+    mCliPro = forms::find<QComboBox>(this, u"cliPro"_s);
+    mCliCuit = forms::find<QLineEdit>(this, u"cliCuit"_s);
+    mCliIva = forms::find<QLineEdit>(this, u"cliIva"_s);
+    mGroupBox2 = forms::find<QGroupBox>(this, u"groupBox_2"_s);
+    mAceptar = forms::find<QPushButton>(this, u"aceptarButton"_s);
+    crearCombo();
+    // The user's choice of type only: a type set by the program writes nothing.
+    connect(mFactTipo, &QComboBox::activated, this, [this] { comboTipo(); });
 }
 
-void invoiceDialog::factura_offline() {}
+void invoiceDialog::crearCombo()
+{
+    mTiposFacturas = {{u"A"_s, {1, 21}}, {u"B"_s, {6, 21}}, {u"C"_s, {11, 0}}};
+    mFactTipo->addItems({u"A"_s, u"B"_s, u"C"_s});
+    mCliPro->addItems({u"Buenos Aires"_s,
+                       u"Catamarca"_s,
+                       u"Chaco"_s,
+                       u"Chubut"_s,
+                       u"Córdoba"_s,
+                       u"Corrientes"_s,
+                       u"Entre Ríos"_s,
+                       u"Formosa"_s,
+                       u"Jujuy"_s,
+                       u"La Pampa"_s,
+                       u"La Rioja"_s,
+                       u"Mendoza"_s,
+                       u"Misiones"_s,
+                       u"Neuquén"_s,
+                       u"Río Negro"_s,
+                       u"Salta"_s,
+                       u"San Juan"_s,
+                       u"San Luis"_s,
+                       u"Santa Cruz"_s,
+                       u"Santa Fe"_s,
+                       u"Santiago del Estero"_s,
+                       u"Tierra del Fuego"_s,
+                       u"Tucumán"_s});
+}
+
+void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
+                                const QVariant& n_venta)
+{
+    if (tag == u"comprobante"_s) {
+        setWindowTitle(u"Comprobante"_s);
+        mGroupBox2->setTitle(u"Comprobante de venta"_s);
+        mFactTipo->setItemText(0, u"X"_s);
+        mFactTipo->setEnabled(false);
+        mCliIva->setText(u"Consumidor final"_s);
+        mCliIva->setEnabled(false);
+        mFactNum->setEnabled(false);
+    }
+    mInvData = lineas;
+    mFecha = fecha;
+    mDescuento = descuento;
+    mNVenta = n_venta;
+}
+
+void invoiceDialog::comboTipo()
+{
+    const auto it = mTiposFacturas.constFind(mFactTipo->currentText());
+    if (it != mTiposFacturas.constEnd())
+        mCliIva->setText(QString::number(it->second));
+}
+
+void invoiceDialog::clearData()
+{
+    mFactTipo->setCurrentIndex(0);
+    mFactNum->clear();
+    mCliNom->clear();
+    mCliDomi->clear();
+    mCliLoc->clear();
+    mCliPro->setCurrentIndex(-1);
+    mCliIva->clear();
+    mCliCuit->clear();
+}
+
+void invoiceDialog::closeEvent(QCloseEvent* event)
+{
+    clearData();
+    mInvData.clear();
+    QDialog::closeEvent(event);
+}
+
+bool invoiceDialog::factura_offline()
+{
+    const Rows ajustes = mDb.get_config();
+    using documentos::ajuste;
+    comprobante::Datos datos{
+        .empresa = {ajuste(ajustes, 1), ajuste(ajustes, 3), ajuste(ajustes, 7), ajuste(ajustes, 6), ajuste(ajustes, 8),
+                    ajuste(ajustes, 9)},
+        .nombre = mCliNom->text(),
+        .domicilio = mCliDomi->text(),
+        .localidad = mCliLoc->text(),
+        .provincia = mCliPro->currentText(),
+        .cuitCliente = mCliCuit->text(),
+        .ivaCliente = mCliIva->text(),
+        .descuento = mDescuento.value_or(0),
+    };
+    const QString logo = executable_dir_path(u"assets/img/logo_empresa.png"_s);
+    if (QFileInfo::exists(logo))
+        datos.logo = logo;
+    for (const Row& linea : mInvData)
+        datos.lineas.append({documentos::textoPlano(linea.value(1)),
+                             documentos::numero(linea.value(2), u"El precio de "_s + linea.value(1).toString()),
+                             documentos::numero(linea.value(3), u"La cantidad de "_s + linea.value(1).toString())});
+    // The customer paid the surcharge too: it is read from the stored sale.
+    if (!mNVenta.isNull()) {
+        const Rows venta = mDb.consultar(u"SELECT recargo FROM ventas WHERE n_venta = ?"_s, {mNVenta});
+        if (!venta.isEmpty() && !venta.first().value(0).isNull())
+            datos.recargo = documentos::numero(venta.first().value(0), u"El recargo de la venta"_s);
+    }
+
+    korvent::pdf::Documento doc(lienzos::nuevo());
+    comprobante::dibujar(doc, datos);
+
+    const QString carpeta = prompts::current().existingDirectory(this, u"Seleccionar carpeta para guardar el PDF"_s,
+                                                                 ruta_predeterminada() + u"/Brantel"_s);
+    if (!carpeta.isEmpty()) {
+        const QString base = u"factura_"_s + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
+        documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
+        prompts::information(this, u"Factura Generado"_s, u"La factura se ha generado correctamente"_s);
+    }
+    clearData();
+    mInvData.clear();
+    return true;
+}

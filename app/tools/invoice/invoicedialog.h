@@ -1,26 +1,107 @@
 #pragma once
 
-#include <QDialog>
+#include "data/conexion.h"
 
+#include <QDialog>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
-/// The voucher dialog, made once by the main window as `invoiceDialog`.
-///
-/// Minimal for now: its title and the accept button that the main window wires to generateInvoice;
-/// the customer fields, the voucher PDF and the electronic invoice come with the invoicing front.
+/// The voucher dialog (form "invoice.ui"), made once by the main window as `invoiceDialog` and
+/// reused for every sale. The main window's invoice() fills it with a sale in voucher mode
+/// ("comprobante"); the user types the customer's data; the accept button reaches the main window's
+/// generateInvoice(), which writes the non-fiscal voucher PDF (factura_offline()) and closes it.
+/// The dialog writes nothing to the database. GUI thread only.
 class invoiceDialog : public QDialog
 {
     Q_OBJECT
 
 public:
+    /// Voucher type letter → (the tax authority's voucher type code, VAT rate in percent).
+    using TiposFacturas = QMap<QString, QPair<int, int>>;
+
+    /// Loads the form, keeps its widgets and fills the type and province lists (crearCombo()).
+    /// The type list's activation runs comboTipo(). Connects nothing else: the owner connects aceptar().
+    /// @throw FormError when the form or one of its widgets is missing.
     invoiceDialog();
 
-    /// The accept button, wired to the main window's generateInvoice.
+    /// Fills the type list ("A", "B", "C") and the 23 provinces, and sets tipos_facturas().
+    void crearCombo();
+
+    /// @brief Takes a sale: its date @p fecha ("yyyyMMdd"), its lines @p lineas (sale line rows: code,
+    /// description, unit price, quantity), its discount and its number (for the surcharge the voucher
+    /// adds). With @p tag "comprobante" it first sets the voucher mode: title "Comprobante", group
+    /// title "Comprobante de venta", type item 0 shown as "X", the type list, `cliIva` (showing
+    /// "Consumidor final") and `factNum` disabled. Any other tag only stores the values. The customer
+    /// fields keep what the user typed.
+    void init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
+                     const QVariant& n_venta = {});
+
+    /// Writes into `cliIva` the VAT rate of the type shown ("21" for A and B, "0" for C); a type
+    /// without an entry (the voucher mode's "X") leaves it as it is.
+    void comboTipo();
+
+    /// Empties the input fields: type to its first item, number, name, address and locality
+    /// cleared, no province, `cliIva` and `cliCuit` cleared. Enables nothing; keeps invData(),
+    /// fecha() and descuento().
+    void clearData();
+
+    /// @brief Draws the non-fiscal voucher of the sale shown (business box, customer box as typed,
+    /// lines, discount, surcharge when there is one, total, legend), asks for a folder and writes
+    /// "factura_<yyyyMMddhhmmss>.pdf" there whole ("_2", "_3", … when the name is taken), then says
+    /// so in the box "Factura Generado". After a written file or a cancelled folder choice the dialog
+    /// is cleared and its lines emptied.
+    /// @return true when the file was written or the choice cancelled: the dialog may close.
+    /// @throw std::exception (a logo that cannot be read, a folder that cannot be written, a stored
+    ///        number that is not one): nothing is written and the dialog keeps its data.
+    bool factura_offline();
+
+    [[nodiscard]] QComboBox* factTipo() const noexcept { return mFactTipo; }
+    [[nodiscard]] QLineEdit* factNum() const noexcept { return mFactNum; }
+    [[nodiscard]] QLineEdit* cliNom() const noexcept { return mCliNom; }
+    [[nodiscard]] QLineEdit* cliDomi() const noexcept { return mCliDomi; }
+    [[nodiscard]] QLineEdit* cliLoc() const noexcept { return mCliLoc; }
+    [[nodiscard]] QComboBox* cliPro() const noexcept { return mCliPro; }
+    [[nodiscard]] QLineEdit* cliCuit() const noexcept { return mCliCuit; }
+    [[nodiscard]] QLineEdit* cliIva() const noexcept { return mCliIva; }
+    [[nodiscard]] QGroupBox* groupBox_2() const noexcept { return mGroupBox2; }
+    /// The accept button `aceptarButton`, wired by the main window to generateInvoice().
     [[nodiscard]] QPushButton* aceptar() const noexcept { return mAceptar; }
 
-    /// Writes the non-fiscal voucher of the sale shown; there is no voucher to write yet.
-    void factura_offline();
+    [[nodiscard]] const TiposFacturas& tipos_facturas() const noexcept { return mTiposFacturas; }
+    [[nodiscard]] const Rows& invData() const noexcept { return mInvData; }
+    [[nodiscard]] const std::optional<QString>& fecha() const noexcept { return mFecha; }
+    [[nodiscard]] const std::optional<double>& descuento() const noexcept { return mDescuento; }
+    [[nodiscard]] const QVariant& n_venta() const noexcept { return mNVenta; }
+    [[nodiscard]] Database& db() noexcept { return mDb; }
+
+protected:
+    /// clearData(), then invData() emptied, then the toolkit's close handling.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    Database mDb;
+    QComboBox* mFactTipo;
+    QLineEdit* mFactNum;
+    QLineEdit* mCliNom;
+    QLineEdit* mCliDomi;
+    QLineEdit* mCliLoc;
+    QComboBox* mCliPro;
+    QLineEdit* mCliCuit;
+    QLineEdit* mCliIva;
+    QGroupBox* mGroupBox2;
     QPushButton* mAceptar;
+    TiposFacturas mTiposFacturas;
+    Rows mInvData;
+    std::optional<QString> mFecha;
+    std::optional<double> mDescuento;
+    QVariant mNVenta;
 };

@@ -1,0 +1,62 @@
+#include "tools/invoice/comprobante_pdf.h"
+
+#include "korvent/pdf/documento.h"
+
+using namespace Qt::StringLiterals;
+using korvent::pdf::Documento;
+
+namespace comprobante {
+
+namespace {
+
+void cajaCliente(Documento& doc, const Datos& d)
+{
+    doc.rect(105, 20, 95, 50);
+    doc.set_xy(107, 22);
+    doc.set_font("Arial", "B", 10);
+    doc.cell(0, 6, "Datos del Cliente:", 0, 1);
+    doc.set_font("Arial", "", 8);
+    const std::pair<QString, QString> filas[] = {
+        {u"Nombre: "_s, d.nombre},       {u"Domicilio: "_s, d.domicilio},  {u"Localidad: "_s, d.localidad},
+        {u"Provincia: "_s, d.provincia}, {u"CUIT/DNI: "_s, d.cuitCliente}, {u"Condición IVA: "_s, d.ivaCliente},
+    };
+    double y = 28;
+    for (const auto& [etiqueta, valor] : filas) {
+        doc.set_xy(107, y);
+        doc.cell(0, 5, (etiqueta + (valor.isEmpty() ? u"-"_s : valor) + u" "_s).toStdString(), 0, 1);
+        y += 5;
+    }
+}
+
+void filaTotal(Documento& doc, const char* etiqueta, const QString& valor, bool valorEnNegrita)
+{
+    doc.set_font("Arial", "B", 10);
+    doc.cell(155, 8, etiqueta, 1);
+    if (!valorEnNegrita)
+        doc.set_font("Arial", "", 8);
+    doc.cell(35, 8, valor.toStdString(), 1);
+    doc.ln();
+}
+
+} // namespace
+
+void dibujar(Documento& doc, const Datos& d)
+{
+    doc.add_page();
+    doc.set_font("Arial", "B", 14);
+    doc.cell(0, 10, "Comprobante de venta", 0, 1, 'C');
+    doc.rect(10, 20, 95, 50);
+    if (!d.logo.isEmpty())
+        doc.image(d.logo.toStdString(), 12, 22, 20, 20);
+    documentos::lineasEmpresa(doc, d.logo.isEmpty() ? 12 : 32.5, d.empresa);
+    cajaCliente(doc, d);
+    const double suma = documentos::tablaVenta(doc, d.lineas);
+    filaTotal(doc, "Descuento:", u"-"_s + documentos::dinero(d.descuento), false);
+    if (d.recargo != 0)
+        filaTotal(doc, "Recargo:", documentos::dinero(d.recargo), false);
+    filaTotal(doc, "Total:", documentos::dinero(suma - d.descuento + d.recargo), true);
+    doc.set_font("Arial", "I", 8);
+    doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
+}
+
+} // namespace comprobante

@@ -1,0 +1,357 @@
+// The voucher of a sale: the main window's voucher slots on a real database file, the voucher
+// dialog, and its PDF on the recording back end and as a real file.
+#include "mainwindow/mainwindow.h"
+#include "testkit/pdftools.h"
+#include "testkit/workdir.h"
+#include "testkit_qt/scripted.h"
+#include "tools/invoice/invoicedialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using korvent::pdf::Grabadora;
+using korvent::pdf::Operacion;
+using ::testing::HasSubstr;
+
+namespace {
+
+const QString kElegir = u"¡Atención!|Debes elegir una venta para generar la factura"_s;
+const QString kEmpresa = u"¡Atención!|Faltan datos de la empresa por configurar, por favor configure los datos de "
+                         u"la empresa en ajustes, pestaña 'Facturación'"_s;
+
+QStringList cajas()
+{
+    return testkit::prompter().messages();
+}
+
+class Comprobante : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mw::baseDeDatos();
+        empresa(u"Almacén Peña"_s);
+        // Built once its per-user files and database are in place.
+        mApp = std::make_unique<BrantelApp>();
+    }
+
+    static void empresa(const QVariant& nombre)
+    {
+        ASSERT_FALSE(Database().ejecutar_cons(
+            u"UPDATE configuracion SET empresa = ?, direccion = 'Av. de Mayo 1', cuit = '20-12345678-9'"_s, {nombre}));
+    }
+
+    /// A stored sale with @p lineas lines "Artículo n" of quantity 2 at 10.5 each.
+    static void venta(int numero, const QString& fecha, double descuento, int lineas, double recargo = 0)
+    {
+        mw::insertar(u"ventas"_s, {{u"fecha"_s, fecha},
+                                   {u"n_venta"_s, numero},
+                                   {u"descuento"_s, descuento},
+                                   {u"recargo"_s, recargo},
+                                   {u"total"_s, 21.0 * lineas - descuento + recargo}});
+        for (int i = 1; i <= lineas; ++i)
+            mw::insertar(u"registros_ventas"_s, {{u"fecha"_s, fecha},
+                                                 {u"venta_num"_s, numero},
+                                                 {u"codigo_producto"_s, u"C%1"_s.arg(i)},
+                                                 {u"producto"_s, u"Artículo %1"_s.arg(i)},
+                                                 {u"precio_venta"_s, 10.5},
+                                                 {u"cantidad"_s, 2.0}});
+    }
+
+    /// Selects the sales table's row of sale @p numero and runs the voucher slot.
+    void abrir(int numero)
+    {
+        app().refresh(u"ventas"_s);
+        QTableWidget* tabla = app().ui.tableSells;
+        for (int r = 0; r < tabla->rowCount(); ++r)
+            if (tabla->item(r, 2)->text() == QString::number(numero))
+                tabla->setCurrentCell(r, 2);
+        app().invoice();
+    }
+
+    invoiceDialog& dialogo() { return *app().invoiceDialog; }
+    BrantelApp& app() { return *mApp; }
+
+    std::unique_ptr<BrantelApp> mApp;
+};
+
+TEST_F(Comprobante, SinVentaElegidaSoloAvisa)
+{
+    app().refresh(u"ventas"_s);
+    app().invoice();
+    EXPECT_EQ(cajas(), QStringList{kElegir});
+    EXPECT_FALSE(dialogo().isVisible());
+}
+
+TEST_F(Comprobante, VentaSinLineasNoAbreNada)
+{
+    venta(7, u"2024-05-03 14:20:11"_s, 0, 0);
+    abrir(7);
+    EXPECT_TRUE(cajas().isEmpty());
+    EXPECT_FALSE(dialogo().isVisible());
+}
+
+TEST_F(Comprobante, SinDatosDeLaEmpresaAvisa)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 0, 1);
+    for (const QVariant& nombre : {QVariant(u""_s), QVariant()}) {
+        testkit::prompter().reset();
+        empresa(nombre);
+        abrir(1);
+        EXPECT_EQ(cajas(), QStringList{kEmpresa});
+        EXPECT_FALSE(dialogo().isVisible());
+    }
+    // No settings row at all: the same warning, no crash.
+    ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM configuracion"_s));
+    testkit::prompter().reset();
+    abrir(1);
+    EXPECT_EQ(cajas(), QStringList{kEmpresa});
+}
+
+TEST_F(Comprobante, LaVentaLlegaAlDialogo)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 150.5, 2);
+    abrir(1);
+    ASSERT_TRUE(dialogo().isVisible());
+    EXPECT_EQ(dialogo().fecha(), u"20240503"_s);
+    EXPECT_EQ(dialogo().descuento(), 150.5);
+    ASSERT_EQ(dialogo().invData().size(), 2);
+    EXPECT_EQ(dialogo().invData()[0], (Row{u"C1"_s, u"Artículo 1"_s, 10.5, 2.0}));
+    EXPECT_EQ(dialogo().windowTitle(), u"Comprobante"_s);
+    EXPECT_EQ(dialogo().groupBox_2()->title(), u"Comprobante de venta"_s);
+    EXPECT_EQ(dialogo().factTipo()->currentText(), u"X"_s);
+    EXPECT_FALSE(dialogo().factTipo()->isEnabled() || dialogo().cliIva()->isEnabled()
+                 || dialogo().factNum()->isEnabled());
+    EXPECT_EQ(dialogo().cliIva()->text(), u"Consumidor final"_s);
+    EXPECT_EQ(dialogo().cliPro()->count(), 23);
+    EXPECT_EQ(dialogo().cliPro()->itemText(4), u"Córdoba"_s);
+
+    // A second sale while it is shown: the same window with the new sale; typed fields stay.
+    dialogo().cliNom()->setText(u"José"_s);
+    dialogo().cliPro()->setCurrentIndex(2);
+    mw::moneda(u"US$"_s);
+    venta(2, u"2023-12-31 23:59:59"_s, 0, 1);
+    abrir(2);
+    EXPECT_EQ(dialogo().fecha(), u"20231231"_s);
+    EXPECT_EQ(dialogo().descuento(), 0.0); // "US$0.0"
+    EXPECT_EQ(dialogo().invData().size(), 1);
+    EXPECT_EQ(dialogo().cliNom()->text(), u"José"_s);
+    EXPECT_EQ(dialogo().cliPro()->currentText(), u"Chaco"_s);
+
+    // Closing clears it; the voucher mode stays.
+    dialogo().close();
+    EXPECT_TRUE(dialogo().invData().isEmpty());
+    EXPECT_EQ(dialogo().cliNom()->text(), u""_s);
+    EXPECT_EQ(dialogo().cliPro()->currentIndex(), -1);
+    EXPECT_EQ(dialogo().factTipo()->currentText(), u"X"_s);
+    EXPECT_FALSE(dialogo().factTipo()->isEnabled());
+    EXPECT_EQ(dialogo().cliIva()->text(), u""_s);
+    EXPECT_FALSE(dialogo().cliIva()->isEnabled());
+    abrir(2);
+    EXPECT_EQ(dialogo().cliIva()->text(), u"Consumidor final"_s);
+}
+
+TEST_F(Comprobante, ValoresIlegiblesDeLaFila)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 0, 1);
+    app().refresh(u"ventas"_s);
+    QTableWidget* tabla = app().ui.tableSells;
+    tabla->setCurrentCell(0, 2);
+    struct Caso
+    {
+        int columna;
+        QString texto;
+        QString caja;
+    };
+    const Caso casos[] = {
+        {1, u"03/05/2024 14:20:11"_s, u"¡Atención!|Error al procesar la fecha: "_s},
+        {5, u"$diez"_s, u"¡Atención!|Error al procesar la fecha: "_s},
+        {1, u"   "_s, u"¡Atención!|Error inesperado: "_s},
+    };
+    for (const Caso& caso : casos) {
+        const QString antes = tabla->item(0, caso.columna)->text();
+        tabla->item(0, caso.columna)->setText(caso.texto);
+        testkit::prompter().reset();
+        app().invoice();
+        ASSERT_EQ(cajas().size(), 1);
+        EXPECT_TRUE(cajas()[0].startsWith(caso.caja)) << cajas()[0].toStdString();
+        EXPECT_FALSE(dialogo().isVisible());
+        tabla->item(0, caso.columna)->setText(antes);
+    }
+}
+
+TEST_F(Comprobante, TipoEscribeLaAlicuota)
+{
+    invoiceDialog d;
+    for (const auto& [tipo, iva] : {std::pair{"A", "21"}, {"B", "21"}, {"C", "0"}}) {
+        d.factTipo()->setCurrentText(QString::fromUtf8(tipo));
+        d.comboTipo();
+        EXPECT_EQ(d.cliIva()->text(), QString::fromUtf8(iva)) << tipo;
+    }
+    EXPECT_EQ(d.tipos_facturas().value(u"B"_s), qMakePair(6, 21));
+    // In voucher mode "X" has no rate: cliIva keeps its text.
+    d.clearData();
+    d.init_dialog(u"20240503"_s, {}, 0, u"comprobante"_s);
+    d.comboTipo();
+    EXPECT_EQ(d.cliIva()->text(), u"Consumidor final"_s);
+    // Another mode only keeps the values.
+    invoiceDialog otro;
+    otro.init_dialog(u"20240101"_s, {}, 3, u"factura"_s);
+    EXPECT_EQ(otro.factTipo()->currentText(), u"A"_s);
+    EXPECT_TRUE(otro.cliIva()->isEnabled());
+    EXPECT_EQ(otro.descuento(), 3.0);
+}
+
+/// The voucher of the dialog on the recording back end, the folder chooser answered with the
+/// working folder.
+class Dibujo : public Comprobante
+{
+protected:
+    Grabadora& generar()
+    {
+        auto& grabaciones = testkit::recordPdfs();
+        testkit::prompter().answerPath(QString::fromStdString(testkit::workDir().string()));
+        dialogo().aceptar()->click();
+        EXPECT_EQ(grabaciones.size(), 1u);
+        return *grabaciones.back();
+    }
+};
+
+TEST_F(Dibujo, CajasYFilas)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 0, 1);
+    abrir(1);
+    Grabadora& g = generar();
+    // Without a logo the business text starts at 12.
+    EXPECT_EQ(describir(*g.buscar("Almacén Peña")), "p1 celda (12, 22) 188x5 Helvetica-Bold 10 L 'Almacén Peña'");
+    EXPECT_EQ(g.buscar("Cuit: 20-12345678-9")->x, 12);
+    EXPECT_TRUE(g.buscar("IIBB: -") && g.buscar("Inicio de actividades: -"));
+    for (const char* texto : {"Nombre: - ", "Domicilio: - ", "Provincia: Buenos Aires ", "CUIT/DNI: - ",
+                              "Condición IVA: Consumidor final "})
+        EXPECT_TRUE(g.buscar(texto)) << texto;
+    EXPECT_EQ(describir(*g.buscar("2.0")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2.0'");
+    EXPECT_TRUE(g.buscar("$10.50") && g.buscar("$21.00"));
+    EXPECT_EQ(g.buscar("-$0.00")->y, 88);
+    EXPECT_EQ(g.todas("$21.00").back().y, 96); // the total
+    EXPECT_FALSE(g.buscar("Recargo:"));
+    EXPECT_TRUE(g.de(korvent::pdf::TipoOperacion::Imagen).empty());
+    EXPECT_EQ(cajas(), QStringList{u"Factura Generado|La factura se ha generado correctamente"_s});
+    EXPECT_FALSE(dialogo().isVisible());
+    EXPECT_TRUE(dialogo().invData().isEmpty());
+}
+
+TEST_F(Dibujo, LogoDescuentoYRecargo)
+{
+    std::filesystem::create_directories(testkit::workDir() / "assets/img");
+    std::filesystem::copy_file(testkit::sourceDir() / "tests/korvent_pdf/data/logo.png",
+                               testkit::workDir() / "assets/img/logo_empresa.png");
+    venta(1, u"2024-05-03 14:20:11"_s, 47, 2, 3.5);
+    abrir(1);
+    Grabadora& g = generar();
+    EXPECT_EQ(g.buscar("Almacén Peña")->x, 32.5);
+    const auto imagenes = g.de(korvent::pdf::TipoOperacion::Imagen);
+    ASSERT_EQ(imagenes.size(), 1u);
+    EXPECT_EQ(describir(imagenes[0]).substr(0, 26), "p1 imagen (12, 22) 20x20 /");
+    EXPECT_TRUE(g.buscar("-$47.00"));
+    // The total is what the customer paid: 42 - 47 + 3.5.
+    const Operacion* recargo = g.buscar("Recargo:");
+    ASSERT_TRUE(recargo);
+    EXPECT_TRUE(g.buscar("$3.50"));
+    EXPECT_TRUE(g.buscar("$-1.50"));
+    EXPECT_LT(g.buscar("-$47.00")->y, recargo->y);
+    EXPECT_LT(recargo->y, g.buscar("Total:")->y);
+}
+
+TEST_F(Dibujo, SesentaLineasEnVariasHojas)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 0, 60);
+    abrir(1);
+    Grabadora& g = generar();
+    EXPECT_EQ(g.paginas(), 2);
+    // 32 rows on the first page (82 to 274), the 33rd at the top of the second.
+    EXPECT_EQ(g.buscar("Artículo 32")->pagina, 1);
+    const Operacion* fila33 = g.buscar("Artículo 33");
+    EXPECT_EQ(fila33->pagina, 2);
+    EXPECT_EQ(fila33->y, 10);
+    const Operacion* total = g.buscar("Total:");
+    const Operacion* leyenda = g.buscar("Este comprobante no tiene validez fiscal. Es solo para fines internos.");
+    EXPECT_EQ(total->pagina, 2);
+    EXPECT_GT(total->y, g.buscar("Artículo 60")->y);
+    EXPECT_GT(leyenda->y, total->y);
+    EXPECT_TRUE(g.buscar("$1260.00"));
+}
+
+TEST_F(Comprobante, PdfRealYCancelacion)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 5, 1);
+    abrir(1);
+    dialogo().cliNom()->setText(u"José Pérez"_s);
+
+    // A cancelled folder choice writes nothing, shows nothing and clears the dialog.
+    testkit::prompter().answerPath(u""_s);
+    dialogo().aceptar()->click();
+    EXPECT_TRUE(cajas().isEmpty());
+    EXPECT_FALSE(dialogo().isVisible());
+    EXPECT_EQ(dialogo().cliNom()->text(), u""_s);
+
+    abrir(1);
+    dialogo().cliNom()->setText(u"José Pérez"_s);
+    const auto carpeta = testkit::workDir() / "vales";
+    std::filesystem::create_directory(carpeta);
+    for (int vez = 0; vez < 2; ++vez) {
+        if (vez == 1)
+            abrir(1);
+        testkit::prompter().answerPath(QString::fromStdString(carpeta.string()));
+        dialogo().aceptar()->click();
+    }
+    // Two vouchers in one second keep both files.
+    std::vector<std::filesystem::path> archivos;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta))
+        archivos.push_back(e.path());
+    std::sort(archivos.begin(), archivos.end());
+    ASSERT_EQ(archivos.size(), 2u);
+    EXPECT_THAT(archivos[0].filename().string(), ::testing::MatchesRegex("factura_[0-9]{14}(_2)?\\.pdf"));
+    const std::string texto = testkit::pdfText(archivos[0]);
+    for (const char* esperado :
+         {"Comprobante de venta", "Almacén Peña", "Dirección: Av. de Mayo 1", "Nombre: José Pérez",
+          "Condición IVA: Consumidor final", "Artículo 1", "$21.00", "-$5.00", "Total:", "$16.00",
+          "Este comprobante no tiene validez fiscal. Es solo para fines internos."})
+        EXPECT_THAT(texto, HasSubstr(esperado));
+}
+
+TEST_F(Comprobante, UnFalloDejaElDialogoAbiertoConSusDatos)
+{
+    // A logo that cannot be read.
+    std::filesystem::create_directories(testkit::workDir() / "assets/img");
+    testkit::writeFile(testkit::workDir() / "assets/img/logo_empresa.png", "no es una imagen");
+    venta(1, u"2024-05-03 14:20:11"_s, 0, 1);
+    abrir(1);
+    dialogo().cliNom()->setText(u"José"_s);
+    testkit::prompter().answerPath(QString::fromStdString(testkit::workDir().string()));
+    dialogo().aceptar()->click();
+    ASSERT_EQ(cajas().size(), 1);
+    EXPECT_TRUE(cajas()[0].startsWith(u"¡Atención!|Error inesperado: "_s)) << cajas()[0].toStdString();
+    EXPECT_TRUE(dialogo().isVisible());
+    EXPECT_EQ(dialogo().cliNom()->text(), u"José"_s);
+    EXPECT_EQ(dialogo().invData().size(), 1);
+
+    // A folder that cannot be written.
+    std::filesystem::remove(testkit::workDir() / "assets/img/logo_empresa.png");
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QString::fromStdString((testkit::workDir() / "no-existe").string()));
+    dialogo().aceptar()->click();
+    ASSERT_EQ(cajas().size(), 1);
+    EXPECT_TRUE(cajas()[0].startsWith(u"¡Atención!|Error inesperado: "_s)) << cajas()[0].toStdString();
+    EXPECT_TRUE(dialogo().isVisible());
+    EXPECT_EQ(dialogo().invData().size(), 1);
+}
+
+} // namespace
