@@ -22,8 +22,3 @@ sells::sells()
 void sells::update_combos() {}
 
 void sells::cobrar_boton() {}
-
-Presupuesto::Presupuesto()
-{
-    standin::preparar(this, u"Presupuesto"_s);
-}

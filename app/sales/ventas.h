@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/presupuesto.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -33,16 +35,4 @@ private:
     QPushButton* mCobrar;
     QGroupBox* mFacturacion;
     QGroupBox* mClienteBox;
-};
-
-/// The quote window, made once by the main window as `presupuesto` and shown by the products page's
-/// quote button.
-///
-/// Minimal for now: only its title; the quote items and the quote document come with the quotes.
-class Presupuesto : public QDialog
-{
-    Q_OBJECT
-
-public:
-    Presupuesto();
 };

@@ -1,0 +1,34 @@
+#include "sales/presupuesto_pdf.h"
+
+#include "korvent/pdf/documento.h"
+
+using namespace Qt::StringLiterals;
+using korvent::pdf::Documento;
+
+namespace documento_presupuesto {
+
+void dibujar(Documento& doc, const Datos& d)
+{
+    doc.add_page();
+    doc.set_font("Arial", "B", 14);
+    doc.cell(0, 10, "Presupuesto", 0, 1, 'C');
+    doc.rect(10, 20, 190, 55);
+    if (!d.logo.isEmpty())
+        doc.image(d.logo.toStdString(), 12, 22, 20, 20);
+    documentos::lineasEmpresa(doc, d.logo.isEmpty() ? 12 : 32.5, d.empresa);
+    doc.rect(10, 65, 190, 10);
+    doc.set_font("Arial", "", 10);
+    doc.set_xy(12, 67);
+    doc.cell(90, 6, (u"Fecha: "_s + d.fecha).toStdString());
+    doc.cell(90, 6, (u"Días de validez: "_s + QString::number(d.diasValidez)).toStdString(), 0, 1, 'R');
+
+    const double total = documentos::tablaVenta(doc, d.lineas);
+    doc.set_font("Arial", "B", 10);
+    doc.cell(155, 8, "Total:", 1);
+    doc.cell(35, 8, documentos::dinero(total).toStdString(), 1);
+    doc.ln();
+    doc.set_font("Arial", "I", 8);
+    doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
+}
+
+} // namespace documento_presupuesto
