@@ -227,13 +227,18 @@ void Tools::insertar_nuevo_producto(const RegistroProducto& producto, const QStr
 
 QStringList Tools::codigosGuardados(const QString& codigo)
 {
+    const QString clave = codigo.toUpper();
     if (mResumen != nullptr)
-        return mResumen->codigos.value(codigo.toUpper());
+        return mResumen->codigos.value(clave);
+    // The folding function narrows the scan; the match itself is by letter case only, as in an import.
     QStringList codigos;
     for (const Row& fila :
          consultar(u"SELECT DISTINCT codigo FROM productos WHERE codigo = ? OR plegar(codigo) = plegar(?)"_s,
-                   {codigo, codigo}))
-        codigos << fila.value(0).toString();
+                   {codigo, codigo})) {
+        const QString guardado = fila.value(0).toString();
+        if (guardado.toUpper() == clave)
+            codigos << guardado;
+    }
     return codigos;
 }
 
