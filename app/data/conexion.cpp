@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "data/sqlite_util.h"
+#include "data/vendidos.h"
 #include "data/version.h"
 #include "startup/secure.h"
 
@@ -183,6 +184,7 @@ WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
                             [&](const QString& c) { return existing.contains(c); }))
                 run(con, index.create());
         }
+        vendidos::preparar(con);
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         printLine(u"Error al crear la base de datos: "_s + message(e));

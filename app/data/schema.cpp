@@ -175,6 +175,8 @@ const std::vector<Index>& indexes()
         {u"idx_productos_stock"_s, u"productos"_s, {u"stock"_s}},
         {u"idx_productos_categoria_id"_s, u"productos"_s, {u"categoria_id"_s}},
         {u"idx_productos_fecha_creacion"_s, u"productos"_s, {u"fecha_creacion"_s}},
+        // Dates sort before "No aplica": the expired products are a range of this index.
+        {u"idx_productos_vencimiento"_s, u"productos"_s, {u"vencimiento"_s}},
         {u"idx_ventas_n_venta"_s, u"ventas"_s, {u"n_venta"_s}},
         {u"idx_ventas_fecha"_s, u"ventas"_s, {u"fecha"_s, u"total"_s}},
         {u"idx_registros_ventas_venta_num"_s, u"registros_ventas"_s, {u"venta_num"_s}},

@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "data/sqlite_util.h"
+#include "data/vendidos.h"
 
 #include <QTcpSocket>
 
@@ -191,13 +192,8 @@ Rows Search::refresh(Database& db)
 
 Rows Search::get_most_sold_products(Database& db)
 {
-    // The lines are added up per code first, so each product row is joined once per code rather
-    // than once per line; a line still counts once for every product that holds its code.
-    return db.search_all(u"SELECT p.producto, SUM(v.vendido) AS total_vendido "
-                         u"FROM (SELECT codigo_producto, SUM(cantidad) AS vendido FROM registros_ventas "
-                         u"GROUP BY codigo_producto) AS v "
-                         u"JOIN productos AS p ON p.codigo = v.codigo_producto "
-                         u"GROUP BY p.producto ORDER BY total_vendido DESC LIMIT 5"_s);
+    // The quantities sold per product name are kept by the database as lines and products change.
+    return db.search_all(vendidos::mas_vendidos());
 }
 
 Rows Search::get_stock_products(Database& db)

@@ -104,6 +104,83 @@ TEST_F(Dashboard, BestSellersAndOutOfStock)
         EXPECT_EQ(row.value(1), QVariant(0.0));
 }
 
+TEST_F(Dashboard, KeptBestSellerTotalsEqualTheSumOfTheLines)
+{
+    for (const auto& [code, name] : {std::pair{"A", "Yerba"},
+                                     {"B", "Yerba"},
+                                     {"C", "Azúcar"},
+                                     {"C", "Azúcar bis"},
+                                     {"N", nullptr},
+                                     {"D", "Fideos"}})
+        ASSERT_FALSE(
+            mDb.add_new(u"productos"_s, {{u"CODIGO"_s, QString::fromUtf8(code)},
+                                         {u"PRODUCTO"_s, name ? QVariant(QString::fromUtf8(name)) : QVariant()}}));
+    const auto venta = [this](const QList<QPair<const char*, const char*>>& lineas) {
+        QList<QStringList> filas;
+        for (const auto& [code, quantity] : lineas)
+            filas.append({QString::fromUtf8(code), u"x"_s, u"10"_s, QString::fromUtf8(quantity), u"$10"_s});
+        const VentaRegistrada v = mDb.new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                {u"metodo_pago"_s, u"Efectivo"_s},
+                                                {u"subtotal"_s, 10},
+                                                {u"descuento"_s, 0},
+                                                {u"recargo"_s, 0},
+                                                {u"total"_s, 10}},
+                                               filas);
+        EXPECT_FALSE(v.error) << v.mensaje.toStdString();
+        return datatest::value(u"SELECT id FROM ventas WHERE n_venta = ?"_s, {v.n_venta});
+    };
+    const auto iguales = [](const char* paso) {
+        const auto [guardados, lineas] = datatest::vendidosYLineas();
+        EXPECT_EQ(guardados, lineas) << paso;
+    };
+
+    const QVariant primera = venta({{"A", "2"}, {"C", "1.5"}, {"ZZ", "1"}, {"N", "0.5"}});
+    venta({{"B", "3"}, {"D", "1"}, {"ZZ", "4"}});
+    iguales("ventas");
+    EXPECT_EQ(Search::get_most_sold_products(mDb).first(), (Row{u"Yerba"_s, 5.0}));
+
+    ASSERT_FALSE(mDb.delete_sale(primera));
+    iguales("venta borrada");
+    EXPECT_EQ(Search::get_most_sold_products(mDb).first(), (Row{u"Yerba"_s, 3.0}));
+
+    // Products renamed, recoded, deleted and added move their code's lines with them; a line without
+    // a quantity joins its product with no total.
+    ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE productos SET producto = 'Mate' WHERE codigo = 'A'"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE productos SET codigo = 'ZZ' WHERE codigo = 'D'"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'B'"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES ('A', 'Mate'), ('C', NULL)"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"INSERT INTO registros_ventas (venta_num, codigo_producto) VALUES (9, 'C')"_s));
+    ASSERT_FALSE(
+        mDb.ejecutar_cons(u"UPDATE registros_ventas SET cantidad = cantidad * 2 WHERE codigo_producto = 'ZZ'"_s));
+    iguales("productos cambiados");
+    EXPECT_EQ(Search::get_most_sold_products(mDb).first(), (Row{u"Fideos"_s, 8.0}));
+
+    // A database of an earlier version (or whose tables a migration rebuilt) gets its totals
+    // rebuilt from the lines by the next start's schema check.
+    {
+        SQLite::Database con = datatest::rawConnection();
+        con.exec("DROP TRIGGER vendidos_linea_alta");
+        con.exec("INSERT INTO registros_ventas (venta_num, codigo_producto, cantidad) VALUES (10, 'A', 7)");
+    }
+    mDb.verificar();
+    iguales("reconstruidos");
+    {
+        SQLite::Database con = datatest::rawConnection();
+        for (const char* trigger : {"vendidos_linea_alta", "vendidos_linea_baja", "vendidos_linea_cambio",
+                                    "vendidos_producto_alta", "vendidos_producto_baja", "vendidos_producto_cambio"})
+            con.exec(std::string("DROP TRIGGER ") + trigger);
+        con.exec("DROP TABLE vendidos_por_producto");
+        con.exec("INSERT INTO registros_ventas (venta_num, codigo_producto, cantidad) VALUES (11, 'ZZ', 1)");
+    }
+    mDb.verificar();
+    iguales("versión anterior");
+    // Two products named Mate hold code A; the lines without a quantity come last, with no total.
+    const Rows best = Search::get_most_sold_products(mDb);
+    ASSERT_EQ(best.size(), 5);
+    EXPECT_EQ(best.mid(0, 2), (Rows{{u"Mate"_s, 14.0}, {u"Fideos"_s, 9.0}}));
+    EXPECT_TRUE(best[4].value(1).isNull());
+}
+
 TEST_F(Dashboard, DebtorsByCustomerWithTheirOldestUnpaidCharge)
 {
     client(u"PEREZ"_s); // 1

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace datatest {
 
@@ -50,6 +51,22 @@ inline QVariant value(const QString& sql, const QVariantList& params = {})
 {
     const Rows rows = Database().search_all(sql, params);
     return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+}
+
+/// Every product name's quantity sold, added up from the sale lines themselves (each line once for
+/// every product holding its code), by name; beside it the same figures as the database keeps them
+/// for the best sellers. The two must always be equal.
+inline std::pair<Rows, Rows> vendidosYLineas()
+{
+    using namespace Qt::StringLiterals;
+    Database db;
+    const Rows lineas = db.search_all(u"SELECT p.producto, SUM(l.cantidad) FROM registros_ventas AS l "
+                                      u"JOIN productos AS p ON p.codigo = l.codigo_producto "
+                                      u"GROUP BY p.producto ORDER BY p.producto"_s);
+    const Rows guardados = db.search_all(u"SELECT CASE WHEN nulo THEN NULL ELSE producto END AS nombre, "
+                                         u"CASE WHEN medidas > 0 THEN cantidad END FROM vendidos_por_producto "
+                                         u"WHERE lineas > 0 ORDER BY nombre"_s);
+    return {guardados, lineas};
 }
 
 /// What @p action writes to standard output.

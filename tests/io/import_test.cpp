@@ -1,6 +1,8 @@
 // The CSV product import against the real database file, with the user's answers scripted.
 #include "iotest.h"
 
+#include "data/search.h"
+
 #include <QDir>
 
 using namespace Qt::StringLiterals;
@@ -270,3 +272,16 @@ TEST_F(Importar, TheSummaryCountsEveryKindOfRow)
 }
 
 } // namespace
+
+TEST_F(Importar, KeptBestSellerTotalsFollowTheImportedProducts)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES ('B2', 'VIEJO')"_s));
+    ASSERT_FALSE(Database().ejecutar_cons(u"INSERT INTO registros_ventas (venta_num, codigo_producto, cantidad) "
+                                          u"VALUES (1, 'B2', 3), (1, 'A1', 2), (2, 'A1', 0.5)"_s));
+    // B2 is renamed, A1 is new: the lines sold before the import now count for them.
+    EXPECT_TRUE(importar(tools, "CODIGO,PRODUCTO\nA1,agua\nB2,pan\n", {.nombres = true}));
+    const auto [guardados, lineas] = datatest::vendidosYLineas();
+    EXPECT_EQ(guardados, lineas);
+    Database db;
+    EXPECT_EQ(Search::get_most_sold_products(db), (Rows{{u"PAN"_s, 3.0}, {u"AGUA"_s, 2.5}}));
+}

@@ -1,0 +1,127 @@
+#include "data/vendidos.h"
+
+#include "data/sqlite_util.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace vendidos {
+
+namespace {
+
+// A product name may be NULL, and NULL names group together: the key is (nulo, producto) with an
+// empty text in place of the NULL, so the upserts below find that row too.
+const QString kTabla = uR"(CREATE TABLE IF NOT EXISTS vendidos_por_producto (
+    nulo INTEGER NOT NULL,
+    producto TEXT NOT NULL,
+    cantidad REAL NOT NULL DEFAULT 0,
+    lineas INTEGER NOT NULL DEFAULT 0,
+    medidas INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (nulo, producto)
+))"_s;
+
+// The total as the sum of the lines gives it: absent when no joined line has a quantity.
+const QString kTotal = u"CASE WHEN medidas > 0 THEN cantidad END"_s;
+
+const QString kIndice = u"CREATE INDEX IF NOT EXISTS idx_vendidos_por_producto_total ON vendidos_por_producto ("_s
+                        + kTotal + u") WHERE lineas > 0"_s;
+
+// Adds (signo +) or takes away (signo -) rows of (nulo, producto, cantidad, lineas, medidas).
+QString sumar(const QString& select, const QString& signo)
+{
+    return u"INSERT INTO vendidos_por_producto (nulo, producto, cantidad, lineas, medidas) "_s + select
+           + u" ON CONFLICT (nulo, producto) DO UPDATE SET cantidad = cantidad "_s + signo
+           + u" excluded.cantidad, lineas = lineas "_s + signo + u" excluded.lineas, medidas = medidas "_s + signo
+           + u" excluded.medidas;"_s;
+}
+
+/// One sale line (@p fila: NEW or OLD) for every product holding its code, grouped by name.
+QString linea(const QString& fila, const QString& signo)
+{
+    return sumar(u"SELECT producto IS NULL, COALESCE(producto, ''), COALESCE("_s + fila
+                     + u".cantidad, 0) * COUNT(*), "_s + u"COUNT(*), ("_s + fila
+                     + u".cantidad IS NOT NULL) * COUNT(*) FROM productos WHERE codigo = "_s + fila
+                     + u".codigo_producto GROUP BY producto"_s,
+                 signo);
+}
+
+/// Every sale line of one product's (@p fila: NEW or OLD) code, for its name.
+QString producto(const QString& fila, const QString& signo)
+{
+    return sumar(u"SELECT "_s + fila + u".producto IS NULL, COALESCE("_s + fila
+                     + u".producto, ''), COALESCE(SUM(cantidad), 0), COUNT(*), COUNT(cantidad) "_s
+                       u"FROM registros_ventas WHERE codigo_producto = "_s
+                     + fila + u".codigo GROUP BY codigo_producto"_s,
+                 signo);
+}
+
+struct Disparador
+{
+    QString nombre;
+    QString cuando;
+    QString cuerpo;
+};
+
+QList<Disparador> disparadores()
+{
+    return {
+        {u"vendidos_linea_alta"_s, u"AFTER INSERT ON registros_ventas"_s, linea(u"NEW"_s, u"+"_s)},
+        {u"vendidos_linea_baja"_s, u"AFTER DELETE ON registros_ventas"_s, linea(u"OLD"_s, u"-"_s)},
+        {u"vendidos_linea_cambio"_s, u"AFTER UPDATE OF codigo_producto, cantidad ON registros_ventas"_s,
+         linea(u"OLD"_s, u"-"_s) + u"\n"_s + linea(u"NEW"_s, u"+"_s)},
+        {u"vendidos_producto_alta"_s, u"AFTER INSERT ON productos"_s, producto(u"NEW"_s, u"+"_s)},
+        {u"vendidos_producto_baja"_s, u"AFTER DELETE ON productos"_s, producto(u"OLD"_s, u"-"_s)},
+        {u"vendidos_producto_cambio"_s, u"AFTER UPDATE OF codigo, producto ON productos"_s,
+         producto(u"OLD"_s, u"-"_s) + u"\n"_s + producto(u"NEW"_s, u"+"_s)},
+    };
+}
+
+bool existe(SQLite::Database& con, const QString& tipo, const QString& nombre)
+{
+    return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, {tipo, nombre}).isNull();
+}
+
+/// The totals from the sale lines, as the join gives them.
+void reconstruir(SQLite::Database& con)
+{
+    run(con, u"DELETE FROM vendidos_por_producto"_s);
+    run(con, u"INSERT INTO vendidos_por_producto (nulo, producto, cantidad, lineas, medidas) "
+             u"SELECT p.producto IS NULL, COALESCE(p.producto, ''), COALESCE(SUM(v.cantidad), 0), SUM(v.lineas), "
+             u"SUM(v.medidas) FROM (SELECT codigo_producto, SUM(cantidad) AS cantidad, COUNT(*) AS lineas, "
+             u"COUNT(cantidad) AS medidas FROM registros_ventas GROUP BY codigo_producto) AS v "
+             u"JOIN productos AS p ON p.codigo = v.codigo_producto GROUP BY p.producto"_s);
+}
+
+} // namespace
+
+void preparar(SQLite::Database& con)
+{
+    // Both tables must have the columns joined (an older layout may lack them until it is migrated;
+    // the totals are made at the first check after that).
+    const QStringList productos = columnNames(con, u"productos"_s);
+    const QStringList lineas = columnNames(con, u"registros_ventas"_s);
+    if (!productos.contains(u"codigo"_s) || !productos.contains(u"producto"_s) || !lineas.contains(u"codigo_producto"_s)
+        || !lineas.contains(u"cantidad"_s))
+        return;
+    bool completo = tableExists(con, u"vendidos_por_producto"_s);
+    run(con, kTabla);
+    run(con, kIndice);
+    for (const Disparador& d : disparadores()) {
+        if (existe(con, u"trigger"_s, d.nombre))
+            continue;
+        completo = false;
+        run(con, u"CREATE TRIGGER "_s + d.nombre + u" "_s + d.cuando + u" BEGIN\n"_s + d.cuerpo + u"\nEND"_s);
+    }
+    if (!completo)
+        reconstruir(con);
+}
+
+QString mas_vendidos()
+{
+    return u"SELECT CASE WHEN nulo THEN NULL ELSE producto END, "_s + kTotal
+           + u" AS total_vendido FROM vendidos_por_producto WHERE lineas > 0 ORDER BY "_s + kTotal + u" DESC LIMIT 5"_s;
+}
+
+} // namespace vendidos
