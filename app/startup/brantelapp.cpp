@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -140,11 +141,26 @@ BrantelApp::BrantelApp()
 void BrantelApp::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (mInicioPendiente) {
-        mInicioPendiente = false;
-        // Queued: the window is painted first, then filled, on this same thread.
-        QMetaObject::invokeMethod(this, &BrantelApp::completar_inicio, Qt::QueuedConnection);
+    if (mInicio == Inicio::pendiente) {
+        mInicio = Inicio::mostrada;
+        // A window that the desktop never has painted (covered at once) still completes its start.
+        QTimer::singleShot(kEsperaDelPintado, this, &BrantelApp::encolar_inicio);
     }
+}
+
+void BrantelApp::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    encolar_inicio();
+}
+
+void BrantelApp::encolar_inicio()
+{
+    if (mInicio != Inicio::mostrada)
+        return;
+    mInicio = Inicio::encolada;
+    // Queued: the painted window reaches the screen first, then it is filled, on this same thread.
+    QMetaObject::invokeMethod(this, &BrantelApp::completar_inicio, Qt::QueuedConnection);
 }
 
 void BrantelApp::completar_inicio()

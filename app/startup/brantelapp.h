@@ -55,8 +55,8 @@ class Updater;
 /// environment (`decrypt_env`); the dialogs, each made once and kept to the end; the wiring of their
 /// buttons; the dashboard as start page, the notification list and the update client. Any failure
 /// leaves the constructor: the start-up reports it as a fatal start-up error. The window is not
-/// shown by the constructor; its first show fills the dashboard and runs the version step
-/// (completar_inicio), so the window appears before anything that grows with the shop's data.
+/// shown by the constructor; once shown and first painted, it fills the dashboard and runs the version
+/// step (completar_inicio), so the window appears before anything that grows with the shop's data.
 ///
 /// Every slot that a signal reaches catches what it calls: an unexpected error is shown as
 /// "Error inesperado: " and its text, and the window stays open. GUI thread only.
@@ -402,7 +402,7 @@ public:
     /// Shows the updater's failure text in a critical box "Error de actualización".
     void update_error(const QString& error_message);
 
-    /// The rest of the start, run once, right after the window is first shown: the dashboard's
+    /// The rest of the start, run once, right after the shown window is first painted: the dashboard's
     /// figures, then the version step (ver_version: connectivity test, update check, leftover update
     /// folder, start-up notification checks). A failure of the version step's fatal part is a fatal
     /// start-up error: logged, shown, and the event loop ends with status 1.
@@ -410,8 +410,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    /// The first show queues completar_inicio.
+    /// The first paint after the first show queues completar_inicio (or, when no paint comes,
+    /// kEsperaDelPintado after the show).
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     /// When the settings dialog hides, the sidebar highlights the page shown again.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -451,8 +453,14 @@ private:
 
     /// Scroll bars already carrying their paging handler.
     QSet<const QScrollBar*> mPaginados;
-    /// Whether completar_inicio has still to be queued (until the first show).
-    bool mInicioPendiente = true;
+    /// Queues completar_inicio once, after the first show.
+    void encolar_inicio();
+    /// Where the rest of the start stands: not shown yet, shown and waiting for its first paint,
+    /// queued (or run).
+    enum class Inicio { pendiente, mostrada, encolada };
+    Inicio mInicio = Inicio::pendiente;
+    /// How long a shown window waits for its first paint before its start is completed anyway.
+    static constexpr int kEsperaDelPintado = 1000;
     /// Tables whose rows are a complete list (a search result, the debtors): scrolling adds nothing.
     QSet<const QTableWidget*> mListasCompletas;
 };

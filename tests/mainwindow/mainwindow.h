@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,13 @@ inline Database baseDeDatos()
     return db;
 }
 
-/// Shows @p app and runs the rest of its start, as the first show does from the event loop (the
+/// Shows @p app and runs the rest of its start, as the first paint does from the event loop (the
 /// dashboard's figures, the version step and the start-up notification checks).
 inline void iniciar(BrantelApp& app)
 {
     app.show();
+    // The first paint queues the rest of the start: the window is exposed, painted, then filled.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -18,10 +19,12 @@
 
 namespace {
 
-/// Shows @p app and runs the rest of its start (the version step among it), as the first show does.
+/// Shows @p app and runs the rest of its start (the version step among it), as the first paint does.
 void iniciar(BrantelApp& app)
 {
     app.show();
+    // The first paint queues the rest of the start: the window is exposed, painted, then filled.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
 }
 
