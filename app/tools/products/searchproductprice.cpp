@@ -3,6 +3,7 @@
 #include "platform/prompts.h"
 #include "startup/celdas.h"
 #include "ui/formloader.h"
+#include "ui/listanombres.h"
 #include "ui/slotguard.h"
 
 #include <QCloseEvent>
@@ -35,7 +36,15 @@ SearchProductPrice::SearchProductPrice()
             [this](const QString& text) { slotguard::run(this, [this, &text] { update_product_name_list(text); }); });
     connect(mList, &QListWidget::itemClicked, this, [this] { slotguard::run(this, [this] { selected_product(); }); });
     connect(mList, &QListWidget::itemActivated, this, [this] { slotguard::run(this, [this] { selected_product(); }); });
-    init_search_dialog();
+    // The list of every product is read when the dialog is first shown (showEvent), not while the
+    // main window is being made.
+}
+
+void SearchProductPrice::showEvent(QShowEvent* event)
+{
+    if (mListaPendiente)
+        slotguard::run(this, [this] { init_search_dialog(); });
+    QDialog::showEvent(event);
 }
 
 void SearchProductPrice::init_search_dialog()
@@ -45,11 +54,8 @@ void SearchProductPrice::init_search_dialog()
 
 void SearchProductPrice::update_product_name_list(const QString& text)
 {
-    mList->clear();
-    for (const Row& row : db.get_product(u"producto"_s, text.toUpper())) {
-        auto* item = new QListWidgetItem(row.value(0).toString(), mList);
-        item->setData(Qt::UserRole, row.value(2));
-    }
+    mListaPendiente = false;
+    listanombres::llenar(mList, db.get_product(u"producto"_s, text.toUpper()), 0, 2);
 }
 
 void SearchProductPrice::selected_product()

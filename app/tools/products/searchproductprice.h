@@ -8,6 +8,7 @@
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
+class QShowEvent;
 class QListWidget;
 
 /// The quick price lookup "Consultar precio" (form "search.ui"), made once by the main window as
@@ -22,7 +23,7 @@ class SearchProductPrice : public QDialog
     Q_OBJECT
 
 public:
-    /// Loads the form and lists every product.
+    /// Loads the form; the list of every product is filled when the dialog is first shown.
     /// @throw FormError when the form or one of its widgets is missing.
     SearchProductPrice();
 
@@ -46,6 +47,8 @@ public:
 protected:
     /// clear(), then closes as any dialog.
     void closeEvent(QCloseEvent* event) override;
+    /// On the first show, unless a list was already filled: lists every product (init_search_dialog).
+    void showEvent(QShowEvent* event) override;
 
 private:
     Database db;
@@ -55,4 +58,5 @@ private:
     QLabel* mMinorista;
     QLabel* mMayorista;
     QLabel* mStock;
+    bool mListaPendiente = true;
 };

@@ -2,6 +2,7 @@
 
 #include "startup/celdas.h"
 #include "ui/formloader.h"
+#include "ui/listanombres.h"
 #include "ui/slotguard.h"
 
 #include <QCloseEvent>
@@ -28,16 +29,21 @@ UpdateStock::UpdateStock()
     connect(mInput, &QLineEdit::textChanged, this,
             [this](const QString& text) { slotguard::run(this, [this, &text] { update_product_name_list(text); }); });
     connect(mSelect, &QPushButton::clicked, this, [this] { slotguard::run(this, [this] { select_product(); }); });
-    init_search_dialog();
+    // The list of every product is read when the dialog is first shown (showEvent), not while the
+    // main window is being made.
+}
+
+void UpdateStock::showEvent(QShowEvent* event)
+{
+    if (mListaPendiente)
+        slotguard::run(this, [this] { init_search_dialog(); });
+    QDialog::showEvent(event);
 }
 
 void UpdateStock::listar(const Rows& rows)
 {
-    mList->clear();
-    for (const Row& row : rows) {
-        auto* item = new QListWidgetItem(row.value(0).toString(), mList);
-        item->setData(Qt::UserRole, row.value(2));
-    }
+    mListaPendiente = false;
+    listanombres::llenar(mList, rows, 0, 2);
 }
 
 void UpdateStock::init_search_dialog()

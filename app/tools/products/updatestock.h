@@ -13,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 
 /// The stock in and out dialog (form "updateStock.ui"), made once by the main window as
 /// `stockUpdate`: the user searches a product by name or code, picks it from the list, enters a
@@ -26,7 +27,7 @@ class UpdateStock : public QDialog
     Q_OBJECT
 
 public:
-    /// Loads the form and lists every product.
+    /// Loads the form; the list of every product is filled when the dialog is first shown.
     /// @throw FormError when the form or one of its widgets is missing.
     UpdateStock();
 
@@ -62,6 +63,8 @@ public:
 protected:
     /// Empties the fields (clear), then closes as any dialog.
     void closeEvent(QCloseEvent* event) override;
+    /// On the first show, unless a list was already filled: lists every product (init_search_dialog).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void listar(const Rows& rows);
@@ -76,4 +79,5 @@ private:
     QRadioButton* mIn;
     QRadioButton* mOut;
     QVariant mElegido;
+    bool mListaPendiente = true;
 };
