@@ -24,8 +24,9 @@ constexpr int PROFUNDIDAD_MAXIMA = 512;
 
 void escaparEn(std::string& out, std::string_view texto)
 {
+    // Called with one UTF-16 unit at a time; the buffer holds any value the optimiser cannot rule out.
     const auto unicode = [&](char32_t c) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
         out += buf;
     };
