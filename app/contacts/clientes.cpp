@@ -15,6 +15,12 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const edicion::Clase kCliente{u"clientes"_s, u"cliente"_s};
+
+} // namespace
+
 // ---- FormularioCliente -------------------------------------------------------------------------
 
 FormularioCliente::FormularioCliente(const QString& formulario, const QString& titulo)
@@ -93,9 +99,7 @@ Guardado addClient::add_new_client()
         return Guardado::avisado();
     if (!record)
         return Guardado::rechazado(u"Es necesario el nombre"_s);
-    if (db.add_new(u"clientes"_s, *record))
-        return Guardado::rechazado(u"No se pudo guardar el cliente en la base de datos."_s);
-    return Guardado::hecho();
+    return edicion::insertar(db, kCliente, *record);
 }
 
 void addClient::clear_data()
@@ -123,16 +127,10 @@ UpdateClient::UpdateClient() : FormularioCliente(u"updateClient.ui"_s, u"Actuali
 
 bool UpdateClient::init_client_list(const QString& client_name, const QVariant& id)
 {
-    const Rows rows =
-        edicion::cargar(this, db, u"clientes"_s, id, u"El cliente ya no existe: puede que se haya eliminado."_s);
-    if (rows.isEmpty()) {
-        mId = QVariant();
-        return false;
-    }
-    set_data(rows, client_name);
-    mNombre = client_name;
-    mId = id;
-    return true;
+    return edicion::abrir(this, db, kCliente, id, mId, [&](const Rows& rows) {
+        set_data(rows, client_name);
+        mNombre = client_name;
+    });
 }
 
 void UpdateClient::set_data(const Rows& client_data, const QString& client_name)
@@ -167,23 +165,19 @@ Guardado UpdateClient::update_client_info()
         return Guardado::avisado();
     if (!record)
         return Guardado::rechazado(u"More data needed to input."_s);
-    if (mId.isNull())
-        return Guardado::rechazado(u"No hay ningún cliente cargado para modificar."_s);
     const QVariantMap& r = *record;
-    const bool error = db.update_client(u"clientes"_s, {
-                                                           {u"id"_s, mId},
-                                                           {u"nom"_s, mNombre},
-                                                           {u"client_name"_s, r.value(u"NOMBRE"_s)},
-                                                           {u"dir"_s, r.value(u"DIRECCION"_s)},
-                                                           {u"loc"_s, r.value(u"LOCALIDAD"_s)},
-                                                           {u"tel"_s, r.value(u"TELEFONO"_s)},
-                                                           {u"mail"_s, r.value(u"EMAIL"_s)},
-                                                           {u"iva"_s, r.value(u"IVA"_s)},
-                                                           {u"provincia"_s, r.value(u"PROVINCIA"_s)},
-                                                           {u"dni"_s, r.value(u"DNI"_s)},
-                                                       });
-    if (error)
-        return Guardado::rechazado(
-            u"No se pudo guardar el cliente: puede que se haya eliminado, o la base de datos no respondió."_s);
-    return Guardado::hecho();
+    return edicion::actualizar(kCliente, mId, [&] {
+        return db.update_client(kCliente.tabla, {
+                                                    {u"id"_s, mId},
+                                                    {u"nom"_s, mNombre},
+                                                    {u"client_name"_s, r.value(u"NOMBRE"_s)},
+                                                    {u"dir"_s, r.value(u"DIRECCION"_s)},
+                                                    {u"loc"_s, r.value(u"LOCALIDAD"_s)},
+                                                    {u"tel"_s, r.value(u"TELEFONO"_s)},
+                                                    {u"mail"_s, r.value(u"EMAIL"_s)},
+                                                    {u"iva"_s, r.value(u"IVA"_s)},
+                                                    {u"provincia"_s, r.value(u"PROVINCIA"_s)},
+                                                    {u"dni"_s, r.value(u"DNI"_s)},
+                                                });
+    });
 }

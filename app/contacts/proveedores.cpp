@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kRequeridos = u"Son necesarios la Razón Social y el Teléfono"_s;
+const edicion::Clase kProveedor{u"proveedores"_s, u"proveedor"_s};
 
 } // namespace
 
@@ -106,9 +107,7 @@ Guardado Proveedores::add_new_supplier()
         return Guardado::avisado();
     if (!record)
         return Guardado::rechazado(kRequeridos);
-    if (db.add_new(u"proveedores"_s, *record))
-        return Guardado::rechazado(u"No se pudo guardar el proveedor en la base de datos."_s);
-    return Guardado::hecho();
+    return edicion::insertar(db, kProveedor, *record);
 }
 
 void Proveedores::clear_data()
@@ -136,15 +135,7 @@ UpdateSupplier::UpdateSupplier() : FormularioProveedor(u"updateSupplier.ui"_s, u
 
 bool UpdateSupplier::init_suppler_list(const QString& supplier_name, const QVariant& id)
 {
-    const Rows rows =
-        edicion::cargar(this, db, u"proveedores"_s, id, u"El proveedor ya no existe: puede que se haya eliminado."_s);
-    if (rows.isEmpty()) {
-        mId = QVariant();
-        return false;
-    }
-    set_data(rows, supplier_name);
-    mId = id;
-    return true;
+    return edicion::abrir(this, db, kProveedor, id, mId, [&](const Rows& rows) { set_data(rows, supplier_name); });
 }
 
 void UpdateSupplier::set_data(const Rows& supplier_data, const QString& supplier_name)
@@ -186,24 +177,20 @@ Guardado UpdateSupplier::update_supplier_info()
         return Guardado::avisado();
     if (!record)
         return Guardado::rechazado(kRequeridos);
-    if (mId.isNull())
-        return Guardado::rechazado(u"No hay ningún proveedor cargado para modificar."_s);
     const QVariantMap& r = *record;
-    const bool error = db.update_supplier(u"proveedores"_s, {
-                                                                {u"id"_s, mId},
-                                                                {u"supplier_name"_s, mSupp},
-                                                                {u"name"_s, r.value(u"NOMBRE"_s)},
-                                                                {u"dir"_s, r.value(u"DIRECCION"_s)},
-                                                                {u"tel"_s, r.value(u"TELEFONO"_s)},
-                                                                {u"mail"_s, r.value(u"EMAIL"_s)},
-                                                                {u"est"_s, r.value(u"ESTADO"_s)},
-                                                                {u"razon"_s, r.value(u"RAZON SOCIAL"_s)},
-                                                                {u"loc"_s, r.value(u"LOCALIDAD"_s)},
-                                                                {u"cuit"_s, r.value(u"CUIT"_s)},
-                                                                {u"iva"_s, r.value(u"IVA"_s)},
-                                                            });
-    if (error)
-        return Guardado::rechazado(
-            u"No se pudo guardar el proveedor: puede que se haya eliminado, o la base de datos no respondió."_s);
-    return Guardado::hecho();
+    return edicion::actualizar(kProveedor, mId, [&] {
+        return db.update_supplier(kProveedor.tabla, {
+                                                        {u"id"_s, mId},
+                                                        {u"supplier_name"_s, mSupp},
+                                                        {u"name"_s, r.value(u"NOMBRE"_s)},
+                                                        {u"dir"_s, r.value(u"DIRECCION"_s)},
+                                                        {u"tel"_s, r.value(u"TELEFONO"_s)},
+                                                        {u"mail"_s, r.value(u"EMAIL"_s)},
+                                                        {u"est"_s, r.value(u"ESTADO"_s)},
+                                                        {u"razon"_s, r.value(u"RAZON SOCIAL"_s)},
+                                                        {u"loc"_s, r.value(u"LOCALIDAD"_s)},
+                                                        {u"cuit"_s, r.value(u"CUIT"_s)},
+                                                        {u"iva"_s, r.value(u"IVA"_s)},
+                                                    });
+    });
 }

@@ -25,6 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kRequeridos = u"Código y Producto son necesarios"_s;
+const edicion::Clase kProducto{u"productos"_s, u"producto"_s};
 
 } // namespace
 
@@ -70,9 +71,7 @@ Guardado addProduct::add_new_product()
     const std::optional<QVariantMap> record = new_product_data();
     if (!record)
         return Guardado::rechazado(kRequeridos);
-    if (db.add_new(u"productos"_s, *record))
-        return Guardado::rechazado(u"No se pudo guardar el producto en la base de datos."_s);
-    return Guardado::hecho();
+    return edicion::insertar(db, kProducto, *record);
 }
 
 void addProduct::clear_data()
@@ -113,15 +112,7 @@ UpdateProduct::UpdateProduct() : FormularioProducto(u"updateProduct.ui"_s)
 
 bool UpdateProduct::init_product_list(const QString& product_code, const QVariant& id)
 {
-    const Rows rows =
-        edicion::cargar(this, db, u"productos"_s, id, u"El producto ya no existe: puede que se haya eliminado."_s);
-    if (rows.isEmpty()) {
-        mId = QVariant();
-        return false;
-    }
-    mId = id;
-    set_data(rows, product_code);
-    return true;
+    return edicion::abrir(this, db, kProducto, id, mId, [&](const Rows& rows) { set_data(rows, product_code); });
 }
 
 void UpdateProduct::set_data(const Rows& product_data, const QString& product_code)
@@ -160,28 +151,24 @@ Guardado UpdateProduct::update_product_info()
 {
     if (const std::optional<QString> motivo = motivo_rechazo())
         return Guardado::rechazado(*motivo);
-    if (mId.isNull())
-        return Guardado::rechazado(u"No hay ningún producto cargado para modificar."_s);
     const std::optional<QVariantMap> record = get_updated_data();
     if (!record)
         return Guardado::rechazado(kRequeridos);
     const QVariantMap& r = *record;
-    const bool error = db.update_product(u"productos"_s, {
-                                                             {u"id"_s, mId},
-                                                             {u"product_name"_s, r.value(u"PRODUCTO"_s)},
-                                                             {u"code"_s, r.value(u"CODIGO"_s)},
-                                                             {u"cost"_s, r.value(u"PRECIO_COMPRA"_s)},
-                                                             {u"price"_s, r.value(u"PRECIO_VENTA"_s)},
-                                                             {u"ingreso"_s, r.value(u"ENTRADAS"_s)},
-                                                             {u"supplier"_s, r.value(u"PROVEEDOR"_s)},
-                                                             {u"unidad"_s, r.value(u"UNIDAD"_s)},
-                                                             {u"iva"_s, r.value(u"IVA"_s)},
-                                                             {u"mayorista"_s, r.value(u"PRECIO_MAY"_s)},
-                                                             {u"vencimiento"_s, r.value(u"VENCIMIENTO"_s)},
-                                                             {u"categoria"_s, r.value(u"CATEGORIA"_s)},
-                                                         });
-    if (error)
-        return Guardado::rechazado(
-            u"No se pudo guardar el producto: puede que se haya eliminado, o la base de datos no respondió."_s);
-    return Guardado::hecho();
+    return edicion::actualizar(kProducto, mId, [&] {
+        return db.update_product(kProducto.tabla, {
+                                                      {u"id"_s, mId},
+                                                      {u"product_name"_s, r.value(u"PRODUCTO"_s)},
+                                                      {u"code"_s, r.value(u"CODIGO"_s)},
+                                                      {u"cost"_s, r.value(u"PRECIO_COMPRA"_s)},
+                                                      {u"price"_s, r.value(u"PRECIO_VENTA"_s)},
+                                                      {u"ingreso"_s, r.value(u"ENTRADAS"_s)},
+                                                      {u"supplier"_s, r.value(u"PROVEEDOR"_s)},
+                                                      {u"unidad"_s, r.value(u"UNIDAD"_s)},
+                                                      {u"iva"_s, r.value(u"IVA"_s)},
+                                                      {u"mayorista"_s, r.value(u"PRECIO_MAY"_s)},
+                                                      {u"vencimiento"_s, r.value(u"VENCIMIENTO"_s)},
+                                                      {u"categoria"_s, r.value(u"CATEGORIA"_s)},
+                                                  });
+    });
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "data/rows.h"
+#include "tools/dialogs/guardado.h"
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
 
 class Database;
 class QDialog;
@@ -17,9 +21,30 @@ namespace edicion {
 /// @throw FormError when the form has no such button box.
 QDialogButtonBox* botones(QDialog* dialog, const QString& nombre);
 
-/// The detail row of the record @p id of @p tabla (Database::get_data_by_id). When there is none
-/// (deleted meanwhile, or no id) the warning "¡Atención!" / @p ausente is shown over @p dialog, the
-/// dialog is closed and an empty list comes back.
-Rows cargar(QDialog* dialog, Database& db, const QString& tabla, const QVariant& id, const QString& ausente);
+/// The kind of record a dialog edits: its table and its name in the messages ("cliente").
+struct Clase
+{
+    QString tabla;
+    QString nombre;
+};
+
+/// @brief Loads the record @p id of @p clase into @p dialog: its detail row
+/// (Database::get_data_by_id) goes to @p mostrar, then @p id is kept in @p cargado.
+/// @return false when there is none (deleted meanwhile, or no id): the warning "¡Atención!" /
+/// "El <nombre> ya no existe: puede que se haya eliminado." is shown over @p dialog, the dialog is
+/// closed and @p cargado becomes null.
+bool abrir(QDialog* dialog, Database& db, const Clase& clase, const QVariant& id, QVariant& cargado,
+           const std::function<void(const Rows&)>& mostrar);
+
+/// @brief Stores @p registro as a new record of @p clase (Database::add_new).
+/// @return done, or refused with "No se pudo guardar el <nombre> en la base de datos.".
+[[nodiscard]] Guardado insertar(Database& db, const Clase& clase, const QVariantMap& registro);
+
+/// @brief Stores the edits of the loaded record @p id of @p clase through @p escribir, a Database
+/// update that returns its error flag.
+/// @return done; refused with "No hay ningún <nombre> cargado para modificar." when @p id is null
+/// (nothing is written), or with "No se pudo guardar el <nombre>: puede que se haya eliminado, o la
+/// base de datos no respondió." when @p escribir fails.
+[[nodiscard]] Guardado actualizar(const Clase& clase, const QVariant& id, const std::function<bool()>& escribir);
 
 } // namespace edicion
