@@ -6,6 +6,7 @@
 #include "korvent/utils/errores.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <unordered_map>
 
@@ -26,18 +27,17 @@ struct Tipo
     std::string_view lista; // empty for the header
 };
 
-const Tipo* tipos()
+const std::array<Tipo, 7>& tipos()
 {
-    static const Tipo todos[] = {{"Encabezado", &ENCABEZADO, ""},
-                                 {"Detalle", &DETALLE, "detalles"},
-                                 {"Iva", &IVA, "ivas"},
-                                 {"Tributo", &TRIBUTO, "tributos"},
-                                 {"Permiso", &PERMISO, "permisos"},
-                                 {"Comprobante Asociado", &CMP_ASOC, "cbtes_asoc"},
-                                 {"Dato", &DATO, "datos"}};
+    static const std::array<Tipo, 7> todos{{{"Encabezado", &ENCABEZADO, ""},
+                                            {"Detalle", &DETALLE, "detalles"},
+                                            {"Iva", &IVA, "ivas"},
+                                            {"Tributo", &TRIBUTO, "tributos"},
+                                            {"Permiso", &PERMISO, "permisos"},
+                                            {"Comprobante Asociado", &CMP_ASOC, "cbtes_asoc"},
+                                            {"Dato", &DATO, "datos"}}};
     return todos;
 }
-constexpr std::size_t CANTIDAD_TIPOS = 7;
 
 template <class... Partes>
 void depurar(const Partes&... partes)
@@ -63,6 +63,19 @@ std::optional<std::string> archivoDe(const Tipo& tipo, const Archivos& archivos,
     if (!carpeta)
         return nombre;
     return archivos::textoUtf8(archivos::rutaUtf8(*carpeta) / archivos::rutaUtf8(nombre));
+}
+
+// Runs @p hacer(tipo, archivo) on each table that has a file, in order.
+template <class Hacer>
+void porTabla(const Archivos& archivos, const std::optional<std::string>& carpeta, Hacer&& hacer)
+{
+    for (const Tipo& tipo : tipos()) {
+        const auto archivo = archivoDe(tipo, archivos, carpeta);
+        if (!archivo)
+            continue;
+        depurar("leyendo tabla", tipo.nombre, *archivo);
+        hacer(tipo, *archivo);
+    }
 }
 
 Valor convertido(const CampoTxt& campo, const Valor* v)
@@ -183,14 +196,8 @@ void escribir(const std::vector<Registro>& regs, const Archivos& archivos, const
     depurar("Creando DBF...");
     // Every table is filled before the first one takes its final name.
     std::vector<dbase::Tabla> tablas;
-    for (std::size_t t = 0; t < CANTIDAD_TIPOS; ++t) {
-        const Tipo& tipo = tipos()[t];
-        const auto archivo = archivoDe(tipo, archivos, carpeta);
-        if (!archivo)
-            continue;
-        depurar("leyendo tabla", tipo.nombre, *archivo);
-        tablas.push_back(crearTabla(tipo, *archivo, regs));
-    }
+    porTabla(archivos, carpeta,
+             [&](const Tipo& tipo, const std::string& archivo) { tablas.push_back(crearTabla(tipo, archivo, regs)); });
     for (dbase::Tabla& tabla : tablas)
         tabla.cerrar();
 }
@@ -200,13 +207,8 @@ Facturas leer(const Archivos& archivos, const std::optional<std::string>& carpet
     depurar("Leyendo DBF...");
     Facturas facturas;
     std::unordered_map<std::string, std::size_t> porId; // by the id's printed form
-    for (std::size_t t = 0; t < CANTIDAD_TIPOS; ++t) {
-        const Tipo& tipo = tipos()[t];
-        const auto archivo = archivoDe(tipo, archivos, carpeta);
-        if (!archivo)
-            continue;
-        depurar("leyendo tabla", tipo.nombre, *archivo);
-        const dbase::Tabla tabla = dbase::Tabla::abrir(*archivo);
+    porTabla(archivos, carpeta, [&](const Tipo& tipo, const std::string& archivo) {
+        const dbase::Tabla tabla = dbase::Tabla::abrir(archivo);
         for (std::size_t n = 0; n < tabla.registros(); ++n) {
             if (tabla.borrado(n))
                 continue;
@@ -225,11 +227,11 @@ Facturas leer(const Archivos& archivos, const std::optional<std::string>& carpet
             }
             const auto it = porId.find(id.repr());
             if (it == porId.end())
-                throw KeyError("la fila " + std::to_string(n + 1) + " de " + *archivo + " tiene el id " + id.repr()
+                throw KeyError("la fila " + std::to_string(n + 1) + " de " + archivo + " tiene el id " + id.repr()
                                + ", que no está en los encabezados");
             facturas[it->second].second.at(tipo.lista).push_back(std::move(registro));
         }
-    }
+    });
     return facturas;
 }
 
