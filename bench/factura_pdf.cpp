@@ -5,6 +5,7 @@
 #include "korvent/pdf/documento.h"
 #include "korvent/pdf/plantilla.h"
 #include "korvent/quillmar/quillmar.h"
+#include "tests/testkit/factura_muestra.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,6 @@
 
 namespace {
 
-using korvent::Registro;
 using korvent::quillmar::FEPDF;
 using Reloj = std::chrono::steady_clock;
 
@@ -36,23 +36,7 @@ double medianaMs(int veces, const std::function<std::size_t()>& trabajo)
 
 std::size_t factura(FEPDF& f)
 {
-    f.CrearFactura(Registro{{"tipo_cbte", 6},
-                            {"punto_vta", 2},
-                            {"cbte_nro", 124},
-                            {"fecha_cbte", "20240503"},
-                            {"tipo_doc", 96},
-                            {"nro_doc", "12345678"},
-                            {"nombre_cliente", "María Ñandú"},
-                            {"domicilio_cliente", "Belgrano 55"},
-                            {"imp_total", 28393.5},
-                            {"imp_neto", 23465.7},
-                            {"imp_iva", 4927.8},
-                            {"cae", "74123456789012"},
-                            {"fch_venc_cae", "20240513"}});
-    f.EstablecerParametro("resultado", "A");
-    for (int i = 1; i <= 23; ++i)
-        f.AgregarDetalleItem(1, "", "P" + std::to_string(i), "Yerba mate con palo, paquete de un kilogramo", 1, 7,
-                             1234.5, 0, 5, 214.25, 1234.5, "");
+    testkit::cargarFacturaMuestra(f);
     f.CrearPlantilla("A4", "portrait");
     f.ProcesarPlantilla(1, 24, "izq");
     return f.GenerarPDF()->size();

@@ -2,6 +2,7 @@
 // back from the real PDF with its QR code and barcode.
 #include "korvent/pdf/plantilla.h"
 #include "korvent/quillmar/quillmar.h"
+#include "testkit/factura_muestra.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 
@@ -30,24 +31,9 @@ FEPDF facturaDeDosHojas()
                                        {"IVA", "Responsable Inscripto"},
                                        {"INICIO", "01/03/2015"}})
         f.AgregarDato(clave, clave == std::string("MEMBRETE2") ? korvent::Valor() : korvent::Valor(valor));
-    f.CrearFactura(Registro{{"tipo_cbte", 6},
-                            {"punto_vta", 2},
-                            {"cbte_nro", 124},
-                            {"fecha_cbte", "20240503"},
-                            {"tipo_doc", 96},
-                            {"nro_doc", "12345678"},
-                            {"nombre_cliente", "María Ñandú"},
-                            {"domicilio_cliente", "Belgrano 55"},
-                            {"imp_total", 28393.5},
-                            {"imp_neto", 23465.7},
-                            {"imp_iva", 4927.8},
-                            {"cae", "74123456789012"},
-                            {"fch_venc_cae", "20240513"},
-                            {"id_impositivo", "Consumidor Final"}});
-    f.EstablecerParametro("resultado", "A");
-    for (int i = 1; i <= 23; ++i)
-        f.AgregarDetalleItem(1, "", "P" + std::to_string(i), "Yerba mate con palo, paquete de un kilogramo", 1, 7,
-                             1234.5, 0, 5, 214.25, 1234.5, "");
+    Registro cabecera = testkit::cabeceraMuestra();
+    cabecera.set("id_impositivo", "Consumidor Final");
+    testkit::cargarFacturaMuestra(f, cabecera);
     return f;
 }
 
