@@ -15,11 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Contactos : public ::testing::Test
-{
-protected:
-    void SetUp() override { mw::baseDeDatos(); }
-};
+class Contactos : public mw::ConBaseDeDatos
+{};
 
 Rows filas(const QString& sql)
 {

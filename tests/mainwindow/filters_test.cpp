@@ -12,11 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Filters : public ::testing::Test
+class Filters : public mw::ConBaseDeDatos
 {
 protected:
-    void SetUp() override { mw::baseDeDatos(); }
-
     static QString dia(int offset) { return QDate::currentDate().addDays(offset).toString(u"yyyy-MM-dd"_s); }
     static QString momento(int dias)
     {

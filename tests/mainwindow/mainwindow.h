@@ -40,6 +40,14 @@ inline Database baseDeDatos()
     return db;
 }
 
+/// The fixture of the tests that build the main window or its dialogs: baseDeDatos() before each
+/// test.
+class ConBaseDeDatos : public ::testing::Test
+{
+protected:
+    void SetUp() override { baseDeDatos(); }
+};
+
 /// Shows @p app and runs the rest of its start, as the first paint does from the event loop (the
 /// dashboard's figures, the version step and the start-up notification checks).
 inline void iniciar(BrantelApp& app)

@@ -12,11 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Tables : public ::testing::Test
-{
-protected:
-    void SetUp() override { mw::baseDeDatos(); }
-};
+class Tables : public mw::ConBaseDeDatos
+{};
 
 struct CeldaProducto
 {
