@@ -22,6 +22,20 @@ void refuse(const QString& why)
     printLine(kQueryError + why);
 }
 
+/// The tax authority's settings a save may write: one of the two environments, and a point of sale
+/// the authority can number (1 to 99998) or none.
+bool ajustesAfipValidos(const QVariant& entorno, const QVariant& puntoVenta)
+{
+    const QString e = entorno.toString();
+    if (e != u"homologacion"_s && e != u"produccion"_s)
+        return false;
+    if (puntoVenta.isNull())
+        return true;
+    bool ok = false;
+    const qlonglong punto = puntoVenta.toLongLong(&ok);
+    return ok && punto >= 1 && punto <= 99998;
+}
+
 const schema::Table* knownTable(const QString& name)
 {
     const schema::Table* table = schema::table(name);
@@ -384,8 +398,13 @@ Rows Database::get_config()
 
 bool Database::update_config(const QVariantList& data)
 {
-    if (data.size() != 15) {
-        refuse(u"la configuración debe tener 15 datos"_s);
+    if (data.size() != 15 && data.size() != 17) {
+        refuse(u"la configuración debe tener 15 o 17 datos"_s);
+        return true;
+    }
+    const bool conAfip = data.size() == 17;
+    if (conAfip && !ajustesAfipValidos(data.at(15), data.at(16))) {
+        refuse(u"el entorno o el punto de venta de AFIP no es válido"_s);
         return true;
     }
     QVariant token;
@@ -400,10 +419,30 @@ bool Database::update_config(const QVariantList& data)
     const auto integer = [](const QVariant& value) {
         return value.isNull() ? QVariant() : QVariant::fromValue<qlonglong>(value.toLongLong());
     };
-    return ejecutar_cons(u"UPDATE configuracion SET empresa = ?, razon_social = ?, direccion = ?, correo = ?, "
-                         u"telefono = ?, iva = ?, cuit = ?, iibb = ?, act_facturacion = ?, act_mp = ?, "
-                         u"access_token = ?, nombre_negocio = ?, moneda = ?, idioma = ?, inicio_actividades = ?"_s,
-                         {text(data[0]), text(data[1]), text(data[2]), text(data[3]), text(data[4]), text(data[5]),
-                          text(data[6]), text(data[7]), integer(data[8]), integer(data[9]), token, text(data[11]),
-                          text(data[12]), text(data[13]), text(data[14])});
+    QString sql = u"UPDATE configuracion SET empresa = ?, razon_social = ?, direccion = ?, correo = ?, "
+                  u"telefono = ?, iva = ?, cuit = ?, iibb = ?, act_facturacion = ?, act_mp = ?, "
+                  u"access_token = ?, nombre_negocio = ?, moneda = ?, idioma = ?, inicio_actividades = ?"_s;
+    QVariantList params{text(data[0]), text(data[1]),  text(data[2]),  text(data[3]),    text(data[4]),
+                        text(data[5]), text(data[6]),  text(data[7]),  integer(data[8]), integer(data[9]),
+                        token,         text(data[11]), text(data[12]), text(data[13]),   text(data[14])};
+    if (conAfip) {
+        sql += u", afip_entorno = ?, afip_punto_venta = ?"_s;
+        params << text(data[15]) << integer(data[16]);
+    }
+    return ejecutar_cons(sql, params);
+}
+
+std::optional<AjustesAfip> Database::get_config_afip()
+{
+    const Rows rows = search_all(u"SELECT afip_entorno, afip_punto_venta FROM configuracion ORDER BY id LIMIT 1"_s);
+    if (rows.isEmpty())
+        return std::nullopt;
+    AjustesAfip ajustes;
+    // Anything but production is the test environment: an unknown value never sends real invoices.
+    if (rows.first().value(0).toString() == u"produccion"_s)
+        ajustes.entorno = u"produccion"_s;
+    const QVariant punto = rows.first().value(1);
+    if (punto.typeId() == QMetaType::LongLong && punto.toLongLong() > 0)
+        ajustes.punto_venta = punto.toLongLong();
+    return ajustes;
 }

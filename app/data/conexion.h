@@ -37,6 +37,45 @@ struct VentaRegistrada
     QString mensaje;    ///< why it failed, in Spanish, for the caller to show (when not stored)
 };
 
+/// The tax authority's settings of the settings row (the "Facturación" tab).
+struct AjustesAfip
+{
+    QString entorno = QStringLiteral("homologacion"); ///< "homologacion" (tests) or "produccion"
+    std::optional<qint64> punto_venta;                ///< the point of sale of electronic invoices; none when unset
+};
+
+/// One electronic invoice of a sale as the data store keeps it (table `facturas_electronicas`).
+/// A row is "pendiente" from just before its authorisation is asked for until the answer is known,
+/// and "autorizada" once its number and CAE are stored.
+struct FacturaElectronica
+{
+    qint64 id = 0;
+    qint64 venta_num = 0; ///< the sale's n_venta
+    QString entorno;      ///< "homologacion" or "produccion"
+    qint64 tipo_cbte = 0; ///< the tax authority's voucher type (1 A, 6 B, 11 C)
+    qint64 punto_vta = 0;
+    qint64 cbte_nro = 0;  ///< the number asked for (pending) or given (authorised)
+    QString fecha_cbte;   ///< "yyyyMMdd"
+    qint64 tipo_doc = 99; ///< customer's document type: 80 CUIT, 96 DNI, 99 none
+    qint64 nro_doc = 0;
+    QString nombre_cliente;
+    QString domicilio_cliente;
+    QString localidad_cliente;
+    QString provincia;
+    QString id_impositivo; ///< the customer's VAT condition as printed
+    QString forma_pago;    ///< the payment terms as printed
+    double imp_total = 0.0;
+    double imp_neto = 0.0;
+    double imp_iva = 0.0;
+    double imp_op_ex = 0.0;
+    double imp_tot_conc = 0.0;
+    QString cae;          ///< empty while pending
+    QString fch_venc_cae; ///< "yyyyMMdd"; empty while pending
+    QString estado;       ///< "pendiente" or "autorizada"
+
+    [[nodiscard]] bool autorizada() const { return estado == QStringLiteral("autorizada"); }
+};
+
 /// The data-store object through which windows and services read and write the shop's database,
 /// the file "data/db/data.db" under the working folder.
 ///
@@ -115,7 +154,9 @@ public:
     /// adds `configuracion.version_actual` (default "1.1.0") when missing; a stored version at or
     /// before 1.1.0 rebuilds `productos` with supplier and category ids (supplier names become ids);
     /// `productos.fecha_creacion` is added when missing; then the program version is stamped when
-    /// the stored one is older. Versions are compared as numbers; a newer database is left as it is.
+    /// the stored one is older; the settings row gets the tax-authority settings and the database the
+    /// table of electronic invoices when missing (step C, on every version). Versions are compared
+    /// as numbers; a newer database is left as it is.
     /// A file without `configuracion` (new and empty) is left to verificar().
     /// A database error is shown in the critical box "Error al realizar las actualizaciones:" over
     /// @p mainwindow and everything is rolled back; the call then returns normally.
@@ -265,8 +306,41 @@ public:
     /// A non-empty token is stored only as a Fernet token under the per-user key "clave.key",
     /// which is created (0600) when missing; a token that already opens with that key is stored as
     /// it is. When the token cannot be protected nothing is written.
-    /// @return the error flag (true also for a list that is not 15 items long).
+    /// Two more items may follow, written in the same statement: 15 afip_entorno ("homologacion" or
+    /// "produccion") and 16 afip_punto_venta (a whole number from 1 to 99998, or null for unset).
+    /// @return the error flag (true also for a list that is not 15 or 17 items long, or tax-authority
+    ///         settings outside those values).
     bool update_config(const QVariantList& data);
+
+    /// The tax authority's settings of the settings row; no value when there is no row or the
+    /// query fails. An environment other than the two known ones reads as "homologacion".
+    std::optional<AjustesAfip> get_config_afip();
+
+    // ---- electronic invoices -----------------------------------------------------------------
+    //
+    // These operations guard against an invoice asked for twice: a failure is never a quiet flag.
+    // Each throws DatabaseError with "No se pudo …" and the database's message (also written to
+    // standard output, without values).
+
+    /// The invoice of sale @p venta_num in environment @p entorno, pending or authorised; none when
+    /// the sale has none there.
+    std::optional<FacturaElectronica> factura_electronica(const QString& entorno, qint64 venta_num);
+
+    /// Stores @p factura as "pendiente" (its id, cae, expiry and state are ignored) and returns the
+    /// new row's id. Refused by the store when the sale already has an invoice in that environment
+    /// or the number is taken.
+    qint64 registrar_factura_pendiente(const FacturaElectronica& factura);
+
+    /// Gives the pending invoice @p id another number to ask for.
+    void renumerar_factura_pendiente(qint64 id, qint64 cbte_nro);
+
+    /// Makes the pending invoice @p id "autorizada" with its number, CAE and the CAE's expiry, all
+    /// in one transaction. Fails when the row is not pending any more.
+    void confirmar_factura_electronica(qint64 id, qint64 cbte_nro, const QString& cae, const QString& fch_venc_cae);
+
+    /// Removes the pending invoice @p id (a request the tax authority refused). An authorised row is
+    /// never removed.
+    void borrar_factura_pendiente(qint64 id);
 
     // ---- sales and stock ---------------------------------------------------------------------
 

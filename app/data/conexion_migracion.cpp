@@ -2,6 +2,7 @@
 // current schema.
 #include "data/conexion.h"
 
+#include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/version.h"
 #include "platform/prompts.h"
@@ -71,6 +72,21 @@ void creationDate(SQLite::Database& con)
     run(con, u"ALTER TABLE productos ADD COLUMN fecha_creacion TEXT DEFAULT NULL"_s);
 }
 
+/// Step C: the electronic invoices of sales. Adds the tax-authority settings to the settings row (the
+/// environment starts as "homologacion", the point of sale unset) and the table of stored invoices
+/// with its two unique keys, when missing.
+void electronicInvoices(SQLite::Database& con)
+{
+    const QStringList columns = columnNames(con, u"configuracion"_s);
+    if (!columns.contains(u"afip_entorno"_s))
+        run(con, u"ALTER TABLE configuracion ADD COLUMN afip_entorno TEXT DEFAULT 'homologacion'"_s);
+    if (!columns.contains(u"afip_punto_venta"_s))
+        run(con, u"ALTER TABLE configuracion ADD COLUMN afip_punto_venta INTEGER DEFAULT NULL"_s);
+    // The table's first layout is the current one; a later change gets a step of its own.
+    if (!tableExists(con, u"facturas_electronicas"_s))
+        run(con, schema::table(u"facturas_electronicas"_s)->create);
+}
+
 /// The version the database was last migrated to; a row without one counts as the oldest.
 QString storedVersion(SQLite::Database& con)
 {
@@ -103,6 +119,8 @@ void Database::update(QWidget* mainwindow)
             // stamped before adding it.
             creationDate(con);
         }
+        // Step C checks for what it adds, so it runs on every version.
+        electronicInvoices(con);
         if (version::compare(stored, version::actual()) < 0)
             run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
         transaction.commit();

@@ -6,6 +6,66 @@ namespace schema {
 
 namespace {
 
+/// The electronic invoices of sales: one row per sale and tax-authority environment, written as
+/// "pendiente" before the authorisation is asked for and made "autorizada" with its number and CAE.
+/// A voucher number is never held by two rows of one environment.
+Table facturasElectronicas()
+{
+    return {u"facturas_electronicas"_s,
+            {u"id"_s,
+             u"venta_num"_s,
+             u"entorno"_s,
+             u"tipo_cbte"_s,
+             u"punto_vta"_s,
+             u"cbte_nro"_s,
+             u"fecha_cbte"_s,
+             u"tipo_doc"_s,
+             u"nro_doc"_s,
+             u"nombre_cliente"_s,
+             u"domicilio_cliente"_s,
+             u"localidad_cliente"_s,
+             u"provincia"_s,
+             u"id_impositivo"_s,
+             u"forma_pago"_s,
+             u"imp_total"_s,
+             u"imp_neto"_s,
+             u"imp_iva"_s,
+             u"imp_op_ex"_s,
+             u"imp_tot_conc"_s,
+             u"cae"_s,
+             u"fch_venc_cae"_s,
+             u"estado"_s,
+             u"fecha"_s},
+            uR"(CREATE TABLE IF NOT EXISTS facturas_electronicas (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    venta_num INTEGER NOT NULL,
+    entorno TEXT NOT NULL CHECK(entorno IN ('homologacion','produccion')),
+    tipo_cbte INTEGER NOT NULL,
+    punto_vta INTEGER NOT NULL,
+    cbte_nro INTEGER NOT NULL,
+    fecha_cbte TEXT NOT NULL,
+    tipo_doc INTEGER NOT NULL,
+    nro_doc INTEGER NOT NULL,
+    nombre_cliente TEXT DEFAULT NULL,
+    domicilio_cliente TEXT DEFAULT NULL,
+    localidad_cliente TEXT DEFAULT NULL,
+    provincia TEXT DEFAULT NULL,
+    id_impositivo TEXT DEFAULT NULL,
+    forma_pago TEXT DEFAULT NULL,
+    imp_total REAL NOT NULL,
+    imp_neto REAL NOT NULL,
+    imp_iva REAL NOT NULL,
+    imp_op_ex REAL NOT NULL DEFAULT 0.0,
+    imp_tot_conc REAL NOT NULL DEFAULT 0.0,
+    cae TEXT DEFAULT NULL,
+    fch_venc_cae TEXT DEFAULT NULL,
+    estado TEXT NOT NULL CHECK(estado IN ('pendiente','autorizada')),
+    fecha TEXT,
+    UNIQUE (entorno, venta_num),
+    UNIQUE (entorno, tipo_cbte, punto_vta, cbte_nro)
+))"_s};
+}
+
 std::vector<Table> makeTables()
 {
     std::vector<Table> all;
@@ -88,11 +148,12 @@ std::vector<Table> makeTables()
     total REAL,
     met_pago TEXT
 ))"_s});
-    all.push_back({u"configuracion"_s,
-                   {u"id"_s, u"nombre_negocio"_s, u"moneda"_s, u"act_facturacion"_s, u"empresa"_s, u"razon_social"_s,
-                    u"direccion"_s, u"correo"_s, u"telefono"_s, u"iva"_s, u"cuit"_s, u"inicio_actividades"_s, u"iibb"_s,
-                    u"act_mp"_s, u"access_token"_s, u"idioma"_s, u"version_actual"_s},
-                   uR"(CREATE TABLE IF NOT EXISTS configuracion (
+    all.push_back(
+        {u"configuracion"_s,
+         {u"id"_s, u"nombre_negocio"_s, u"moneda"_s, u"act_facturacion"_s, u"empresa"_s, u"razon_social"_s,
+          u"direccion"_s, u"correo"_s, u"telefono"_s, u"iva"_s, u"cuit"_s, u"inicio_actividades"_s, u"iibb"_s,
+          u"act_mp"_s, u"access_token"_s, u"idioma"_s, u"version_actual"_s, u"afip_entorno"_s, u"afip_punto_venta"_s},
+         uR"(CREATE TABLE IF NOT EXISTS configuracion (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     nombre_negocio TEXT DEFAULT NULL,
     moneda TEXT DEFAULT '$',
@@ -109,7 +170,9 @@ std::vector<Table> makeTables()
     act_mp INTEGER DEFAULT 0,
     access_token TEXT DEFAULT NULL,
     idioma TEXT DEFAULT 'Español',
-    version_actual TEXT DEFAULT NULL
+    version_actual TEXT DEFAULT NULL,
+    afip_entorno TEXT DEFAULT 'homologacion',
+    afip_punto_venta INTEGER DEFAULT NULL
 ))"_s});
     // The payment method's default is the bare word Efectivo, which SQLite takes as that text; the
     // name and the type are separated by a tab. Older databases carry exactly this definition.
@@ -133,6 +196,7 @@ std::vector<Table> makeTables()
     nombre TEXT NOT NULL,
     descripcion TEXT DEFAULT NULL
 ))"_s});
+    all.push_back(facturasElectronicas());
     return all;
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-/// The database schema as data: the eight tables in the order they are created, their columns and
+/// The database schema as data: the tables in the order they are created, their columns and
 /// their CREATE statements. It is also the whitelist of names: a table or column name is put into
 /// statement text only after it has been found here, so no caller-given text can change a
 /// statement. Internal to app/data.
@@ -19,7 +19,7 @@ struct Table
     QString create;      ///< "CREATE TABLE IF NOT EXISTS ..."
 };
 
-/// The eight tables, in creation order.
+/// The tables, in creation order.
 const std::vector<Table>& tables();
 
 /// The table named exactly @p name, or nullptr.

@@ -21,9 +21,9 @@ TEST(Schema, FreshFileGetsEveryTableAndTheDefaultRow)
     QStringList names;
     for (const Row& row : tables)
         names << row.first().toString();
-    EXPECT_EQ(names,
-              (QStringList{u"categorias"_s, u"clientes"_s, u"configuracion"_s, u"cuenta_corriente"_s, u"productos"_s,
-                           u"proveedores"_s, u"registros_ventas"_s, u"vendidos_por_producto"_s, u"ventas"_s}));
+    EXPECT_EQ(names, (QStringList{u"categorias"_s, u"clientes"_s, u"configuracion"_s, u"cuenta_corriente"_s,
+                                  u"facturas_electronicas"_s, u"productos"_s, u"proveedores"_s, u"registros_ventas"_s,
+                                  u"vendidos_por_producto"_s, u"ventas"_s}));
 
     const Rows config = db.search_all(u"SELECT id, moneda, idioma, act_facturacion, act_mp, version_actual, "
                                       u"nombre_negocio, access_token FROM configuracion"_s);

@@ -6,6 +6,7 @@
 #include "platform/prompts.h"
 #include "startup/firststeps.h"
 #include "startup/utils.h"
+#include "tools/invoice/credenciales.h"
 #include "tools/module.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
@@ -24,7 +25,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +148,12 @@ void config::tomar_widgets()
     mAlerta = forms::find<QWidget>(this, u"alert"_s);
     mWAButton = forms::find<QPushButton>(this, u"WAButton"_s);
     mMailButton = forms::find<QPushButton>(this, u"MailButton"_s);
+    mAfipEntorno = forms::find<QComboBox>(this, u"afipEntorno"_s);
+    mAfipPuntoVenta = forms::find<QSpinBox>(this, u"afipPuntoVenta"_s);
+    mAfipCertificadoBtn = forms::find<QPushButton>(this, u"afipCertificadoBtn"_s);
+    mAfipCertificado = forms::find<QLabel>(this, u"afipCertificado"_s);
+    mAfipClaveBtn = forms::find<QPushButton>(this, u"afipClaveBtn"_s);
+    mAfipClave = forms::find<QLabel>(this, u"afipClave"_s);
     mRespaldo = forms::find<QPushButton>(this, u"respaldo"_s);
     mRestaurar = forms::find<QPushButton>(this, u"restaurar"_s);
     mUpdateConfigBtn = forms::find<QPushButton>(this, u"saveConfig"_s);
@@ -161,6 +171,8 @@ void config::conectar_botones()
     connect(mSubirlogoBtn, &QPushButton::clicked, this, &config::subirLogo);
     connect(mEliminarlogoBtn, &QPushButton::clicked, this, &config::eliminar_logo);
     connect(mBorrarToken, &QPushButton::clicked, this, &config::clearAccessToken);
+    connect(mAfipCertificadoBtn, &QPushButton::clicked, this, &config::cargarCertificadoAfip);
+    connect(mAfipClaveBtn, &QPushButton::clicked, this, &config::cargarClaveAfip);
 }
 
 QString config::ruta_logo()
@@ -188,6 +200,8 @@ QUrl config::video_tutorial()
 void config::combo()
 {
     mMoneda->addItems(CURRENCY_SYMBOLS);
+    mAfipEntorno->addItem(u"Homologación (pruebas)"_s, u"homologacion"_s);
+    mAfipEntorno->addItem(u"Producción"_s, u"produccion"_s);
 }
 
 void config::init_dialog()
@@ -196,9 +210,53 @@ void config::init_dialog()
     mVersion->setText(u"Versión: "_s + version::actual());
     const Rows filas = mDb.get_config();
     mostrar_logo();
+    mostrar_credenciales();
     if (filas.isEmpty())
         return;
     llenar_campos(filas.first());
+    llenar_afip();
+}
+
+void config::llenar_afip()
+{
+    const AjustesAfip ajustes = mDb.get_config_afip().value_or(AjustesAfip{});
+    mAfipEntorno->setCurrentIndex(std::max(0, mAfipEntorno->findData(ajustes.entorno)));
+    mAfipPuntoVenta->setValue(static_cast<int>(ajustes.punto_venta.value_or(0)));
+}
+
+void config::mostrar_credenciales()
+{
+    mAfipCertificado->setText(credenciales::hay_certificado() ? u"Certificado cargado"_s : u"Sin certificado"_s);
+    mAfipClave->setText(credenciales::hay_clave() ? u"Clave privada cargada"_s : u"Sin clave privada"_s);
+}
+
+void config::cargarCertificadoAfip()
+{
+    try {
+        const QString elegido =
+            prompts::current().openFileName(this, u"Seleccionar certificado de AFIP"_s, ruta_predeterminada(),
+                                            u"Certificados (*.crt *.pem);;Todos los archivos (*)"_s);
+        if (!elegido.isEmpty())
+            credenciales::guardar_certificado(elegido);
+    } catch (const std::exception& e) {
+        prompts::warning(this, u"¡Atención!"_s, u"No se pudo guardar el certificado: "_s + QString::fromUtf8(e.what()));
+    }
+    mostrar_credenciales();
+}
+
+void config::cargarClaveAfip()
+{
+    try {
+        const QString elegido =
+            prompts::current().openFileName(this, u"Seleccionar clave privada de AFIP"_s, ruta_predeterminada(),
+                                            u"Claves (*.key *.pem);;Todos los archivos (*)"_s);
+        if (!elegido.isEmpty())
+            credenciales::guardar_clave(elegido);
+    } catch (const std::exception& e) {
+        prompts::warning(this, u"¡Atención!"_s,
+                         u"No se pudo guardar la clave privada: "_s + QString::fromUtf8(e.what()));
+    }
+    mostrar_credenciales();
 }
 
 void config::llenar_campos(const QVariantList& fila)
@@ -274,7 +332,9 @@ bool config::updateData()
                              mNombreNegocio->text(),
                              mMoneda->currentText(),
                              mIdioma->currentText(),
-                             mInicioAct->date().toString(kFormatoFecha)};
+                             mInicioAct->date().toString(kFormatoFecha),
+                             mAfipEntorno->currentData(),
+                             mAfipPuntoVenta->value() > 0 ? QVariant(mAfipPuntoVenta->value()) : QVariant()};
     const bool error = mDb.update_config(datos);
     mConfigtabs->setCurrentIndex(0);
     return error;

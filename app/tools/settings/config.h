@@ -17,12 +17,14 @@ class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QWidget;
 
 /// The settings dialog "Ajustes" (form "config.ui"): the single settings row of the database
 /// (business and tax data, start of activities, the invoicing and MercadoPago switches, the
-/// MercadoPago access token, shop name, currency, language), the business logo, backup and restore
+/// MercadoPago access token, shop name, currency, language, the tax authority's environment and
+/// point of sale), the business's certificate and key for the tax authority, the business logo, backup and restore
 /// of the database, and the maker's support contacts.
 ///
 /// The main window makes it once, without parent (a modeless top-level window), fills it again at
@@ -85,6 +87,12 @@ public:
     /// keeps showing, or later saves back, what the old database held.
     void restaurarDB();
 
+    /// Asks for the business's certificate of the tax authority, or its private key, and copies it
+    /// (checked, whole, readable by the user alone) into the user's folder; the caption follows. A
+    /// file that is no certificate or key is refused with a message and the earlier file stays.
+    void cargarCertificadoAfip();
+    void cargarClaveAfip();
+
     /// Empties the token field; nothing is written until the next save.
     void clearAccessToken();
     /// Opens the WhatsApp or the e-mail contact, by the button that sent the signal.
@@ -119,6 +127,12 @@ public:
     [[nodiscard]] QWidget* alerta() const noexcept { return mAlerta; }
     [[nodiscard]] QPushButton* WAButton() const noexcept { return mWAButton; }
     [[nodiscard]] QPushButton* MailButton() const noexcept { return mMailButton; }
+    [[nodiscard]] QComboBox* afipEntorno() const noexcept { return mAfipEntorno; }
+    [[nodiscard]] QSpinBox* afipPuntoVenta() const noexcept { return mAfipPuntoVenta; }
+    [[nodiscard]] QPushButton* afipCertificadoBtn() const noexcept { return mAfipCertificadoBtn; }
+    [[nodiscard]] QLabel* afipCertificado() const noexcept { return mAfipCertificado; }
+    [[nodiscard]] QPushButton* afipClaveBtn() const noexcept { return mAfipClaveBtn; }
+    [[nodiscard]] QLabel* afipClave() const noexcept { return mAfipClave; }
     [[nodiscard]] QPushButton* respaldo() const noexcept { return mRespaldo; }
     [[nodiscard]] QPushButton* restaurar() const noexcept { return mRestaurar; }
     /// The save button ("Guardar", form widget `saveConfig`); the main window connects it.
@@ -138,6 +152,9 @@ private:
     /// Caption, preview and remove button as the logo file on disk says.
     void mostrar_logo();
     void llenar_campos(const QVariantList& fila);
+    void llenar_afip();
+    /// The captions of the certificate and key, as the files on disk say.
+    void mostrar_credenciales();
 
     Database mDb;
     QTabWidget* mConfigtabs = nullptr;
@@ -165,6 +182,12 @@ private:
     QWidget* mAlerta = nullptr;
     QPushButton* mWAButton = nullptr;
     QPushButton* mMailButton = nullptr;
+    QComboBox* mAfipEntorno = nullptr;
+    QSpinBox* mAfipPuntoVenta = nullptr;
+    QPushButton* mAfipCertificadoBtn = nullptr;
+    QLabel* mAfipCertificado = nullptr;
+    QPushButton* mAfipClaveBtn = nullptr;
+    QLabel* mAfipClave = nullptr;
     QPushButton* mRespaldo = nullptr;
     QPushButton* mRestaurar = nullptr;
     QPushButton* mUpdateConfigBtn = nullptr;

@@ -1,0 +1,131 @@
+// The electronic invoices of sales: the rows that keep an invoice from being asked for twice.
+#include "data/conexion.h"
+
+#include "data/sqlite_util.h"
+
+using namespace Qt::StringLiterals;
+using namespace sqlite_util;
+
+namespace {
+
+const QString kColumnas = u"id, venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, tipo_doc, nro_doc, "
+                          u"nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
+                          u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, "
+                          u"estado"_s;
+
+QString texto(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+FacturaElectronica desdeFila(const Row& f)
+{
+    FacturaElectronica out;
+    out.id = f.value(0).toLongLong();
+    out.venta_num = f.value(1).toLongLong();
+    out.entorno = texto(f.value(2));
+    out.tipo_cbte = f.value(3).toLongLong();
+    out.punto_vta = f.value(4).toLongLong();
+    out.cbte_nro = f.value(5).toLongLong();
+    out.fecha_cbte = texto(f.value(6));
+    out.tipo_doc = f.value(7).toLongLong();
+    out.nro_doc = f.value(8).toLongLong();
+    out.nombre_cliente = texto(f.value(9));
+    out.domicilio_cliente = texto(f.value(10));
+    out.localidad_cliente = texto(f.value(11));
+    out.provincia = texto(f.value(12));
+    out.id_impositivo = texto(f.value(13));
+    out.forma_pago = texto(f.value(14));
+    out.imp_total = f.value(15).toDouble();
+    out.imp_neto = f.value(16).toDouble();
+    out.imp_iva = f.value(17).toDouble();
+    out.imp_op_ex = f.value(18).toDouble();
+    out.imp_tot_conc = f.value(19).toDouble();
+    out.cae = texto(f.value(20));
+    out.fch_venc_cae = texto(f.value(21));
+    out.estado = texto(f.value(22));
+    return out;
+}
+
+/// Runs @p pasos on a fresh connection inside one transaction. A failure is written to standard
+/// output (the statement's failure, never its values) and raised as DatabaseError "No se pudo
+/// <operacion>: <message>"; nothing of it stays.
+template <class Pasos>
+auto enTransaccion(const QString& operacion, Pasos&& pasos)
+{
+    SQLite::Database con = openLive();
+    try {
+        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        auto resultado = pasos(con);
+        transaction.commit();
+        return resultado;
+    } catch (const std::exception& e) {
+        const QString texto = u"No se pudo "_s + operacion + u": "_s + message(e);
+        printLine(u"Error al ejecutar la consulta: "_s + texto);
+        throw DatabaseError(texto.toStdString());
+    }
+}
+
+/// Changes exactly one pending row, or fails: a row that is no longer pending is never touched.
+void cambiarPendiente(SQLite::Database& con, const QString& sql, const QVariantList& params)
+{
+    if (run(con, sql, params) != 1)
+        throw Refused("la factura ya no está pendiente");
+}
+
+} // namespace
+
+std::optional<FacturaElectronica> Database::factura_electronica(const QString& entorno, qint64 venta_num)
+{
+    return enTransaccion(u"leer la factura electrónica de la venta"_s, [&](SQLite::Database& con) {
+        const Rows filas =
+            query(con, u"SELECT "_s + kColumnas + u" FROM facturas_electronicas WHERE entorno = ? AND venta_num = ?"_s,
+                  {entorno, venta_num});
+        return filas.isEmpty() ? std::optional<FacturaElectronica>() : desdeFila(filas.first());
+    });
+}
+
+qint64 Database::registrar_factura_pendiente(const FacturaElectronica& f)
+{
+    return enTransaccion(u"registrar la factura pendiente"_s, [&](SQLite::Database& con) {
+        run(con,
+            u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
+            u"tipo_doc, nro_doc, nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
+            u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, estado, fecha) "
+            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, 'pendiente', ?)"_s,
+            {f.venta_num,         f.entorno,   f.tipo_cbte,     f.punto_vta,      f.cbte_nro,
+             f.fecha_cbte,        f.tipo_doc,  f.nro_doc,       f.nombre_cliente, f.domicilio_cliente,
+             f.localidad_cliente, f.provincia, f.id_impositivo, f.forma_pago,     f.imp_total,
+             f.imp_neto,          f.imp_iva,   f.imp_op_ex,     f.imp_tot_conc,   nowText()});
+        return static_cast<qint64>(con.getLastInsertRowid());
+    });
+}
+
+void Database::renumerar_factura_pendiente(qint64 id, qint64 cbte_nro)
+{
+    enTransaccion(u"cambiar el número de la factura pendiente"_s, [&](SQLite::Database& con) {
+        cambiarPendiente(con, u"UPDATE facturas_electronicas SET cbte_nro = ? WHERE id = ? AND estado = 'pendiente'"_s,
+                         {cbte_nro, id});
+        return true;
+    });
+}
+
+void Database::confirmar_factura_electronica(qint64 id, qint64 cbte_nro, const QString& cae,
+                                             const QString& fch_venc_cae)
+{
+    enTransaccion(u"guardar la factura autorizada"_s, [&](SQLite::Database& con) {
+        cambiarPendiente(con,
+                         u"UPDATE facturas_electronicas SET cbte_nro = ?, cae = ?, fch_venc_cae = ?, "
+                         u"estado = 'autorizada' WHERE id = ? AND estado = 'pendiente'"_s,
+                         {cbte_nro, cae, fch_venc_cae, id});
+        return true;
+    });
+}
+
+void Database::borrar_factura_pendiente(qint64 id)
+{
+    enTransaccion(u"borrar la factura pendiente"_s, [&](SQLite::Database& con) {
+        cambiarPendiente(con, u"DELETE FROM facturas_electronicas WHERE id = ? AND estado = 'pendiente'"_s, {id});
+        return true;
+    });
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "data/conexion.h"
+#include "korvent/utils/valor.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Comprobante;
+namespace korvent::wsfev1 {
+class WSFEv1;
+}
+namespace korvent::quillmar {
+class FEPDF;
+}
+
+/// @brief The electronic invoices of one run: log in at the tax authority, then for each sale's
+/// record number the invoice, ask its CAE, store it and write its PDF.
+///
+/// Settings (read by the constructor):
+/// - the environment `afip_entorno` of the settings row picks the addresses of both services
+///   (login and invoices) and the test marks of the PDF; the environment values
+///   BRANTEL_AFIP_WSAA, BRANTEL_AFIP_WSFEV1 (service description addresses) and BRANTEL_AFIP_CACERT
+///   (a CA file to trust instead of the system's) override them;
+/// - the issuer's tax number is the settings row's `cuit`, which must be a valid CUIT;
+/// - the point of sale is `afip_punto_venta`; without it nothing is sent;
+/// - the certificate and private key are the user's own (credenciales.h), put there by the
+///   settings dialog; the key must not be readable by other users;
+/// - the access ticket and the service description are cached per user and environment.
+///
+/// Never twice: each sale has at most one invoice per environment. A row "pendiente" is stored before
+/// the CAE is asked for; the number and CAE are stored together once authorised; a refusal removes
+/// the row. A pending row left by a lost answer is settled first (see facturar()).
+///
+/// No token, sign, key or request text is written to any output. GUI thread only; blocks it.
+class Facturar
+{
+public:
+    /// @throw std::runtime_error with the reason in Spanish (no settings row, a bad or missing CUIT,
+    ///        no point of sale); DatabaseError when the database cannot be read.
+    Facturar();
+
+    /// @brief Issues the records in order. Each record (a sale's `invoice_data`) holds `n_venta`,
+    /// `tipo_cbte`, `fecha_cbte`, `tipo_doc`, `nro_doc`, `nombre_cliente`, `domicilio_cliente`,
+    /// `localidad_cliente`, `provincia` and `items` (each with `codigo`, `descripcion`, `cantidad`,
+    /// `precio`, `bonificacion`, `tasa_iva`), and optionally `punto_vta`, `periodo_desde`,
+    /// `periodo_hasta`, `fecha_venc_pago`, `descuento`, `forma_pago` and `id_impositivo`.
+    ///
+    /// Per record: a sale already invoiced in this environment is refused; a pending invoice of the
+    /// sale is looked up at the service (FECompConsultar of its number): when the service holds it
+    /// authorised with the same data its CAE is adopted; otherwise, when the last authorised number
+    /// shows that its number was not used, it is asked again (with the next free number); otherwise
+    /// the run stops and says so. A new invoice takes the last authorised number + 1.
+    /// @return true when every record was authorised and its PDF written.
+    /// @throw on the first failure (std::exception with a text in Spanish, or the clients' errors);
+    ///        invoices authorised before stay authorised and stored.
+    bool facturar(const std::vector<korvent::Registro>& registros);
+
+    /// @brief Writes again the PDF of a sale already invoiced in this environment, from the stored
+    /// invoice and the record's items (no exchange with the tax authority).
+    /// @return the path written. @throw std::runtime_error when the sale has no authorised invoice.
+    std::string rehacer_pdf(const korvent::Registro& registro);
+
+    /// The PDF of an invoice: "facturacion/plantillas/factura_<type>_<point of sale>_<number>.pdf"
+    /// under the program folder; homologation invoices go to the folder "homologacion" below it.
+    [[nodiscard]] std::string ruta_pdf(std::int64_t tipo_cbte, std::int64_t punto_vta, std::int64_t cbte_nro) const;
+
+    /// The environment ("homologacion" or "produccion").
+    std::string ENTORNO;
+    std::string URL_WSAA;
+    std::string URL_WSFEv1;
+    /// The CA the connections trust: no value for the system's trust store.
+    korvent::Valor CACERT;
+    std::int64_t CUIT = 0;
+    std::int64_t PUNTO_VENTA = 0;
+    std::string CERT;
+    std::string PRIVATEKEY;
+    std::string CACHE;
+    /// The page data every invoice prints (layout element → value).
+    std::vector<std::pair<std::string, korvent::Valor>> CONF_PDF;
+
+private:
+    [[nodiscard]] bool homologacion() const { return ENTORNO == "homologacion"; }
+    /// The certificate and key are there, and the key is the user's alone.
+    void comprobarCredenciales() const;
+    /// The renderer with the layout, number formats, issuer and page data (and the test marks).
+    void prepararPdf(korvent::quillmar::FEPDF& fepdf) const;
+    /// The invoice of @p registro; with @p guardada, its header is the stored one's.
+    Comprobante comprobante(const korvent::Registro& registro, const FacturaElectronica* guardada) const;
+    /// The row to store for @p comp of sale @p venta_num.
+    FacturaElectronica fila(const Comprobante& comp, std::int64_t venta_num) const;
+    void emitir(const korvent::Registro& registro, korvent::wsfev1::WSFEv1& wsfev1, korvent::quillmar::FEPDF& fepdf);
+    /// Settles the pending invoice @p pendiente of @p comp; afterwards @p comp is authorised.
+    void resolverPendiente(Comprobante& comp, const FacturaElectronica& pendiente, korvent::wsfev1::WSFEv1& wsfev1);
+    /// Asks the CAE of @p comp (numbered, stored as pending under @p id) and stores the answer.
+    void solicitar(Comprobante& comp, qint64 id, korvent::wsfev1::WSFEv1& wsfev1);
+    /// Writes the PDF of the authorised @p comp (with the test remark in homologation) and returns its path.
+    std::string escribirPdf(Comprobante& comp, korvent::quillmar::FEPDF& fepdf) const;
+
+    Database mDb;
+};

@@ -1,0 +1,114 @@
+#include "tools/invoice/registro_factura.h"
+
+#include "tools/checks/cuit.h"
+#include "tools/invoice/comprobante.h"
+#include "tools/invoice/montos.h"
+
+#include <array>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+using korvent::Registro;
+using korvent::Valor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fallar(const QString& motivo)
+{
+    throw std::runtime_error(motivo.toStdString());
+}
+
+/// The rates a product's stored VAT may set for its line.
+constexpr std::array<double, 5> kTasasDeProducto{2.5, 5.0, 10.5, 21.0, 27.0};
+
+double tasaDeLinea(const VentaAFacturar& venta, const QString& codigo)
+{
+    if (Comprobante::sin_iva(venta.tipo_cbte) || !venta.tasas.contains(codigo))
+        return venta.tasa_tipo;
+    const double tasa = venta.tasas.value(codigo);
+    for (const double t : kTasasDeProducto) {
+        if (t == tasa)
+            return tasa;
+    }
+    return venta.tasa_tipo;
+}
+
+double numero(const QVariant& valor, const QString& que, int linea)
+{
+    bool ok = false;
+    const double n = valor.toDouble(&ok);
+    if (valor.isNull() || !ok)
+        fallar(u"La línea %1 de la venta no tiene %2"_s.arg(linea).arg(que));
+    return n;
+}
+
+} // namespace
+
+DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte)
+{
+    const std::optional<QString> digitos = checks::digitos_documento(texto);
+    DocumentoCliente doc;
+    if (digitos && digitos->isEmpty()) {
+        doc = {99, 0};
+    } else if (digitos && digitos->size() == 11 && checks::cuit_valido(*digitos)) {
+        doc = {80, digitos->toLongLong()};
+    } else if (digitos && (digitos->size() == 7 || digitos->size() == 8)) {
+        doc = {96, digitos->toLongLong()};
+    } else {
+        fallar(u"El CUIT o DNI del cliente no es válido"_s);
+    }
+    if (Comprobante::discrimina_iva(tipo_cbte) && doc.tipo != 80)
+        fallar(u"La factura A requiere el CUIT del cliente"_s);
+    return doc;
+}
+
+Registro registro_factura(const VentaAFacturar& venta)
+{
+    if (venta.lineas.isEmpty())
+        fallar(u"La venta no tiene productos para facturar"_s);
+    const DocumentoCliente doc = documento_cliente(venta.documento, venta.tipo_cbte);
+
+    std::vector<std::int64_t> importes;
+    for (int i = 0; i < venta.lineas.size(); ++i) {
+        const Row& l = venta.lineas.at(i);
+        importes.push_back(montos::centavos(numero(l.value(2), u"un precio válido"_s, i + 1)
+                                            * numero(l.value(3), u"una cantidad válida"_s, i + 1)));
+    }
+    const std::int64_t lineas = std::accumulate(importes.begin(), importes.end(), std::int64_t{0});
+    const std::int64_t total =
+        venta.total ? montos::centavos(*venta.total) : lineas - montos::centavos(venta.descuento);
+    if (total < 0)
+        fallar(u"El total de la venta no puede ser negativo"_s);
+    // What the lines give over the total is each line's share of the discount (or, negative, of the
+    // surcharge).
+    const std::vector<std::int64_t> bonificaciones = montos::prorratear(lineas - total, importes);
+
+    Valor items = Valor::lista();
+    for (int i = 0; i < venta.lineas.size(); ++i) {
+        const Row& l = venta.lineas.at(i);
+        const QString codigo = l.value(0).toString();
+        items.push_back(Registro{{"codigo", codigo.toStdString()},
+                                 {"descripcion", l.value(1).toString().toStdString()},
+                                 {"cantidad", l.value(3).toDouble()},
+                                 {"precio", l.value(2).toDouble()},
+                                 {"bonificacion", montos::pesos(bonificaciones.at(static_cast<std::size_t>(i)))},
+                                 {"tasa_iva", tasaDeLinea(venta, codigo)}});
+    }
+    return Registro{
+        {"n_venta", venta.n_venta},
+        {"tipo_cbte", venta.tipo_cbte},
+        {"fecha_cbte", venta.fecha.toStdString()},
+        {"tipo_doc", doc.tipo},
+        {"nro_doc", doc.numero},
+        {"nombre_cliente", venta.nombre_cliente.toStdString()},
+        {"domicilio_cliente", venta.domicilio_cliente.toStdString()},
+        {"localidad_cliente", venta.localidad_cliente.toStdString()},
+        {"provincia", venta.provincia.toStdString()},
+        {"forma_pago", venta.forma_pago.toStdString()},
+        {"id_impositivo",
+         Comprobante::discrimina_iva(venta.tipo_cbte) ? "IVA Responsable Inscripto" : "Consumidor Final"},
+        {"items", items},
+    };
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/rows.h"
+#include "korvent/utils/valor.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+/// A sale as the voucher dialog hands it to the electronic invoice.
+struct VentaAFacturar
+{
+    qint64 n_venta = 0;
+    QString fecha;              ///< the sale's date, "yyyyMMdd"
+    std::int64_t tipo_cbte = 0; ///< the voucher type chosen (1 A, 6 B, 11 C)
+    double tasa_tipo = 0.0;     ///< that type's VAT rate (21 for A and B, 0 for C)
+    QString nombre_cliente;
+    QString domicilio_cliente;
+    QString localidad_cliente;
+    QString provincia;
+    QString documento;            ///< the customer's CUIT or DNI as typed
+    Rows lineas;                  ///< sale line rows: codigo_producto, producto, precio_venta, cantidad
+    QHash<QString, double> tasas; ///< the stored VAT rate (`iva`) of each product code of the lines
+    /// What the customer paid (the stored sale's total); without it, the lines less @c descuento.
+    std::optional<double> total;
+    double descuento = 0.0;
+    QString forma_pago; ///< the sale's payment method, printed as the payment terms
+};
+
+/// The customer's document as the tax authority takes it.
+struct DocumentoCliente
+{
+    std::int64_t tipo = 99; ///< 80 CUIT, 96 DNI, 99 none
+    std::int64_t numero = 0;
+};
+
+/// @brief The document of @p texto: a valid CUIT → 80; 7 or 8 digits → 96 (DNI); empty → 99 and 0.
+/// Separators people type ("-", ".", blanks) are ignored.
+/// @throw std::runtime_error for anything else, and for an invoice A (@p tipo_cbte of letter A or M)
+///        without a CUIT.
+DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte);
+
+/// @brief The electronic-invoice record (`invoice_data`) of @p venta: one item per sale line, in
+/// order. Each line's VAT rate is its product's stored rate when that is 2.5, 5, 10.5, 21 or 27, else
+/// the type's rate (letter C: always the type's). The difference between what the customer paid and
+/// the lines (discount, surcharge) is shared over the lines in proportion to their amounts, to the
+/// cent, as each item's `bonificacion` (negative for a surcharge), so the invoice adds up to the
+/// sale's total.
+/// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
+///        is no number, a bad document, a negative total); nothing is sent then.
+korvent::Registro registro_factura(const VentaAFacturar& venta);

@@ -1,0 +1,297 @@
+// The invoice run against the loopback tax authority, on a real database: login, last number,
+// request, stored number and CAE, PDF with its QR; and what keeps an invoice from being asked twice.
+#include "negocio.h"
+
+#include "data/conexion.h"
+#include "data/datatest.h"
+#include "testkit/pdftools.h"
+#include "testkit/workdir.h"
+#include "tools/invoice/credenciales.h"
+#include "tools/invoice/facturar.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace Qt::StringLiterals;
+using datatest::value;
+using korvent::Registro;
+
+namespace {
+
+const std::string kCae = "76503461238743";
+
+bool contiene(const std::string& texto, const std::string& parte)
+{
+    return texto.find(parte) != std::string::npos;
+}
+
+/// What a run printed on both outputs, and the error it ended with ("" when it ended well).
+struct Salida
+{
+    std::string texto;
+    std::string error;
+};
+
+template <class Accion>
+Salida capturar(Accion&& accion)
+{
+    Salida s;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        accion();
+    } catch (const std::exception& e) {
+        s.error = e.what();
+    }
+    s.texto = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    return s;
+}
+
+Salida facturar(const Registro& registro)
+{
+    return capturar([&] { Facturar().facturar({registro}); });
+}
+
+std::filesystem::path pdfDe(long long numero, const std::string& carpeta = "facturacion/plantillas/homologacion")
+{
+    return testkit::workDir() / carpeta / ("factura_6_3_" + std::to_string(numero) + ".pdf");
+}
+
+struct Corrida : testing::Test
+{
+    fakes::FakeAfip afip;
+    negocio::Direcciones direcciones{afip};
+    qint64 n_venta = 0;
+
+    void SetUp() override
+    {
+        negocio::preparar();
+        n_venta = negocio::venta();
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(123));
+    }
+    [[nodiscard]] QVariant estado() const
+    {
+        return value(u"SELECT estado || ' ' || cbte_nro || ' ' || IFNULL(cae, '-') FROM facturas_electronicas "
+                     u"WHERE venta_num = ?"_s,
+                     {n_venta});
+    }
+};
+
+TEST_F(Corrida, LoginLastNumberRequestStoredCaeAndPdfWithItsQr)
+{
+    afip.fijarCredenciales("TOKEN-MUY-SECRETO-123", "SIGN-MUY-SECRETO-456");
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    const Salida s = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(s.error, "") << s.texto;
+
+    ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 1u);
+    const std::string pedido = afip.pedidos("FECAESolicitar")[0].cuerpo;
+    EXPECT_TRUE(contiene(pedido, "<Cuit>20267565393</Cuit>")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<CantReg>1</CantReg><PtoVta>3</PtoVta><CbteTipo>6</CbteTipo>")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<Concepto>1</Concepto><DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>124"
+                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>242.0"
+                                 "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
+                                 "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
+        << pedido;
+    EXPECT_TRUE(contiene(pedido, "<Iva><AlicIva><Id>5</Id><BaseImp>200.0</BaseImp><Importe>42.0</Importe>")) << pedido;
+    EXPECT_EQ(estado(), QVariant(u"autorizada 124 76503461238743"_s));
+    EXPECT_EQ(value(u"SELECT fch_venc_cae || ' ' || imp_total || ' ' || entorno FROM facturas_electronicas"_s),
+              QVariant(u"20261227 242.0 homologacion"_s));
+
+    const std::filesystem::path pdf = pdfDe(124);
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << s.texto;
+    const std::string texto = testkit::pdfText(pdf);
+    for (const char* parte : {"00003-00000124", "76503461238743", "Juan Pérez", "Almacén Ñandú", "Efectivo", "242,00",
+                              "Ejemplo Sin validez fiscal"})
+        EXPECT_TRUE(contiene(texto, parte)) << parte << "\n" << texto;
+
+    // The QR reads as the tax authority's link to this invoice.
+    const std::string codigos = testkit::pdfBarcodes(pdf);
+    const std::string prefijo = "QR-Code:https://www.afip.gob.ar/fe/qr/?p=";
+    const auto inicio = codigos.find(prefijo);
+    ASSERT_NE(inicio, std::string::npos) << codigos;
+    const auto fin = codigos.find('\n', inicio);
+    const QByteArray base64 = QByteArray::fromStdString(codigos.substr(
+        inicio + prefijo.size(), fin == std::string::npos ? std::string::npos : fin - inicio - prefijo.size()));
+    const QJsonObject datos = QJsonDocument::fromJson(QByteArray::fromBase64(base64)).object();
+    EXPECT_EQ(datos.value(u"nroCmp"_s).toInteger(), 124);
+    EXPECT_EQ(datos.value(u"ptoVta"_s).toInteger(), 3);
+    EXPECT_EQ(datos.value(u"tipoCmp"_s).toInteger(), 6);
+    EXPECT_EQ(datos.value(u"cuit"_s).toInteger(), 20267565393LL);
+    EXPECT_EQ(datos.value(u"importe"_s).toDouble(), 242.0);
+    EXPECT_EQ(datos.value(u"codAut"_s).toInteger(), 76503461238743LL);
+
+    // No secret of the login reaches any output.
+    for (const char* secreto : {"TOKEN-MUY-SECRETO-123", "SIGN-MUY-SECRETO-456", "PRIVATE KEY", "<soap"})
+        EXPECT_FALSE(contiene(s.texto, secreto)) << secreto << "\n" << s.texto;
+
+    // A second attempt for the same sale is refused before anything is sent.
+    const std::size_t enviados = afip.pedidos().size();
+    const std::size_t descripciones = afip.pedidosDescripcion("wsaa") + afip.pedidosDescripcion("wsfe");
+    const Salida otra = facturar(negocio::registro(n_venta));
+    EXPECT_EQ(otra.error, "La venta " + std::to_string(n_venta)
+                              + " ya tiene la factura electrónica 00003-00000124 "
+                                "(CAE 76503461238743)");
+    EXPECT_EQ(afip.pedidos().size(), enviados);
+    EXPECT_EQ(afip.pedidosDescripcion("wsaa") + afip.pedidosDescripcion("wsfe"), descripciones);
+}
+
+TEST_F(Corrida, ProductionInvoicesCarryNoTestMarks)
+{
+    Database().ejecutar_cons(u"UPDATE configuracion SET afip_entorno = 'produccion'"_s);
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    const Salida s = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(s.error, "") << s.texto;
+    EXPECT_EQ(value(u"SELECT entorno FROM facturas_electronicas"_s), QVariant(u"produccion"_s));
+    const std::filesystem::path pdf = pdfDe(124, "facturacion/plantillas");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string texto = testkit::pdfText(pdf);
+    EXPECT_TRUE(contiene(texto, "76503461238743")) << texto;
+    EXPECT_FALSE(contiene(texto, "Ejemplo Sin validez fiscal")) << texto;
+    EXPECT_FALSE(contiene(texto, "AC")) << "no turned DEMOSTRACION";
+}
+
+TEST_F(Corrida, ALostAnswerLeavesAPendingRowThatTheRetryAdoptsFromTheService)
+{
+    afip.reiniciar("FECAESolicitar", 2); // the client's own retry is lost as well
+    const Salida perdida = facturar(negocio::registro(n_venta));
+    EXPECT_NE(perdida.error, "");
+    EXPECT_EQ(estado(), QVariant(u"pendiente 124 -"_s));
+    EXPECT_FALSE(std::filesystem::exists(pdfDe(124)));
+
+    const std::size_t solicitudes = afip.pedidos("FECAESolicitar").size();
+    afip.responder("FECompConsultar", negocio::respuestaConsulta(124, kCae));
+    const Salida reintento = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(reintento.error, "") << reintento.texto;
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), solicitudes) << "nothing asked again";
+    ASSERT_EQ(afip.pedidos("FECompConsultar").size(), 1u);
+    EXPECT_TRUE(contiene(afip.pedidos("FECompConsultar")[0].cuerpo, "<CbteNro>124</CbteNro>"));
+    EXPECT_EQ(estado(), QVariant(u"autorizada 124 76503461238743"_s));
+    EXPECT_TRUE(std::filesystem::exists(pdfDe(124)));
+}
+
+TEST_F(Corrida, APendingInvoiceNotAtTheServiceIsAskedAgainOnlyWhileItsNumberIsFree)
+{
+    struct Caso
+    {
+        long long ultimo;   // what FECompUltimoAutorizado says on the retry
+        std::string estado; // the row afterwards
+        bool pedidoNuevo;   // a new FECAESolicitar
+        std::string error;
+    };
+    for (const Caso& c : {
+             Caso{123, "autorizada 124 76503461238743", true, ""},
+             Caso{121, "autorizada 122 76503461238743", true, ""},
+             Caso{124, "pendiente 124 -", false,
+                  "La factura pendiente 00003-00000124 de la venta 1 no figura autorizada en AFIP con estos datos, y "
+                  "su número ya fue usado. Revise los comprobantes emitidos en AFIP antes de volver a facturar la "
+                  "venta"},
+         }) {
+        SCOPED_TRACE(c.ultimo);
+        ASSERT_EQ(n_venta, 1);
+        Database().ejecutar_cons(u"DELETE FROM facturas_electronicas"_s);
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(123));
+        afip.reiniciar("FECAESolicitar", 2);
+        facturar(negocio::registro(n_venta));
+        ASSERT_EQ(estado(), QVariant(u"pendiente 124 -"_s));
+
+        afip.responderErrores("FECompConsultar", {{602, "No existen datos en nuestros registros para los parametros "
+                                                        "ingresados."}});
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(c.ultimo));
+        afip.responder("FECAESolicitar", negocio::respuestaCae(c.ultimo + 1, "A", "<CAE>" + kCae + "</CAE>"));
+        const std::size_t solicitudes = afip.pedidos("FECAESolicitar").size();
+        const Salida s = facturar(negocio::registro(n_venta));
+        EXPECT_EQ(s.error, c.error) << s.texto;
+        EXPECT_EQ(estado(), QVariant(QString::fromStdString(c.estado)));
+        EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), solicitudes + (c.pedidoNuevo ? 1u : 0u));
+    }
+}
+
+TEST_F(Corrida, ARefusalShowsTheServiceTextAndStoresNothing)
+{
+    afip.responderErrores("FECAESolicitar", {{10016, "El numero o fecha del comprobante no se corresponde con el "
+                                                     "proximo a autorizar."}});
+    const Salida s = facturar(negocio::registro(n_venta));
+    EXPECT_EQ(s.error, "10016: El numero o fecha del comprobante no se corresponde con el proximo a autorizar.");
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM facturas_electronicas"_s), QVariant(0LL));
+    EXPECT_FALSE(std::filesystem::exists(pdfDe(124)));
+}
+
+TEST_F(Corrida, ThePdfOfAnInvoicedSaleCanBeWrittenAgainWithoutTheService)
+{
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    ASSERT_EQ(facturar(negocio::registro(n_venta)).error, "");
+    std::filesystem::remove(pdfDe(124));
+    const std::size_t enviados = afip.pedidos().size();
+
+    std::string ruta;
+    const Salida s = capturar([&] { ruta = Facturar().rehacer_pdf(negocio::registro(n_venta)); });
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(ruta, pdfDe(124).string());
+    EXPECT_TRUE(contiene(testkit::pdfText(pdfDe(124)), "76503461238743"));
+    EXPECT_EQ(afip.pedidos().size(), enviados);
+}
+
+TEST(CorridaAjustes, EachMissingSettingStopsTheRunBeforeAnythingIsSent)
+{
+    struct Caso
+    {
+        const char* nombre;
+        std::function<void()> romper;
+        std::string error;
+    };
+    for (const Caso& c : {
+             Caso{"punto de venta",
+                  [] { Database().ejecutar_cons(u"UPDATE configuracion SET afip_punto_venta = NULL"_s); },
+                  "Falta el punto de venta de AFIP; configúrelo en Ajustes, pestaña 'Facturación'"},
+             Caso{"CUIT", [] { Database().ejecutar_cons(u"UPDATE configuracion SET cuit = '20-26756539-4'"_s); },
+                  "El CUIT de la empresa no es válido; revíselo en Ajustes, pestaña 'Facturación'"},
+             Caso{"certificado", [] { std::filesystem::remove(credenciales::ruta_certificado().toStdString()); },
+                  "Falta el certificado de AFIP; cárguelo en Ajustes, pestaña 'Facturación'"},
+             Caso{"clave ajena",
+                  [] {
+                      std::filesystem::permissions(credenciales::ruta_clave().toStdString(),
+                                                   std::filesystem::perms::group_read,
+                                                   std::filesystem::perm_options::add);
+                  },
+                  "La clave privada de AFIP puede ser leída por otros usuarios; cárguela de nuevo en Ajustes, "
+                  "pestaña 'Facturación'"},
+         }) {
+        SCOPED_TRACE(c.nombre);
+        fakes::FakeAfip afip;
+        negocio::Direcciones direcciones{afip};
+        datatest::removeDatabase();
+        negocio::preparar();
+        c.romper();
+        EXPECT_EQ(facturar(negocio::registro(negocio::venta())).error, c.error);
+        EXPECT_TRUE(afip.pedidos().empty());
+        EXPECT_EQ(afip.pedidosDescripcion("wsaa"), 0u);
+    }
+}
+
+TEST(CorridaAjustes, TheEnvironmentPicksBothAddressesAndThePdfFolder)
+{
+    negocio::preparar();
+    Facturar homologacion;
+    EXPECT_EQ(homologacion.ENTORNO, "homologacion");
+    EXPECT_EQ(homologacion.URL_WSAA, "https://wsaahomo.afip.gov.ar/ws/services/LoginCms?wsdl");
+    EXPECT_EQ(homologacion.URL_WSFEv1, "https://wswhomo.afip.gov.ar/wsfev1/service.asmx?WSDL");
+    EXPECT_TRUE(homologacion.CACERT.is_null());
+    EXPECT_EQ(homologacion.ruta_pdf(6, 3, 124), pdfDe(124).string());
+
+    Database().ejecutar_cons(u"UPDATE configuracion SET afip_entorno = 'produccion'"_s);
+    Facturar produccion;
+    EXPECT_EQ(produccion.URL_WSAA, "https://wsaa.afip.gov.ar/ws/services/LoginCms?wsdl");
+    EXPECT_EQ(produccion.URL_WSFEv1, "https://servicios1.afip.gov.ar/wsfev1/service.asmx?WSDL");
+    EXPECT_EQ(produccion.ruta_pdf(6, 3, 124), pdfDe(124, "facturacion/plantillas").string());
+    EXPECT_NE(produccion.CACHE, homologacion.CACHE) << "tickets of one environment are never used in the other";
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The record the voucher dialog makes of a sale: the customer's document, each line's VAT rate and
+// the sale's discount or surcharge shared over the lines to the cent.
+#include "tools/invoice/registro_factura.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+using namespace Qt::StringLiterals;
+using korvent::Registro;
+using korvent::Valor;
+
+namespace {
+
+TEST(Documento, DigitsDecideTheDocumentType)
+{
+    struct Caso
+    {
+        QString texto;
+        int tipo_cbte;
+        std::int64_t tipo; // 0: refused
+        std::int64_t numero;
+        std::string error;
+    };
+    const std::string invalido = "El CUIT o DNI del cliente no es válido";
+    const std::string requiereCuit = "La factura A requiere el CUIT del cliente";
+    for (const Caso& c : {
+             Caso{u"20123456786"_s, 6, 80, 20123456786LL, ""},
+             Caso{u"20-12345678-6"_s, 1, 80, 20123456786LL, ""},
+             Caso{u"20123456787"_s, 1, 0, 0, invalido}, // wrong check digit
+             Caso{u"20123456787"_s, 6, 0, 0, invalido},
+             Caso{u"12345678"_s, 6, 96, 12345678, ""},
+             Caso{u"12.345.678"_s, 11, 96, 12345678, ""},
+             Caso{u"1234567"_s, 6, 96, 1234567, ""},
+             Caso{u"12345678"_s, 1, 0, 0, requiereCuit},
+             Caso{u""_s, 6, 99, 0, ""},
+             Caso{u"  "_s, 11, 99, 0, ""},
+             Caso{u""_s, 1, 0, 0, requiereCuit},
+             Caso{u"123456"_s, 6, 0, 0, invalido},
+             Caso{u"123456789"_s, 6, 0, 0, invalido},
+             Caso{u"DNI 12345678"_s, 6, 0, 0, invalido},
+         }) {
+        SCOPED_TRACE(c.texto.toStdString() + " / " + std::to_string(c.tipo_cbte));
+        try {
+            const DocumentoCliente doc = documento_cliente(c.texto, c.tipo_cbte);
+            EXPECT_EQ(doc.tipo, c.tipo);
+            EXPECT_EQ(doc.numero, c.numero);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(c.tipo, 0) << e.what();
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+VentaAFacturar venta()
+{
+    VentaAFacturar v;
+    v.n_venta = 7;
+    v.fecha = u"20240503"_s;
+    v.tipo_cbte = 6;
+    v.tasa_tipo = 21.0;
+    v.lineas = {{u"A1"_s, u"Alfajor"_s, 100.0, 1.0}, {u"H1"_s, u"Harina"_s, 150.0, 2.0}};
+    return v;
+}
+
+std::vector<double> campo(const Registro& r, const char* clave)
+{
+    std::vector<double> out;
+    for (const Valor& i : r.at("items").as_list())
+        out.push_back(i.at(clave).to_double());
+    return out;
+}
+
+TEST(RegistroFactura, WhatTheCustomerPaidIsSharedOverTheLinesByAmount)
+{
+    struct Caso
+    {
+        std::optional<double> total;
+        double descuento;
+        std::vector<double> bonificaciones;
+    };
+    for (const Caso& c : {
+             Caso{390.0, 10.0, {2.5, 7.5}},        // a discount of 10 over 100 and 300
+             Caso{std::nullopt, 10.0, {2.5, 7.5}}, // no stored total: the lines less the discount
+             Caso{412.0, 0.0, {-3.0, -9.0}},       // a surcharge of 12
+             Caso{400.0, 0.0, {0.0, 0.0}}, Caso{399.99, 0.0, {0.0, 0.01}}, // one cent goes to the largest remainder
+         }) {
+        SCOPED_TRACE(c.bonificaciones[0]);
+        VentaAFacturar v = venta();
+        v.total = c.total;
+        v.descuento = c.descuento;
+        EXPECT_EQ(campo(registro_factura(v), "bonificacion"), c.bonificaciones);
+    }
+}
+
+TEST(RegistroFactura, AProductsStoredRateSetsItsLineOnlyWhenTheAuthorityKnowsIt)
+{
+    VentaAFacturar v = venta();
+    v.lineas.append({u"Z1"_s, u"Yerba"_s, 10.0, 1.0});
+    v.lineas.append({u"S1"_s, u"Sin producto"_s, 10.0, 1.0});
+    v.tasas = {{u"A1"_s, 10.5}, {u"H1"_s, 0.0}, {u"Z1"_s, 27.0}};
+    EXPECT_EQ(campo(registro_factura(v), "tasa_iva"), (std::vector<double>{10.5, 21.0, 27.0, 21.0}));
+
+    v.tipo_cbte = 11;
+    v.tasa_tipo = 0.0;
+    EXPECT_EQ(campo(registro_factura(v), "tasa_iva"), (std::vector<double>{0.0, 0.0, 0.0, 0.0}));
+}
+
+TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
+{
+    VentaAFacturar v = venta();
+    v.tipo_cbte = 1;
+    v.documento = u"20-12345678-6"_s;
+    v.nombre_cliente = u"Ñandú SRL"_s;
+    v.forma_pago = u"Tarjeta de débito"_s;
+    const Registro r = registro_factura(v);
+    EXPECT_EQ(r.at("n_venta"), Valor(7));
+    EXPECT_EQ(r.at("tipo_cbte"), Valor(1));
+    EXPECT_EQ(r.at("fecha_cbte"), Valor("20240503"));
+    EXPECT_EQ(r.at("tipo_doc"), Valor(80));
+    EXPECT_EQ(r.at("nro_doc"), Valor(20123456786LL));
+    EXPECT_EQ(r.at("nombre_cliente"), Valor("Ñandú SRL"));
+    EXPECT_EQ(r.at("forma_pago"), Valor("Tarjeta de débito"));
+    EXPECT_EQ(r.at("id_impositivo"), Valor("IVA Responsable Inscripto"));
+    EXPECT_FALSE(r.contains("periodo_desde")) << "goods: no service period";
+    EXPECT_FALSE(r.contains("punto_vta")) << "the run takes the setting";
+    const Registro& item = r.at("items").as_list().at(1).as_record();
+    EXPECT_EQ(item, (Registro{{"codigo", "H1"},
+                              {"descripcion", "Harina"},
+                              {"cantidad", 2.0},
+                              {"precio", 150.0},
+                              {"bonificacion", 0.0},
+                              {"tasa_iva", 21.0}}));
+}
+
+TEST(RegistroFactura, ARecordThatCannotBeBuiltSaysWhy)
+{
+    struct Caso
+    {
+        std::function<void(VentaAFacturar&)> cambio;
+        std::string error;
+    };
+    for (const Caso& c : {
+             Caso{[](VentaAFacturar& v) { v.lineas.clear(); }, "La venta no tiene productos para facturar"},
+             Caso{[](VentaAFacturar& v) { v.lineas[1][2] = u"abc"_s; },
+                  "La línea 2 de la venta no tiene un precio válido"},
+             Caso{[](VentaAFacturar& v) { v.lineas[0][3] = QVariant(); },
+                  "La línea 1 de la venta no tiene una cantidad válida"},
+             Caso{[](VentaAFacturar& v) { v.total = -1.0; }, "El total de la venta no puede ser negativo"},
+         }) {
+        SCOPED_TRACE(c.error);
+        VentaAFacturar v = venta();
+        c.cambio(v);
+        try {
+            registro_factura(v);
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+} // namespace
