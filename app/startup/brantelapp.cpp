@@ -239,6 +239,7 @@ void BrantelApp::tomar_widgets()
     tomar(ui.nuevoCliente, u"nuevoCliente");
     tomar(ui.nuevaVenta, u"nuevaVenta");
     tomar(ui.crearFactura, u"crearFactura");
+    tomar(ui.facturaElectronica, u"facturaElectronica");
     tomar(ui.columnasBtn, u"columnasBtn");
     tomar(ui.dashboard, u"dashboard");
     tomar(ui.ventas, u"ventas");
@@ -335,6 +336,7 @@ void BrantelApp::conectar_formulario()
     conectar(ui.nuevoCliente, &QPushButton::clicked, [this] { ventana_nuevo_cli(); });
     conectar(ui.nuevaVenta, &QPushButton::clicked, [this] { vender(); });
     conectar(ui.crearFactura, &QPushButton::clicked, [this] { invoice(); });
+    conectar(ui.facturaElectronica, &QPushButton::clicked, [this] { factura_electronica(); });
     conectar(ui.columnasBtn, &QPushButton::clicked, [this] { configurar_columnas(); });
 }
 

@@ -134,6 +134,7 @@ public:
         QPushButton* nuevoCliente = nullptr;
         QPushButton* nuevaVenta = nullptr;
         QPushButton* crearFactura = nullptr;
+        QPushButton* facturaElectronica = nullptr;
         QPushButton* columnasBtn = nullptr;
         // sidebar and top bar
         QPushButton* dashboard = nullptr;
@@ -356,7 +357,7 @@ public:
     /// save warns and leaves the dialog open with the user's entries; a saved one closes it, brings the windows in line
     /// (aplicar_configuracion) and shows the dashboard again.
     virtual void actualizar_config();
-    /// The sale window's invoicing and customer panels and the invoice button follow the stored
+    /// The sale window's invoicing and customer panels and the invoice buttons follow the stored
     /// invoicing switch; the sale window's lists are filled again (the MercadoPago methods follow
     /// the stored switch).
     void aplicar_configuracion();
@@ -365,6 +366,8 @@ public:
     void recargar_base_restaurada();
     void costos_ganancias_dialog();
     void invoice();
+    /// As invoice(), with the voucher dialog in its electronic-invoice mode.
+    void factura_electronica();
     virtual void generateInvoice();
     void importar_productos();
 
@@ -418,6 +421,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The selected sale into the voucher dialog, in the mode @p tag ("comprobante" or "factura").
+    void abrir_comprobante(const QString& tag);
     void tomar_widgets();
     /// Makes the notification list and its panel, and connects the bell button.
     void crear_notificaciones();

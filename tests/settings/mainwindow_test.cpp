@@ -33,6 +33,7 @@ void expectInvoicing(BrantelApp& app, bool on)
     EXPECT_EQ(app.factBox->isEnabled(), on);
     EXPECT_EQ(app.cliBox->isEnabled(), on);
     EXPECT_EQ(!app.ui.crearFactura->isHidden(), on);
+    EXPECT_EQ(!app.ui.facturaElectronica->isHidden(), on);
 }
 
 TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)

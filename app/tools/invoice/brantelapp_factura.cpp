@@ -1,4 +1,5 @@
-// The main window's voucher slots: the selected sale into the voucher dialog, and the voucher PDF.
+// The main window's voucher slots: the selected sale into the voucher dialog (voucher or electronic-invoice
+// mode), and the voucher PDF.
 #include "startup/brantelapp.h"
 
 #include "data/search.h"
@@ -51,6 +52,16 @@ double descuentoDeVenta(QString texto, const QString& moneda)
 
 void BrantelApp::invoice()
 {
+    abrir_comprobante(u"comprobante"_s);
+}
+
+void BrantelApp::factura_electronica()
+{
+    abrir_comprobante(u"factura"_s);
+}
+
+void BrantelApp::abrir_comprobante(const QString& tag)
+{
     const QString moneda = Search::get_currency(db);
     try {
         const Rows filasAjustes = db.get_config();
@@ -75,7 +86,7 @@ void BrantelApp::invoice()
             return;
         invoiceDialog->show();
         invoiceDialog->raise();
-        invoiceDialog->init_dialog(fecha, lineas, descuento, u"comprobante"_s, numero);
+        invoiceDialog->init_dialog(fecha, lineas, descuento, tag, numero);
     } catch (const ValorIlegible& e) {
         prompts::warning(this, kAtencion, u"Error al procesar la fecha: "_s + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {

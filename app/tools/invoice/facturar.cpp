@@ -65,14 +65,6 @@ std::int64_t entero(const Registro& r, std::string_view clave)
     return korvent::enteroDe(r.at(clave));
 }
 
-QString yaFacturada(const FacturaElectronica& f)
-{
-    return u"La venta %1 ya tiene la factura electrónica %2-%3 (CAE %4)"_s.arg(f.venta_num)
-        .arg(f.punto_vta, 5, 10, QChar(u'0'))
-        .arg(f.cbte_nro, 8, 10, QChar(u'0'))
-        .arg(f.cae);
-}
-
 } // namespace
 
 Facturar::Facturar()
@@ -117,6 +109,14 @@ Facturar::Facturar()
     };
 }
 
+QString Facturar::ya_facturada(const FacturaElectronica& f)
+{
+    return u"La venta %1 ya tiene la factura electrónica %2-%3 (CAE %4)"_s.arg(f.venta_num)
+        .arg(f.punto_vta, 5, 10, QChar(u'0'))
+        .arg(f.cbte_nro, 8, 10, QChar(u'0'))
+        .arg(f.cae);
+}
+
 std::string Facturar::ruta_pdf(std::int64_t tipo_cbte, std::int64_t punto_vta, std::int64_t cbte_nro) const
 {
     const QString nombre = u"factura_%1_%2_%3.pdf"_s.arg(tipo_cbte).arg(punto_vta).arg(cbte_nro);
@@ -142,7 +142,7 @@ bool Facturar::facturar(const std::vector<Registro>& registros)
     for (const Registro& registro : registros) {
         const auto guardada = mDb.factura_electronica(QString::fromStdString(ENTORNO), entero(registro, "n_venta"));
         if (guardada && guardada->autorizada())
-            fallar(yaFacturada(*guardada));
+            fallar(ya_facturada(*guardada));
     }
     comprobarCredenciales();
     korvent::wsaa::WSAA wsaa;
@@ -263,7 +263,7 @@ void Facturar::emitir(const Registro& registro, WSFEv1& wsfev1, FEPDF& fepdf)
     const std::int64_t venta = entero(registro, "n_venta");
     const std::optional<FacturaElectronica> guardada = mDb.factura_electronica(QString::fromStdString(ENTORNO), venta);
     if (guardada && guardada->autorizada())
-        fallar(yaFacturada(*guardada));
+        fallar(ya_facturada(*guardada));
 
     Comprobante comp = comprobante(registro, guardada ? &*guardada : nullptr);
     if (guardada) {

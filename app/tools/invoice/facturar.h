@@ -66,6 +66,9 @@ public:
 
     /// The PDF of an invoice: "facturacion/plantillas/factura_<type>_<point of sale>_<number>.pdf"
     /// under the program folder; homologation invoices go to the folder "homologacion" below it.
+    /// "La venta N ya tiene la factura electrónica 00003-00000124 (CAE …)": the authorised invoice @p f.
+    [[nodiscard]] static QString ya_facturada(const FacturaElectronica& f);
+
     [[nodiscard]] std::string ruta_pdf(std::int64_t tipo_cbte, std::int64_t punto_vta, std::int64_t cbte_nro) const;
 
     /// The environment ("homologacion" or "produccion").

@@ -10,6 +10,11 @@
 
 #include <optional>
 
+struct VentaAFacturar;
+class Facturar;
+namespace korvent {
+class Registro;
+}
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -19,7 +24,9 @@ class QPushButton;
 /// reused for every sale. The main window's invoice() fills it with a sale in voucher mode
 /// ("comprobante"); the user types the customer's data; the accept button reaches the main window's
 /// generateInvoice(), which writes the non-fiscal voucher PDF (factura_offline()) and closes it.
-/// The dialog writes nothing to the database. GUI thread only.
+/// In its electronic-invoice mode ("factura") the types A, B and C can be chosen and the button
+/// `facturarButton` runs factura_electronica_afip() instead. The dialog itself writes nothing to the
+/// database (the invoice run stores its invoices). GUI thread only.
 class invoiceDialog : public QDialog
 {
     Q_OBJECT
@@ -38,10 +45,14 @@ public:
 
     /// @brief Takes a sale: its date @p fecha ("yyyyMMdd"), its lines @p lineas (sale line rows: code,
     /// description, unit price, quantity), its discount and its number (for the surcharge the voucher
-    /// adds). With @p tag "comprobante" it first sets the voucher mode: title "Comprobante", group
-    /// title "Comprobante de venta", type item 0 shown as "X", the type list, `cliIva` (showing
-    /// "Consumidor final") and `factNum` disabled. Any other tag only stores the values. The customer
-    /// fields keep what the user typed.
+    /// adds, and the stored sale the electronic invoice reads). With @p tag "comprobante" it first sets
+    /// the voucher mode: title "Comprobante", group title "Comprobante de venta", type item 0 shown as
+    /// "X", the type list, `cliIva` (showing "Consumidor final") and `factNum` disabled. With @p tag
+    /// "factura" it sets the electronic-invoice mode: title "Factura electrónica", group title
+    /// "Factura electrónica AFIP", the types "A", "B" and "C" to choose from, `cliIva` showing the
+    /// chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers the invoice),
+    /// and `facturarButton` in place of the accept button. Any other tag only stores the values. The
+    /// customer fields keep what the user typed.
     void init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
                      const QVariant& n_venta = {});
 
@@ -64,6 +75,16 @@ public:
     ///        number that is not one): nothing is written and the dialog keeps its data.
     bool factura_offline();
 
+    /// @brief The sale shown as an electronic invoice of the type chosen: the record of the sale
+    /// (registro_factura) goes to a new Facturar run, and the box "Facturación" says "Factura
+    /// electrónica generada correctamente". A sale already invoiced in the environment is not asked
+    /// again: the user may have its PDF written again. Every failure shows the box "Error" with
+    /// "Error al generar la factura: " and its text. A record that cannot be built (no type, a bad
+    /// document, no lines) leaves the dialog as it is, with nothing sent; once the run has started,
+    /// whatever its outcome, the dialog is emptied and closed. Runs in the window thread and blocks
+    /// it while the run talks to the tax authority.
+    void factura_electronica_afip();
+
     [[nodiscard]] QComboBox* factTipo() const noexcept { return mFactTipo; }
     [[nodiscard]] QLineEdit* factNum() const noexcept { return mFactNum; }
     [[nodiscard]] QLineEdit* cliNom() const noexcept { return mCliNom; }
@@ -75,6 +96,8 @@ public:
     [[nodiscard]] QGroupBox* groupBox_2() const noexcept { return mGroupBox2; }
     /// The accept button `aceptarButton`, wired by the main window to generateInvoice().
     [[nodiscard]] QPushButton* aceptar() const noexcept { return mAceptar; }
+    /// The electronic-invoice button `facturarButton`, wired by the dialog to factura_electronica_afip().
+    [[nodiscard]] QPushButton* facturar() const noexcept { return mFacturar; }
 
     [[nodiscard]] const TiposFacturas& tipos_facturas() const noexcept { return mTiposFacturas; }
     [[nodiscard]] const Rows& invData() const noexcept { return mInvData; }
@@ -88,6 +111,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The sale shown and the customer typed, as the electronic invoice takes them. An invoice
+    /// already stored for the sale (@p guardada, pending or authorised) keeps its own type and
+    /// document, so that its lines are figured as they were asked for.
+    /// @throw std::runtime_error when the type shown is none of A, B and C or the sale has no number;
+    ///        DatabaseError when the stored sale or its products cannot be read.
+    [[nodiscard]] VentaAFacturar ventaAFacturar(const std::optional<FacturaElectronica>& guardada);
+    /// Offers to write again, through @p corrida, the PDF of the sale's authorised invoice @p guardada.
+    void ofrecerPdf(Facturar& corrida, const FacturaElectronica& guardada, const korvent::Registro& registro);
+
     Database mDb;
     QComboBox* mFactTipo;
     QLineEdit* mFactNum;
@@ -99,6 +131,7 @@ private:
     QLineEdit* mCliIva;
     QGroupBox* mGroupBox2;
     QPushButton* mAceptar;
+    QPushButton* mFacturar;
     TiposFacturas mTiposFacturas;
     Rows mInvData;
     std::optional<QString> mFecha;

@@ -43,6 +43,7 @@ void BrantelApp::aplicar_configuracion()
     factBox->setEnabled(facturacion);
     cliBox->setEnabled(facturacion);
     ui.crearFactura->setVisible(facturacion);
+    ui.facturaElectronica->setVisible(facturacion);
     nueva_venta->update_combos();
 }
 
