@@ -202,9 +202,9 @@ TEST_F(Comprobante, TipoEscribeLaAlicuota)
     d.init_dialog(u"20240503"_s, {}, 0, u"comprobante"_s);
     d.comboTipo();
     EXPECT_EQ(d.cliIva()->text(), u"Consumidor final"_s);
-    // Another mode only keeps the values.
+    // A tag of no mode only keeps the values ("factura" is the electronic-invoice mode).
     invoiceDialog otro;
-    otro.init_dialog(u"20240101"_s, {}, 3, u"factura"_s);
+    otro.init_dialog(u"20240101"_s, {}, 3, u"venta"_s);
     EXPECT_EQ(otro.factTipo()->currentText(), u"A"_s);
     EXPECT_TRUE(otro.cliIva()->isEnabled());
     EXPECT_EQ(otro.descuento(), 3.0);
