@@ -107,6 +107,13 @@ Rows Search::get_products_for_sell(Database& db, const QString& entrie)
                          {sqlite_util::likePattern(entrie)});
 }
 
+Rows Search::get_products_for_sell_by_code(Database& db, const QString& codigo)
+{
+    return db.search_all(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "_s
+                         u"WHERE codigo IN (?, ?) ORDER BY id"_s,
+                         {codigo, codigo.toUpper()});
+}
+
 Rows Search::get_clients(Database& db, const QString& tab, const std::optional<QString>& nombre, const QString& tag)
 {
     if (tab != u"clientes"_s)

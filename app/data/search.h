@@ -65,6 +65,10 @@ public:
     /// Sale search rows of the products whose name or code contains @p entrie (the empty text: every
     /// product), storage order, no limit.
     static Rows get_products_for_sell(Database& db, const QString& entrie);
+    /// Sale search rows of the products whose code is exactly @p codigo, as given or in upper case
+    /// (the program stores codes in upper case), storage order: a barcode scanner's lookup, answered
+    /// from the code index.
+    static Rows get_products_for_sell_by_code(Database& db, const QString& codigo);
     /// On @p tab "clientes": without @p nombre, the rows (0 nombre, 1 id) of every customer; with it
     /// and @p tag "cuentaCorriente", the id rows (0 id) of the customers of that exact name; with it
     /// and any other tag, their customer fields rows. An empty name is a given name.

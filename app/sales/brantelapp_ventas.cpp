@@ -7,8 +7,10 @@ using namespace Qt::StringLiterals;
 
 void BrantelApp::vender()
 {
+    nueva_venta->update_combos();
     nueva_venta->show();
     nueva_venta->raise();
+    nueva_venta->activateWindow();
 }
 
 void BrantelApp::sell_button()

@@ -40,7 +40,11 @@ TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)
 {
     BrantelApp app;
     app.show();
-    expectInvoicing(app, true); // as the form shows it until the first save
+    // The sale window follows the setting (off) from the start; the voucher button shows as the form
+    // has it until the first save.
+    EXPECT_FALSE(app.factBox->isEnabled());
+    EXPECT_TRUE(app.cliBox->isEnabled());
+    EXPECT_FALSE(app.ui.crearFactura->isHidden());
 
     app.productos->click();
     app.ajustes->click();

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "data/conexion.h"
+#include "data/search.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class Combo;
+class QCloseEvent;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLCDNumber;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class Traducir;
+class addClient;
+class addProduct;
+class disRecDialog;
+class quanty;
+
+/// The point-of-sale window (form "sell.ui"), made once by the main window as `nueva_venta` and
+/// shown again for every sale: the cashier searches products (by name or code, or with a barcode
+/// scanner that types the code and Enter), puts them into the cart at the retail or wholesale
+/// price within their stock, changes quantities, applies a discount or a surcharge, picks a
+/// customer and a payment method, and charges.
+///
+/// The sale in progress is the window's state: the cart rows, the three amount boxes, the total
+/// display, the chosen customer and payment method. Cart cells show texts (the currency symbol and
+/// the number); the exact numbers behind them (unit price, quantity, line amount, the product's
+/// stored stock, the row's price type) travel as item data, so no figure is ever read back from a
+/// rounded text. The total display always shows subtotal − discount + surcharge of the boxes.
+///
+/// Every slot catches its own failures (a box over the window); nothing escapes into the event
+/// loop. GUI thread only.
+class sells : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// Loads the form, reads the currency symbol and the invoicing switch, makes the window's own
+    /// dialogs and wires them. A database that cannot be read gives the symbol "$" and invoicing
+    /// off; nothing is thrown for it.
+    /// @throw FormError when a form of the window or of its dialogs is missing.
+    sells();
+    ~sells() override;
+
+    // ---- state and resets ----------------------------------------------------------------------
+
+    /// Refills the customer list ("Ocasional" and every customer) and the payment methods; the
+    /// first item of each becomes the current one.
+    /// @throw DatabaseError when the database cannot be opened or its settings row read.
+    void update_combos();
+
+    /// Enables the invoicing box when the settings switch invoicing on (act_facturacion = 1) and
+    /// disables it otherwise; the customer box stays enabled. @return whether invoicing is on
+    /// (false when the settings cannot be read).
+    bool check_Fact();
+
+    /// The resets: "cobro" empties the whole sale (cart, figures, date, customer, invoice number,
+    /// amount paid); "delete_btn" sets the figures to 0 and keeps the cart; any other text empties
+    /// the search area (chosen product, quantity back to 1, search text and results).
+    void limpiar(const QString& type);
+
+    // ---- the window's own product and customer dialogs ---------------------------------------------
+
+    /// Refreshes the add-product dialog's lists and shows it.
+    void add_product_btn();
+    /// Shows the add-customer dialog.
+    void add_client_btn();
+    /// Saves the add-product dialog ("product") or the add-customer dialog (any other @p Flag).
+    void save_product(const QString& Flag);
+
+    // ---- search and cart -----------------------------------------------------------------------
+
+    /// Lists the products whose name or code contains @p entrie (the empty text: every product),
+    /// each at the price of the price type in force.
+    void buscar_prod(const QString& entrie);
+
+    /// With @p type "buscador": fills the search table from @p filas (sale search rows). With any
+    /// other type: adds the chosen product with the quantity box's value to the cart (@p filas is
+    /// not read).
+    void mostrar_en_tabla(const Rows& filas, const QString& type);
+
+    /// Chooses the search table's row @p row (any @p column).
+    void agregar_prod(int row, int column);
+
+    /// The add button: adds the chosen product to the cart.
+    void boton_agregar();
+
+    /// The price type changed: the search results (priced by the old type) are removed.
+    void tipo_precio();
+
+    /// Enter in the search field, as a barcode scanner sends it after the code: a code that exactly
+    /// one product has goes into the cart at once (the quantity box's value, 1 unless changed; or
+    /// merged into its row); anything else lists the search results at once. The search field
+    /// keeps the focus.
+    void buscar_codigo();
+
+    // ---- totals --------------------------------------------------------------------------------
+
+    /// The subtotal box becomes the sum of the cart's line amounts (an empty cart leaves it as it
+    /// is); the total follows.
+    void sumar_totales();
+    /// Shows subtotal − discount + surcharge on the total display.
+    void total();
+
+    // ---- cart editing --------------------------------------------------------------------------
+
+    /// The four editing buttons (discount, surcharge, remove rows, change quantity), told apart by
+    /// @p sender.
+    void other_buttons(const QObject* sender);
+    /// Sets the discount and the surcharge to 0 and shows the discount/surcharge dialog.
+    void dialog_Disc_Rec();
+    /// Writes the dialog's value (an amount, or a percentage of the subtotal) into the discount or
+    /// the surcharge, the one the dialog was opened for, and closes the dialog. A discount larger
+    /// than the subtotal is refused.
+    void aplicar_Btn();
+    /// Applies the quantity dialog's value to the cart row it was opened for, within the stock
+    /// stored for the product; a quantity of 0 or less is refused.
+    void cambiar_cantidad();
+
+    // ---- charge --------------------------------------------------------------------------------
+
+    /// Charges the cart; the charge comes with the payment step.
+    void cobrar_boton();
+
+    // ---- what the sale's figures and types are -------------------------------------------------
+
+    /// The sale's price type, from the cart rows: "Precios Variados" when they use two different
+    /// types, else the type of the rows; empty for an empty cart.
+    [[nodiscard]] QString tipo_venta() const;
+
+    // ---- widgets and state, for the main window and the tests -----------------------------------
+
+    [[nodiscard]] const QString& moneda() const noexcept { return mMoneda; }
+    /// The texts of the chosen search row (code, name, price text, stock text); empty when none.
+    [[nodiscard]] const QStringList& product_data() const noexcept { return mElegido.textos; }
+    [[nodiscard]] int des() const noexcept { return mDes; }
+    [[nodiscard]] int rec() const noexcept { return mRec; }
+
+    [[nodiscard]] QLineEdit* buscador() const noexcept { return mBuscador; }
+    [[nodiscard]] QWidget* facturacion() const noexcept { return mFacturacion; }
+    [[nodiscard]] QWidget* clienteBox() const noexcept { return mClienteBox; }
+    [[nodiscard]] QDateEdit* fecha() const noexcept { return mFecha; }
+    [[nodiscard]] QLineEdit* tipo_in() const noexcept { return mTipoIn; }
+    [[nodiscard]] QLineEdit* num_in() const noexcept { return mNumIn; }
+    [[nodiscard]] QLineEdit* observaciones() const noexcept { return mObservaciones; }
+    [[nodiscard]] QComboBox* clientes() const noexcept { return mClientes; }
+    [[nodiscard]] QLineEdit* dni() const noexcept { return mDni; }
+    [[nodiscard]] QLineEdit* domicilio() const noexcept { return mDomicilio; }
+    [[nodiscard]] QLineEdit* localidad() const noexcept { return mLocalidad; }
+    [[nodiscard]] QLineEdit* provincia() const noexcept { return mProvincia; }
+    [[nodiscard]] QLineEdit* iva() const noexcept { return mIva; }
+    [[nodiscard]] QDoubleSpinBox* cantidad() const noexcept { return mCantidad; }
+    [[nodiscard]] QDoubleSpinBox* subtotal() const noexcept { return mSubtotal; }
+    [[nodiscard]] QDoubleSpinBox* descuento() const noexcept { return mDescuento; }
+    [[nodiscard]] QDoubleSpinBox* recargo() const noexcept { return mRecargo; }
+    [[nodiscard]] QLCDNumber* lcd() const noexcept { return mLcd; }
+    /// The charge button ("Cobrar"), kept by the main window as `cobro`.
+    [[nodiscard]] QPushButton* cobrar() const noexcept { return mCobrar; }
+    [[nodiscard]] QComboBox* metodo_pago() const noexcept { return mMetodoPago; }
+    [[nodiscard]] QComboBox* tipoPrecio() const noexcept { return mTipoPrecio; }
+    [[nodiscard]] QDoubleSpinBox* clienteEfectivo() const noexcept { return mClienteEfectivo; }
+    [[nodiscard]] QLCDNumber* vuelto() const noexcept { return mVuelto; }
+    [[nodiscard]] QTableWidget* tableSearch() const noexcept { return mTableSearch; }
+    [[nodiscard]] QTableWidget* tableSubtotal() const noexcept { return mTableSubtotal; }
+    [[nodiscard]] QPushButton* boton(const QString& objectName) const;
+
+    [[nodiscard]] disRecDialog* dialogDis() const noexcept { return mDialogDis.get(); }
+    [[nodiscard]] ::quanty* quanty() const noexcept { return mQuanty.get(); }
+    [[nodiscard]] addClient* add_new_cli() const noexcept { return mAddNewCli.get(); }
+    [[nodiscard]] addProduct* add_new_prod() const noexcept { return mAddNewProd.get(); }
+
+    /// The window's own data-store object.
+    Database db;
+
+protected:
+    /// The full reset, then the dialog's own close handling (the window hides and lives on).
+    void closeEvent(QCloseEvent* event) override;
+    /// Escape empties the sale as the close button does, so a hidden window is always reset.
+    void reject() override;
+
+private:
+    /// The chosen search row: its texts and the exact values behind them.
+    struct Elegido
+    {
+        QStringList textos;
+        double precio = 0.0;
+        double stock = 0.0;
+        QString tipo; ///< the price type the row was priced with
+    };
+
+    void tomar_widgets();
+    void conectar_formulario();
+    template <class Action>
+    void guardado(Action&& action);
+    void leer_configuracion();
+
+    void agregar_al_carrito();
+    int fila_de_codigo(const QString& codigo) const;
+    void escribir_cantidad(int fila, double cantidad, double precio, bool comoFusion);
+    void quitar_filas();
+    void abrir_cantidad();
+    void buscar_ahora();
+
+    Search search;
+    QString mMoneda;
+    Elegido mElegido;
+    int mDes = 0;
+    int mRec = 0;
+    /// The code of the cart row the quantity dialog was opened for.
+    std::optional<QString> mCodigoCantidad;
+
+    std::unique_ptr<disRecDialog> mDialogDis;
+    std::unique_ptr<::quanty> mQuanty;
+    std::unique_ptr<Traducir> mTraducir;
+    std::unique_ptr<Combo> mCombo;
+    std::unique_ptr<addClient> mAddNewCli;
+    std::unique_ptr<addProduct> mAddNewProd;
+    /// Runs the search once typing pauses, so a scanner's burst of keys costs no searches.
+    QTimer* mPausa = nullptr;
+
+    QLineEdit* mBuscador = nullptr;
+    QWidget* mFacturacion = nullptr;
+    QWidget* mClienteBox = nullptr;
+    QDateEdit* mFecha = nullptr;
+    QLineEdit* mTipoIn = nullptr;
+    QLineEdit* mNumIn = nullptr;
+    QLineEdit* mObservaciones = nullptr;
+    QComboBox* mClientes = nullptr;
+    QLineEdit* mDni = nullptr;
+    QLineEdit* mDomicilio = nullptr;
+    QLineEdit* mLocalidad = nullptr;
+    QLineEdit* mProvincia = nullptr;
+    QLineEdit* mIva = nullptr;
+    QDoubleSpinBox* mCantidad = nullptr;
+    QDoubleSpinBox* mSubtotal = nullptr;
+    QDoubleSpinBox* mDescuento = nullptr;
+    QDoubleSpinBox* mRecargo = nullptr;
+    QLCDNumber* mLcd = nullptr;
+    QPushButton* mCobrar = nullptr;
+    QComboBox* mMetodoPago = nullptr;
+    QComboBox* mTipoPrecio = nullptr;
+    QDoubleSpinBox* mClienteEfectivo = nullptr;
+    QLCDNumber* mVuelto = nullptr;
+    QTableWidget* mTableSearch = nullptr;
+    QTableWidget* mTableSubtotal = nullptr;
+};

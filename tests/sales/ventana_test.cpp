@@ -1,0 +1,192 @@
+// The sale window as a whole on a real database: what it shows when made, the invoicing switch,
+// its resets and close, its own add dialogs, and how the main window opens it.
+#include "ventatest.h"
+
+#include "contacts/clientes.h"
+#include "products/productos.h"
+#include "sales/ventas.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using venta::Cifras;
+
+namespace {
+
+class Ventana : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mw::baseDeDatos();
+        venta::producto(u"A1"_s, u"YERBA MATE"_s, 150, 10);
+        venta::producto(u"C3"_s, u"PIÑA"_s, 12.5, 12);
+        mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ana"_s}, {u"dni"_s, u"30111222"_s}, {u"localidad"_s, u"Salta"_s}});
+    }
+};
+
+TEST_F(Ventana, AFreshWindowShowsTodayAndTheShopsCurrency)
+{
+    mw::moneda(u"US$"_s);
+    sells w;
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.parent());
+    EXPECT_EQ(w.fecha()->date(), QDate::currentDate());
+    EXPECT_FALSE(w.tipo_in()->isEnabled());
+    EXPECT_FALSE(w.num_in()->isEnabled());
+    EXPECT_TRUE(w.product_data().isEmpty());
+    EXPECT_EQ(w.tipo_venta(), QString());
+    EXPECT_EQ(w.des(), 0);
+    EXPECT_EQ(w.rec(), 0);
+    for (const QDoubleSpinBox* importe : {w.subtotal(), w.descuento(), w.recargo(), w.clienteEfectivo()})
+        EXPECT_EQ(importe->prefix(), u"US$"_s);
+
+    venta::agregar(w, u"A1"_s, 2);
+    EXPECT_EQ(venta::carrito(w).value(0),
+              (QStringList{u"A1"_s, u"YERBA MATE"_s, u"US$150.0"_s, u"2.0"_s, u"US$300.00"_s}));
+    EXPECT_EQ(venta::cifras(w), (Cifras{300, 0, 0, 300}));
+}
+
+TEST_F(Ventana, TheInvoicingBoxFollowsTheSetting)
+{
+    for (const auto& [valor, activa] :
+         QList<std::pair<QVariant, bool>>{{1, true}, {0, false}, {2, false}, {u"sí"_s, false}, {QVariant(), false}}) {
+        ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET act_facturacion = ?"_s, {valor}));
+        sells w;
+        EXPECT_EQ(w.facturacion()->isEnabled(), activa) << valor.toString().toStdString();
+        w.clienteBox()->setEnabled(false);
+        EXPECT_EQ(w.check_Fact(), activa);
+        EXPECT_TRUE(w.clienteBox()->isEnabled());
+    }
+}
+
+TEST_F(Ventana, AWindowIsMadeEvenWithoutItsSettingsRow)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM configuracion"_s));
+    sells w;
+    EXPECT_EQ(w.moneda(), u"$"_s);
+    EXPECT_FALSE(w.check_Fact());
+}
+
+TEST_F(Ventana, TheResetsClearWhatTheyOwn)
+{
+    sells w;
+    w.update_combos();
+    venta::agregar(w, u"A1"_s, 1);
+    w.buscar_prod(u"PI"_s);
+    venta::clic(w.tableSearch(), 0);
+    w.clientes()->setCurrentText(u"Ana"_s);
+    EXPECT_EQ(w.dni()->text(), QString()) << "the customer fields are filled by the charge's choice handler";
+    w.observaciones()->setText(u"entregar el lunes"_s);
+    w.fecha()->setDate(QDate(2025, 3, 5));
+    w.clienteEfectivo()->setValue(500);
+
+    w.limpiar(u"delete_btn"_s);
+    EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
+    EXPECT_EQ(w.tableSubtotal()->rowCount(), 1);
+
+    w.limpiar(u"cualquier otra cosa"_s);
+    EXPECT_TRUE(w.product_data().isEmpty());
+    EXPECT_EQ(w.tableSearch()->rowCount(), 0);
+    EXPECT_EQ(w.tableSubtotal()->rowCount(), 1);
+
+    w.buscar_prod(u"PI"_s);
+    w.sumar_totales();
+    w.limpiar(u"cobro"_s);
+    EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
+    EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
+    EXPECT_EQ(w.fecha()->date(), QDate::currentDate());
+    EXPECT_EQ(w.clientes()->currentText(), u"Ocasional"_s);
+    EXPECT_EQ(w.clienteEfectivo()->value(), 0.0);
+    EXPECT_EQ(w.tableSearch()->rowCount(), 1) << "the last results stay listed";
+    EXPECT_EQ(w.observaciones()->text(), u"entregar el lunes"_s);
+}
+
+TEST_F(Ventana, ClosingEmptiesTheCartWithoutAsking)
+{
+    sells w;
+    w.show();
+    venta::agregar(w, u"A1"_s, 2);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
+    EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
+    EXPECT_TRUE(venta::avisos().isEmpty());
+
+    w.show();
+    venta::agregar(w, u"A1"_s, 1);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.tableSubtotal()->rowCount(), 0) << "Escape closes as the close button does";
+}
+
+TEST_F(Ventana, ItsOwnProductDialogSavesOrSaysWhy)
+{
+    sells w;
+    w.boton(u"botonNuevoProducto"_s)->click();
+    addProduct* dialogo = w.add_new_prod();
+    ASSERT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(dialogo->supplier()->itemText(0), u"Sin especificar"_s) << "its lists are filled at every opening";
+
+    dialogo->boton_guardar()->click();
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Error: Código y Producto son necesarios"_s});
+    EXPECT_TRUE(dialogo->isVisible());
+
+    dialogo->code()->setText(u"n9"_s);
+    dialogo->product_name()->setText(u"nuevo"_s);
+    dialogo->ingreso()->setText(u"4"_s);
+    dialogo->boton_guardar()->click();
+    EXPECT_FALSE(dialogo->isVisible());
+    EXPECT_EQ(dialogo->code()->text(), QString());
+    w.buscar_prod(u"n9"_s);
+    EXPECT_EQ(mw::columna(w.tableSearch(), 0), QStringList{u"N9"_s});
+}
+
+TEST_F(Ventana, ItsOwnCustomerDialogRefreshesTheCustomerList)
+{
+    sells w;
+    w.update_combos();
+    w.boton(u"botonNuevoCliente"_s)->click();
+    addClient* dialogo = w.add_new_cli();
+    ASSERT_TRUE(dialogo->isVisible());
+    const Guardado previsto = dialogo->add_new_client();
+    dialogo->boton_guardar()->click();
+    if (previsto.estado == Guardado::Estado::Rechazado) {
+        EXPECT_EQ(venta::avisos().value(0), u"Warning|"_s + previsto.mensaje);
+        EXPECT_TRUE(dialogo->isVisible());
+    }
+    EXPECT_EQ(w.clientes()->itemText(0), u"Ocasional"_s);
+    EXPECT_EQ(w.clientes()->itemText(1), u"Ana"_s);
+}
+
+TEST_F(Ventana, TheNewSaleControlRefillsTheListsAndKeepsTheCart)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET act_mp = 1"_s));
+    BrantelApp app;
+    app.ui.nuevaVenta->click();
+    sells& w = *app.nueva_venta;
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(mw::columna(w.tableSubtotal(), 0), QStringList{});
+    QStringList metodos;
+    for (int i = 0; i < w.metodo_pago()->count(); ++i)
+        metodos << w.metodo_pago()->itemText(i);
+    EXPECT_EQ(metodos, (QStringList{u"Efectivo"_s, u"Cta. Corriente"_s, u"Débito"_s, u"Crédito"_s, u"Transferencia"_s,
+                                    u"Cheque"_s, u"Link MP"_s, u"QR"_s}));
+
+    venta::agregar(w, u"A1"_s, 2);
+    w.clientes()->setCurrentText(u"Ana"_s);
+    w.metodo_pago()->setCurrentText(u"Cheque"_s);
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Beto"_s}});
+    app.ui.nuevaVenta->click();
+    EXPECT_EQ(w.tableSubtotal()->rowCount(), 1);
+    EXPECT_EQ(venta::cifras(w), (Cifras{300, 0, 0, 300}));
+    EXPECT_EQ(w.clientes()->currentText(), u"Ocasional"_s);
+    EXPECT_EQ(w.clientes()->count(), 3);
+    EXPECT_EQ(w.metodo_pago()->currentText(), u"Efectivo"_s);
+}
+
+} // namespace
