@@ -52,7 +52,7 @@ const char* const kMedidas[] = {"1 KG", "500 G", "1 L", "1.5 L", "2 L", "250 G",
 /// An EAN-13 code of the Argentine prefix 779 for product @p i.
 std::string ean(int i)
 {
-    std::string digits = "779" + std::to_string(1000000000 + i * 7919 % 900000000);
+    std::string digits = "779" + std::to_string(100000000 + i * 7919 % 899999999);
     int sum = 0;
     for (std::size_t d = 0; d < 12; ++d)
         sum += (digits[d] - '0') * (d % 2 == 0 ? 1 : 3);
@@ -111,6 +111,7 @@ class Referencia
 public:
     Referencia() : mCon(Database::ruta_archivo().toStdString(), SQLite::OPEN_READONLY) {}
 
+    /// The text search as its plain query says: every name and code read.
     int texto(const QString& texto)
     {
         SQLite::Statement st(mCon, "SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "
@@ -222,7 +223,7 @@ int main(int argc, char** argv)
         }
         std::printf("%-28s %-8s %7d %10.3f %10.3f %10.3f %7.2f%s\n", t.texto.toUtf8().constData(),
                     t.escaneado ? "escaneo" : "texto", filas, nuestra, conTabla, ref, nuestra / ref,
-                    filas == filasRef ? "" : "  (la referencia no pliega acentos)");
+                    filas == filasRef ? "" : "  (el LIKE de la referencia no iguala Ñ con ñ ni É con é)");
     }
     std::printf("\nPeor código escaneado: %.3f ms (objetivo < 1 ms)\n", peorCodigo);
     std::printf("Peor búsqueda: %.3f ms (objetivo < 20 ms)\n", std::max(peorCodigo, peorTexto));

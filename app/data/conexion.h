@@ -143,8 +143,9 @@ public:
 
     /// Creates every missing table (an existing table is never changed), the lookup indexes, the
     /// kept quantities sold per product name with the triggers that keep them (rebuilt from the
-    /// sale lines when any was missing), and the default settings row when `configuracion` holds no
-    /// row (version_actual = version::actual()).
+    /// sale lines when any was missing), the product search's text index (filled from the products
+    /// when it is new or its triggers were missing), and the default settings row when
+    /// `configuracion` holds no row (version_actual = version::actual()).
     /// All of it commits together or not at all.
     /// @throw DatabaseError on failure, after "Error al crear la base de datos: " and the message on
     /// standard output; start-up treats it as fatal.

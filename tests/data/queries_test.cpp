@@ -195,4 +195,55 @@ TEST(Queries, SearchesIgnoreCaseAndAccentsOfSpanishLetters)
     EXPECT_EQ(db.search_data(u"proveedores"_s, u"ÑANDÚ"_s).size(), 1);
 }
 
+TEST(Queries, TheSearchIndexFollowsEveryWriteOfTheProducts)
+{
+    Database db = datatest::freshDatabase();
+    const auto found = [&](const QString& typed) {
+        QStringList out;
+        for (const Row& row : Search::get_products_for_sell(db, typed))
+            out << row.value(1).toString();
+        return out;
+    };
+    const auto sano = [&] {
+        // FTS5 checks its index against the products it was built from.
+        return !db.ejecutar_cons(u"INSERT INTO productos_fts (productos_fts) VALUES ('integrity-check')"_s);
+    };
+    product(db, u"7791234567890"_s, u"Yerba Mate"_s);
+    product(db, u"A2"_s, u"Mate cocido"_s);
+    EXPECT_EQ(found(u"mate"_s), (QStringList{u"7791234567890"_s, u"A2"_s}));
+    EXPECT_EQ(found(u"3456"_s), QStringList{u"7791234567890"_s}) << "the middle of a code";
+
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET producto = 'Té verde', codigo = 'T1' WHERE codigo = 'A2'"_s));
+    EXPECT_EQ(found(u"mate"_s), QStringList{u"7791234567890"_s});
+    EXPECT_EQ(found(u"TÉ V"_s), QStringList{u"T1"_s});
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET stock = 3"_s));
+    ASSERT_FALSE(db.delete_item(u"productos"_s, u"7791234567890"_s, u"codigo"_s));
+    EXPECT_EQ(found(u"mate"_s), QStringList{});
+    {
+        // Any connection may write products: the index follows without the program's functions.
+        SQLite::Database raw = datatest::rawConnection();
+        raw.exec("INSERT INTO productos (codigo, producto) VALUES ('R9', 'Mate de calabaza')");
+    }
+    EXPECT_EQ(found(u"MATE"_s), QStringList{u"R9"_s});
+    EXPECT_TRUE(sano());
+
+    // A database of an older program, or one whose products table the migration rebuilt (its
+    // triggers go with it), gets the whole index back.
+    {
+        SQLite::Database raw = datatest::rawConnection();
+        raw.exec("DROP TRIGGER productos_fts_insertar");
+        raw.exec("INSERT INTO productos (codigo, producto) VALUES ('S1', 'Mate listo')");
+    }
+    EXPECT_EQ(found(u"mate"_s), QStringList{u"R9"_s}) << "an index without its triggers misses products";
+    db.verificar();
+    EXPECT_EQ(found(u"mate"_s), (QStringList{u"R9"_s, u"S1"_s}));
+    {
+        SQLite::Database raw = datatest::rawConnection();
+        raw.exec("DROP TABLE productos_fts");
+    }
+    db.verificar();
+    EXPECT_EQ(found(u"mate"_s), (QStringList{u"R9"_s, u"S1"_s}));
+    EXPECT_TRUE(sano());
+}
+
 } // namespace

@@ -16,8 +16,9 @@ TEST(Schema, FreshFileGetsEveryTableAndTheDefaultRow)
     db.verificar();
 
     EXPECT_TRUE(QFileInfo(u"data/db/data.db"_s).isFile());
-    const Rows tables = db.search_all(u"SELECT name FROM sqlite_master WHERE type = 'table' "
-                                      u"AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
+    const Rows tables =
+        db.search_all(u"SELECT name FROM sqlite_master WHERE type = 'table' "
+                      u"AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'productos_fts%' ORDER BY name"_s);
     QStringList names;
     for (const Row& row : tables)
         names << row.first().toString();
