@@ -16,6 +16,8 @@ void BrantelApp::vender()
 void BrantelApp::sell_button()
 {
     nueva_venta->cobrar_boton();
+    // Whatever the charge did: the sales page, the stock on the products page and the dashboard.
     refresh(u"ventas"_s);
+    refresh(u"producto"_s);
     obtener_data_panel();
 }

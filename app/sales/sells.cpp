@@ -118,6 +118,8 @@ void sells::tomar_widgets()
     mVuelto = forms::find<QLCDNumber>(this, u"vuelto"_s);
     mTableSearch = forms::find<QTableWidget>(this, u"tableSearch"_s);
     mTableSubtotal = forms::find<QTableWidget>(this, u"tableSubtotal"_s);
+    mLabel11 = forms::find<QLabel>(this, u"label_11"_s);
+    mLabel12 = forms::find<QLabel>(this, u"label_12"_s);
 }
 
 template <class Action>
@@ -152,6 +154,11 @@ void sells::conectar_formulario()
             [this] { guardado([this] { add_product_btn(); }); });
     connect(boton(u"botonNuevoCliente"_s), &QPushButton::clicked, this,
             [this] { guardado([this] { add_client_btn(); }); });
+
+    connect(mMetodoPago, &QComboBox::currentIndexChanged, this, [this] { guardado([this] { cambiarMetodoPago(); }); });
+    connect(mClienteEfectivo, &QDoubleSpinBox::valueChanged, this,
+            [this](double valor) { guardado([&] { vueltoCliente(valor); }); });
+    connect(mClientes, &QComboBox::currentIndexChanged, this, [this] { guardado([this] { cliente_seleccionado(); }); });
 
     // The total follows every change of the three amounts, whoever changes them.
     for (QDoubleSpinBox* importe : {mSubtotal, mDescuento, mRecargo})

@@ -2,6 +2,7 @@
 
 #include "data/conexion.h"
 #include "data/search.h"
+#include "sales/reciboventa.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -131,8 +132,45 @@ public:
 
     // ---- charge --------------------------------------------------------------------------------
 
-    /// Charges the cart; the charge comes with the payment step.
+    /// @brief The charge button (through the main window's sell_button): refuses an empty cart or a
+    /// discount above the subtotal; runs the MercadoPago payment step for "Link MP" and "QR" (when
+    /// the settings hold a token), or prepares the current-account movement for "Cta. Corriente"
+    /// (a chosen, stored customer is required); then registers the sale. Nothing is stored unless
+    /// the whole sale is; a sale that is not stored leaves the cart as it was.
     void cobrar_boton();
+
+    /// @brief The current-account movement of a sale on account for the customer @p user (the one
+    /// chosen in the list; by name when the list's choice is another): the total charged, the amount
+    /// handed over, their difference, the payment method and the remarks. Written by the sale's
+    /// own registration, in its transaction.
+    /// @return nothing when the customer is not stored (after the warning "Usuario no encontrado").
+    std::optional<MovimientoCuentaCorriente> registrar_cnt_corriente(const QString& user);
+
+    /// @brief Stores the sale of the cart @p table in one transaction (header, lines, stock
+    /// movements and @p movimiento), says so, offers the receipt when invoicing is on, and empties
+    /// the window. When the sale cannot be stored the error is shown and the window keeps its cart.
+    /// @return the sale's number, or nothing when it was not stored.
+    std::optional<qint64> registrar_venta(QTableWidget* table,
+                                          const std::optional<MovimientoCuentaCorriente>& movimiento = std::nullopt);
+
+    /// @brief Writes the non-fiscal receipt of @p invoice_data as a PDF in the folder the user
+    /// picks ("factura_<date and time>_<sale number>.pdf"; a file of that name is never replaced).
+    /// Cancelling the folder choice writes nothing.
+    /// @throw std::exception (korvent errors included) when the settings cannot be read or the
+    ///        document cannot be drawn or written; nothing is written then.
+    void generar_factura_offline(const InvoiceData& invoice_data);
+
+    /// Shows the amount and change fields that fit the chosen payment method.
+    void cambiarMetodoPago();
+    /// Shows the change for the amount @p entrie handed over (while the total is above 0).
+    void vueltoCliente(double entrie);
+    /// Fills the customer fields from the chosen customer's record.
+    void cliente_seleccionado();
+
+    /// The MercadoPago payment-link step. @return whether the cashier confirmed the payment.
+    bool procesar_pago_mp_link();
+    /// The MercadoPago QR step. @return whether the cashier confirmed the payment.
+    bool procesar_pago_mp_qr();
 
     // ---- what the sale's figures and types are -------------------------------------------------
 
@@ -172,6 +210,8 @@ public:
     [[nodiscard]] QComboBox* tipoPrecio() const noexcept { return mTipoPrecio; }
     [[nodiscard]] QDoubleSpinBox* clienteEfectivo() const noexcept { return mClienteEfectivo; }
     [[nodiscard]] QLCDNumber* vuelto() const noexcept { return mVuelto; }
+    [[nodiscard]] QLabel* label_11() const noexcept { return mLabel11; }
+    [[nodiscard]] QLabel* label_12() const noexcept { return mLabel12; }
     [[nodiscard]] QTableWidget* tableSearch() const noexcept { return mTableSearch; }
     [[nodiscard]] QTableWidget* tableSubtotal() const noexcept { return mTableSubtotal; }
     [[nodiscard]] QPushButton* boton(const QString& objectName) const;
@@ -212,6 +252,10 @@ private:
     void quitar_filas();
     void abrir_cantidad();
     void buscar_ahora();
+    [[nodiscard]] QList<QStringList> filas_de(const QTableWidget* table) const;
+    void ofrecer_comprobante(const QList<QStringList>& filas, qint64 n_venta);
+    [[nodiscard]] InvoiceData comprobante(const QList<QStringList>& filas, qint64 n_venta, const Row& cliente) const;
+    [[nodiscard]] QString leer_token();
 
     Search search;
     QString mMoneda;
@@ -220,6 +264,8 @@ private:
     int mRec = 0;
     /// The code of the cart row the quantity dialog was opened for.
     std::optional<QString> mCodigoCantidad;
+    /// The MercadoPago access token, held only while a payment step runs.
+    QString mAtMP;
 
     std::unique_ptr<disRecDialog> mDialogDis;
     std::unique_ptr<::quanty> mQuanty;
@@ -253,6 +299,8 @@ private:
     QComboBox* mTipoPrecio = nullptr;
     QDoubleSpinBox* mClienteEfectivo = nullptr;
     QLCDNumber* mVuelto = nullptr;
+    QLabel* mLabel11 = nullptr;
+    QLabel* mLabel12 = nullptr;
     QTableWidget* mTableSearch = nullptr;
     QTableWidget* mTableSubtotal = nullptr;
 };

@@ -1,8 +1,8 @@
 // The sale window's product search, cart, totals and cart editing.
 #include "sales/sells.h"
 
-#include "korvent/utils/numtext.h"
 #include "platform/prompts.h"
+#include "sales/cifras.h"
 #include "startup/celdas.h"
 #include "tools/dialogs/disrecdialog.h"
 #include "tools/dialogs/quanty.h"
@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+using namespace cifras;
 
 namespace {
 
@@ -36,29 +37,6 @@ constexpr int kTipo = Qt::UserRole + 1;   ///< the price type of a search or car
 constexpr int kExistencia = Qt::UserRole; ///< the exact stored stock (search table's stock column)
 
 const QString kMinorista = u"Precio Minorista"_s;
-
-/// Quantities and stock are real numbers: a sum of decimal quantities may exceed a stock it equals
-/// by a rounding error, which must not refuse the sale.
-bool excede(double cantidad, double stock)
-{
-    return cantidad > stock + 1e-9;
-}
-
-/// Money is kept to the cent: half a cent goes away from zero.
-double centavos(double importe)
-{
-    return std::round(importe * 100.0) / 100.0;
-}
-
-QString repr(double value)
-{
-    return QString::fromStdString(korvent::reprFloat(value));
-}
-
-QString fijo(double value, int decimals)
-{
-    return QString::fromStdString(korvent::fixed(value, decimals));
-}
 
 QTableWidgetItem* celda(const QString& texto)
 {
@@ -234,6 +212,17 @@ void sells::agregar_al_carrito()
     limpiar(u"buscador"_s);
 }
 
+QList<QStringList> sells::filas_de(const QTableWidget* table) const
+{
+    QList<QStringList> filas;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        filas << QStringList{table->item(r, kCodigo)->text(), table->item(r, kNombre)->text(),
+                             repr(numero(table->item(r, kPrecio), mMoneda)), table->item(r, kCantidad)->text(),
+                             table->item(r, kImporte)->text()};
+    }
+    return filas;
+}
+
 QString sells::tipo_venta() const
 {
     QStringList tipos;
@@ -260,7 +249,11 @@ void sells::sumar_totales()
 
 void sells::total()
 {
-    mLcd->display(centavos(mSubtotal->value() - mDescuento->value() + mRecargo->value()));
+    const double total = centavos(mSubtotal->value() - mDescuento->value() + mRecargo->value());
+    mLcd->display(total);
+    // The change shown must never belong to an earlier total.
+    if (total > 0)
+        mVuelto->display(centavos(mClienteEfectivo->value() - total));
 }
 
 // ---- cart editing ------------------------------------------------------------------------------
@@ -371,7 +364,3 @@ void sells::cambiar_cantidad()
     mCodigoCantidad.reset();
     sumar_totales();
 }
-
-// ---- charge ------------------------------------------------------------------------------------
-
-void sells::cobrar_boton() {}

@@ -80,7 +80,7 @@ TEST_F(Ventana, TheResetsClearWhatTheyOwn)
     w.buscar_prod(u"PI"_s);
     venta::clic(w.tableSearch(), 0);
     w.clientes()->setCurrentText(u"Ana"_s);
-    EXPECT_EQ(w.dni()->text(), QString()) << "the customer fields are filled by the charge's choice handler";
+    EXPECT_EQ(w.dni()->text(), u"30111222"_s);
     w.observaciones()->setText(u"entregar el lunes"_s);
     w.fecha()->setDate(QDate(2025, 3, 5));
     w.clienteEfectivo()->setValue(500);
@@ -101,6 +101,8 @@ TEST_F(Ventana, TheResetsClearWhatTheyOwn)
     EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
     EXPECT_EQ(w.fecha()->date(), QDate::currentDate());
     EXPECT_EQ(w.clientes()->currentText(), u"Ocasional"_s);
+    EXPECT_EQ(w.dni()->text(), QString());
+    EXPECT_EQ(w.localidad()->text(), QString());
     EXPECT_EQ(w.clienteEfectivo()->value(), 0.0);
     EXPECT_EQ(w.tableSearch()->rowCount(), 1) << "the last results stay listed";
     EXPECT_EQ(w.observaciones()->text(), u"entregar el lunes"_s);

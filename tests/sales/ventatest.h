@@ -6,7 +6,10 @@
 #include "mainwindow/mainwindow.h"
 #include "sales/sells.h"
 #include "testkit_qt/scripted.h"
+#include "tools/dialogs/disrecdialog.h"
+#include "tools/dialogs/quanty.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLCDNumber>
 #include <QLineEdit>

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "korvent/utils/numtext.h"
+
+#include <QString>
+
+#include <cmath>
+
+/// The number rules of the point of sale, shared by the cart, the charge and the receipt.
+namespace cifras {
+
+/// Money is kept to the cent: half a cent goes away from zero.
+inline double centavos(double importe)
+{
+    return std::round(importe * 100.0) / 100.0;
+}
+
+/// Quantities and stock are real numbers: a sum of decimal quantities may exceed a stock it equals
+/// by a rounding error, which must not refuse the sale.
+inline bool excede(double cantidad, double stock)
+{
+    return cantidad > stock + 1e-9;
+}
+
+/// The shortest text that reads back as the same value, always with a decimal point (150.0).
+inline QString repr(double value)
+{
+    return QString::fromStdString(korvent::reprFloat(value));
+}
+
+/// The value with exactly @p decimals decimals.
+inline QString fijo(double value, int decimals)
+{
+    return QString::fromStdString(korvent::fixed(value, decimals));
+}
+
+} // namespace cifras

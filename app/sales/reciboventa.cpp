@@ -1,0 +1,134 @@
+#include "sales/reciboventa.h"
+
+#include "korvent/pdf/documento.h"
+#include "korvent/utils/numtext.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace reciboventa {
+
+namespace {
+
+std::string utf8(const QString& texto)
+{
+    return texto.toStdString();
+}
+
+/// A stored value as printed: "-" for an absent or empty one.
+QString valor(const QVariant& v)
+{
+    const QString texto = v.isNull() ? QString() : v.toString();
+    return texto.isEmpty() ? u"-"_s : texto;
+}
+
+QString valor(const QString& texto)
+{
+    return texto.isEmpty() ? u"-"_s : texto;
+}
+
+void negocio(korvent::pdf::Documento& doc, const Row& fila, const QString& logo)
+{
+    doc.rect(10, 20, 95, 50);
+    const double x = logo.isEmpty() ? 12 : 32.5;
+    if (!logo.isEmpty())
+        doc.image(utf8(logo), 12, 22, 20, 20);
+    doc.set_font("Arial", "B", 10);
+    doc.set_xy(x, 22);
+    doc.cell(0, 5, utf8(valor(fila.value(1))), 0, 1);
+    doc.set_font("Arial", "", 8);
+    doc.set_xy(x, 28);
+    doc.multi_cell(0, 5, utf8(u"Dirección: "_s + valor(fila.value(3))), 0, 'L');
+    const std::pair<double, QString> lineas[] = {{34, u"Cuit: "_s + valor(fila.value(7))},
+                                                 {40, u"IVA: "_s + valor(fila.value(6))},
+                                                 {46, u"Inicio de actividades: "_s + valor(fila.value(8))},
+                                                 {52, u"IIBB: "_s + valor(fila.value(9))}};
+    for (const auto& [y, texto] : lineas) {
+        doc.set_xy(x, y);
+        doc.cell(0, 5, utf8(texto), 0, 1);
+    }
+}
+
+void cliente(korvent::pdf::Documento& doc, const InvoiceData& data)
+{
+    doc.rect(105, 20, 95, 50);
+    doc.set_font("Arial", "B", 10);
+    doc.set_xy(107, 22);
+    doc.cell(0, 6, "Datos del Cliente:", 0, 1);
+    doc.set_font("Arial", "", 8);
+    const std::pair<double, QString> lineas[] = {{28, u"Nombre: "_s + valor(data.nombre_cliente)},
+                                                 {33, u"Domicilio: "_s + valor(data.domicilio_cliente)},
+                                                 {38, u"Localidad: "_s + valor(data.localidad_cliente)},
+                                                 {43, u"Provincia: "_s + valor(data.provincia)},
+                                                 {48, u"CUIT/DNI: "_s + valor(data.nro_doc)},
+                                                 {53, u"Condición IVA: "_s + valor(data.iva)}};
+    for (const auto& [y, texto] : lineas) {
+        doc.set_xy(107, y);
+        doc.cell(0, 5, utf8(texto), 0, 1);
+    }
+}
+
+void items(korvent::pdf::Documento& doc, const InvoiceData& data)
+{
+    doc.set_font("Arial", "B", 9);
+    doc.set_xy(10, 75);
+    doc.cell(20, 7, "Cant.", 1);
+    doc.cell(100, 7, "Descripción", 1);
+    doc.cell(35, 7, "Precio Unit.", 1);
+    doc.cell(35, 7, "Subtotal", 1);
+    doc.ln();
+    doc.set_font("Arial", "", 8);
+    for (const ItemRecibo& item : data.items) {
+        doc.cell(20, 6, korvent::reprFloat(item.cantidad), 1);
+        doc.cell(100, 6, utf8(item.descripcion), 1);
+        doc.cell(35, 6, utf8(importe(item.precio)), 1);
+        doc.cell(35, 6, utf8(importe(item.cantidad * item.precio)), 1);
+        doc.ln();
+    }
+}
+
+void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
+{
+    const std::pair<const char*, QString> filas[] = {{"Descuento:", u"-"_s + importe(data.descuento)},
+                                                     {"Recargo:", importe(data.recargo)}};
+    for (const auto& [etiqueta, monto] : filas) {
+        doc.set_font("Arial", "B", 10);
+        doc.cell(155, 8, etiqueta, 1);
+        doc.set_font("Arial", "", 8);
+        doc.cell(35, 8, utf8(monto), 1);
+        doc.ln();
+    }
+    // The total printed is the amount charged, so the receipt never disagrees with the sale.
+    doc.set_font("Arial", "B", 10);
+    doc.cell(155, 8, "Total:", 1);
+    doc.cell(35, 8, utf8(importe(data.imp_total)), 1);
+    doc.ln();
+    doc.set_font("Arial", "I", 8);
+    doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
+}
+
+} // namespace
+
+void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& fila, const QString& logo)
+{
+    doc.add_page();
+    doc.set_font("Arial", "B", 14);
+    doc.cell(0, 10, "Comprobante de venta", 0, 1, 'C');
+    negocio(doc, fila, logo);
+    cliente(doc, data);
+    items(doc, data);
+    totales(doc, data);
+}
+
+QString importe(double valor)
+{
+    return u"$"_s + QString::fromStdString(korvent::fixed(valor, 2));
+}
+
+QString nombre_archivo(qint64 n_venta, const QDateTime& momento)
+{
+    return u"factura_"_s + momento.toString(u"yyyyMMddHHmmss"_s) + u"_"_s + QString::number(n_venta) + u".pdf"_s;
+}
+
+} // namespace reciboventa

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "data/rows.h"
+
+#include <QList>
+#include <QString>
+
+class QDateTime;
+
+namespace korvent::pdf {
+class Documento;
+}
+
+/// One item of the sale receipt record.
+struct ItemRecibo
+{
+    QString codigo;
+    QString descripcion;
+    double cantidad = 0.0;
+    double precio = 0.0;       ///< unit price
+    double bonificacion = 0.0; ///< the sale's discount shared equally among the items
+    int tasa_iva = 21;
+};
+
+/// The receipt record `invoice_data` of a registered sale: what the non-fiscal sale receipt prints
+/// (customer, items, discount, surcharge, total) and the tax-authority codes it carries. Customer
+/// values are the stored customer's.
+struct InvoiceData
+{
+    qint64 n_venta = 0; ///< the sale's number (names the receipt's file)
+    int tipo_cbte = 6;
+    int punto_vta = 4000;
+    QString fecha_cbte; ///< the window's date, "dd/MM/yyyy"
+    int tipo_doc = 80;  ///< 96 (DNI) for an 8-character document number, else 80 (CUIT)
+    QString nro_doc;
+    QString nombre_cliente;
+    QString domicilio_cliente;
+    QString localidad_cliente;
+    QString provincia;
+    QString iva;
+    QString periodo_desde = QStringLiteral("20190101");
+    QString periodo_hasta = QStringLiteral("20190131");
+    QList<ItemRecibo> items;
+    double imp_total = 0.0; ///< the amount charged
+    int imp_tot_conc = 0;
+    double imp_neto = 0.0; ///< the subtotal
+    double imp_iva = 0.0;  ///< the surcharge (the field's name is the tax authority's)
+    int imp_trib = 0;
+    int imp_op_ex = 0;
+    QString moneda_id = QStringLiteral("PES");
+    int moneda_ctz = 1;
+    double descuento = 0.0;
+    double recargo = 0.0;
+};
+
+/// The layout of the non-fiscal sale receipt ("Comprobante de venta") on an A4 page: title, the
+/// business's box (with its logo when there is one), the customer's box, the items table flowing
+/// onto further pages, discount, surcharge, total and the closing note.
+namespace reciboventa {
+
+/// @brief Draws the receipt of @p data into @p doc (one page added; the table breaks pages itself).
+/// @param negocio the settings row of the business (Database::get_config's first row); an absent or
+///        empty value prints "-".
+/// @param logo the logo file, drawn when not empty.
+/// @throw korvent errors from the page layer (a logo it cannot read).
+void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& negocio, const QString& logo);
+
+/// "$" and the amount with two decimals, a point and no grouping ($1234.50, $-5.00).
+QString importe(double valor);
+
+/// The receipt's file name: "factura_" + @p momento as yyyyMMddHHmmss + "_" + the sale number + ".pdf".
+QString nombre_archivo(qint64 n_venta, const QDateTime& momento);
+
+} // namespace reciboventa

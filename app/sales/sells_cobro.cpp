@@ -1,0 +1,257 @@
+// The sale window's charge: payment method, amount and change, customer, the current-account
+// movement, the sale registration and the non-fiscal sale receipt.
+#include "sales/sells.h"
+
+#include "korvent/pdf/documento.h"
+#include "platform/prompts.h"
+#include "sales/cifras.h"
+#include "startup/utils.h"
+#include "tools/dialogs/combo.h"
+#include "tools/dialogs/traducir.h"
+#include "tools/module.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <cstdio>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace cifras;
+
+namespace {
+
+const QString kCuentaCorriente = u"Cta. Corriente"_s;
+const QString kOcasional = u"Ocasional"_s;
+
+void diagnostico(const QString& linea)
+{
+    std::printf("%s\n", linea.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+/// @p ruta, or the same name with "_2", "_3", ... before its extension when a file has it.
+QString libre(const QString& ruta)
+{
+    const QFileInfo info(ruta);
+    QString candidata = ruta;
+    for (int n = 2; QFileInfo::exists(candidata); ++n)
+        candidata =
+            info.path() + u"/"_s + info.completeBaseName() + u"_"_s + QString::number(n) + u"."_s + info.suffix();
+    return candidata;
+}
+
+} // namespace
+
+// ---- what prepares a charge --------------------------------------------------------------------
+
+void sells::cambiarMetodoPago()
+{
+    const QString metodo = mMetodoPago->currentText();
+    const bool efectivo = metodo == u"Efectivo"_s;
+    if (efectivo || metodo == kCuentaCorriente) {
+        mLabel11->show();
+        mClienteEfectivo->show();
+        mLabel11->setText(efectivo ? u"Pago Cliente"_s : u"Entrega"_s);
+        mClienteEfectivo->setEnabled(true);
+        mVuelto->setEnabled(efectivo);
+        mVuelto->setVisible(efectivo);
+        mLabel12->setVisible(efectivo);
+    } else {
+        for (QWidget* campo : std::initializer_list<QWidget*>{mLabel11, mClienteEfectivo, mVuelto, mLabel12})
+            campo->hide();
+    }
+}
+
+void sells::vueltoCliente(double entrie)
+{
+    const double total = mLcd->value();
+    if (total <= 0)
+        return;
+    if (mClienteEfectivo->value() != entrie)
+        mClienteEfectivo->setValue(entrie);
+    mVuelto->display(centavos(entrie - total));
+}
+
+void sells::cliente_seleccionado()
+{
+    mCombo->select_item_combo(mClientes, mDni, mDomicilio, mLocalidad, mProvincia, mIva);
+}
+
+// ---- the charge --------------------------------------------------------------------------------
+
+QString sells::leer_token()
+{
+    const Rows config = db.get_config();
+    return config.isEmpty() ? QString() : config.first().value(11).toString();
+}
+
+void sells::cobrar_boton()
+{
+    if (mTableSubtotal->rowCount() == 0) {
+        prompts::warning(this, u"¡Advertencia!"_s, u"No hay productos para cobrar"_s);
+        return;
+    }
+    if (mDescuento->value() > mSubtotal->value()) {
+        prompts::warning(this, u"¡Atención!"_s, u"El descuento no puede superar el subtotal"_s);
+        return;
+    }
+    try {
+        const QString metodo = mMetodoPago->currentText();
+        std::optional<MovimientoCuentaCorriente> movimiento;
+        if (metodo == u"Link MP"_s || metodo == u"QR"_s) {
+            mAtMP = leer_token();
+            bool pagado = true;
+            if (!mAtMP.isEmpty())
+                pagado = metodo == u"QR"_s ? procesar_pago_mp_qr() : procesar_pago_mp_link();
+            mAtMP.clear();
+            if (!pagado)
+                return;
+        } else if (metodo == kCuentaCorriente) {
+            if (mClientes->currentText() == kOcasional) {
+                prompts::warning(this, u"¡ERROR!"_s, u"Debes elegir un cliente, agregalo si no existe"_s);
+                return;
+            }
+            movimiento = registrar_cnt_corriente(mClientes->currentText());
+            if (!movimiento)
+                return;
+        }
+        registrar_venta(mTableSubtotal, movimiento);
+    } catch (const std::exception& e) {
+        mAtMP.clear();
+        prompts::warning(this, u"¡ERROR!"_s, QString::fromUtf8(e.what()));
+    }
+}
+
+std::optional<MovimientoCuentaCorriente> sells::registrar_cnt_corriente(const QString& user)
+{
+    // The list's item carries the chosen customer's id: two customers may share a name.
+    const QVariant elegido = mClientes->currentText() == user ? mClientes->currentData() : QVariant();
+    const Rows filas = elegido.isValid()
+                           ? db.search_all(u"SELECT id FROM clientes WHERE id = ?"_s, {elegido})
+                           : db.search_all(u"SELECT id FROM clientes WHERE nombre = ? ORDER BY id"_s, {user});
+    if (filas.isEmpty() || filas.first().value(0).isNull()) {
+        prompts::warning(this, u"¡Atención!"_s, u"Usuario no encontrado"_s);
+        return std::nullopt;
+    }
+    MovimientoCuentaCorriente movimiento;
+    movimiento.cliente_id = filas.first().value(0).toLongLong();
+    movimiento.haber = mLcd->value();
+    movimiento.pago = mClienteEfectivo->value();
+    movimiento.metodo_pago = mMetodoPago->currentText();
+    movimiento.observaciones = mObservaciones->text();
+    return movimiento;
+}
+
+std::optional<qint64> sells::registrar_venta(QTableWidget* table,
+                                             const std::optional<MovimientoCuentaCorriente>& movimiento)
+{
+    const QVariantMap nuevaVenta{{u"tipo"_s, tipo_venta()},
+                                 {u"metodo_pago"_s, mMetodoPago->currentText()},
+                                 {u"subtotal"_s, repr(mSubtotal->value())},
+                                 {u"total"_s, repr(mLcd->value())},
+                                 {u"recargo"_s, repr(mRecargo->value())},
+                                 {u"descuento"_s, repr(mDescuento->value())}};
+    const QList<QStringList> filas = filas_de(table);
+    const VentaRegistrada venta = db.new_sell(nuevaVenta, filas, movimiento);
+    if (venta.error) {
+        prompts::warning(this, u"¡ERROR!"_s, venta.mensaje);
+        return std::nullopt;
+    }
+    diagnostico(mFecha->date().toString(u"dd/MM/yyyy"_s));
+    prompts::information(this, u"¡Venta registrada!"_s, u"Venta registrada correctamente"_s);
+    ofrecer_comprobante(filas, venta.n_venta);
+    limpiar(u"cobro"_s);
+    return venta.n_venta;
+}
+
+// ---- the receipt -------------------------------------------------------------------------------
+
+void sells::ofrecer_comprobante(const QList<QStringList>& filas, qint64 n_venta)
+{
+    if (!check_Fact())
+        return;
+    if (mTraducir->traducir(u"si_no"_s, u"Atención"_s, u"¿Generar comprobante de venta?"_s).exec() != 0)
+        return;
+    if (mClientes->currentText() == kOcasional) {
+        prompts::warning(this, u"¡ERROR!"_s, u"Debes elegir un cliente, agregalo si no existe"_s);
+        return;
+    }
+    diagnostico(u"El descuento es: "_s + repr(mDescuento->value() / static_cast<double>(filas.size())));
+    const QVariant id = mClientes->currentData();
+    const Rows cliente = id.isValid() ? db.get_data_by_id(u"clientes"_s, id)
+                                      : db.get_data(u"clientes"_s, {}, {}, mClientes->currentText());
+    if (cliente.isEmpty()) {
+        prompts::warning(this, u"Error"_s, u"No se encontraron datos del cliente"_s);
+        return;
+    }
+    try {
+        generar_factura_offline(comprobante(filas, n_venta, cliente.first()));
+    } catch (const std::exception& e) {
+        prompts::critical(this, u"Error"_s, u"Error al generar la factura: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+InvoiceData sells::comprobante(const QList<QStringList>& filas, qint64 n_venta, const Row& cliente) const
+{
+    InvoiceData recibo;
+    recibo.n_venta = n_venta;
+    recibo.fecha_cbte = mFecha->date().toString(u"dd/MM/yyyy"_s);
+    const QString dni = cliente.value(6).toString();
+    recibo.tipo_doc = dni.size() == 8 ? 96 : 80;
+    recibo.nro_doc = dni;
+    recibo.nombre_cliente = mClientes->currentText();
+    recibo.domicilio_cliente = cliente.value(0).toString();
+    recibo.localidad_cliente = cliente.value(2).toString();
+    recibo.provincia = cliente.value(5).toString();
+    recibo.iva = cliente.value(1).toString();
+    const double bonificacion = mDescuento->value() / static_cast<double>(filas.size());
+    for (const QStringList& fila : filas)
+        recibo.items << ItemRecibo{fila.at(0),   fila.at(1), fila.at(3).toDouble(), fila.at(2).toDouble(),
+                                   bonificacion, 21};
+    recibo.imp_total = mLcd->value();
+    recibo.imp_neto = mSubtotal->value();
+    recibo.imp_iva = mRecargo->value();
+    recibo.descuento = mDescuento->value();
+    recibo.recargo = mRecargo->value();
+    return recibo;
+}
+
+void sells::generar_factura_offline(const InvoiceData& invoice_data)
+{
+    const Rows config = db.get_config();
+    if (config.isEmpty())
+        throw std::runtime_error("no se pudieron leer los datos del negocio");
+    const QString logo = executable_dir_path(u"assets/img/logo_empresa.png"_s);
+    korvent::pdf::Documento doc;
+    reciboventa::dibujar(doc, invoice_data, config.first(), QFileInfo::exists(logo) ? logo : QString());
+
+    const QString carpeta = prompts::current().existingDirectory(this, u"Seleccionar carpeta para guardar el PDF"_s,
+                                                                 ruta_predeterminada() + u"/Brantel"_s);
+    if (carpeta.isEmpty())
+        return;
+    const QString ruta =
+        libre(carpeta + u"/"_s + reciboventa::nombre_archivo(invoice_data.n_venta, QDateTime::currentDateTime()));
+    doc.output(ruta.toStdString());
+    prompts::information(this, u"Factura Generada"_s, u"La factura se ha generado correctamente"_s);
+}
+
+// ---- MercadoPago -------------------------------------------------------------------------------
+
+bool sells::procesar_pago_mp_link()
+{
+    prompts::warning(this, u"¡ERROR!"_s, u"Error al procesar pago: el cobro con MercadoPago no está disponible"_s);
+    return false;
+}
+
+bool sells::procesar_pago_mp_qr()
+{
+    return procesar_pago_mp_link();
+}

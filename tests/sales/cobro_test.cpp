@@ -1,0 +1,395 @@
+// The charge of the sale window on a real database: the stored sale, stock and current-account
+// movement, the refusals, a failure that stores nothing, the payment fields and the sale receipt
+// read back from the PDF.
+#include "ventatest.h"
+
+#include "testkit/pdftools.h"
+#include "testkit/workdir.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using venta::Cifras;
+
+namespace {
+
+Rows filas(const QString& sql)
+{
+    return Database().search_all(sql);
+}
+
+class Cobro : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mw::baseDeDatos();
+        venta::producto(u"A1"_s, u"YERBA MATE"_s, 150, 10, 130);
+        ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET salidas = 3 WHERE codigo = 'A1'"_s));
+        venta::producto(u"C3"_s, u"PIÑA"_s, 12.5, 12);
+        venta::producto(u"M1"_s, u"MUEBLE"_s, 1000, 5);
+        mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ana Pérez"_s},
+                                     {u"dni"_s, u"30111222"_s},
+                                     {u"direccion"_s, u"Mitre 12"_s},
+                                     {u"localidad"_s, u"Salta"_s},
+                                     {u"iva"_s, u"Consumidor Final"_s}});
+        w = std::make_unique<sells>();
+        w->update_combos();
+        w->show();
+    }
+
+    void cobrar(const QString& metodo, const QString& cliente = u"Ocasional"_s, double entrega = 0)
+    {
+        w->metodo_pago()->setCurrentText(metodo);
+        w->clientes()->setCurrentText(cliente);
+        w->clienteEfectivo()->setValue(entrega);
+        w->cobrar_boton(); // the main window's sell_button runs it; here the window alone is tested
+    }
+
+    std::unique_ptr<sells> w;
+};
+
+TEST_F(Cobro, TwoSalesAreStoredWithTheirLinesNumbersAndStock)
+{
+    venta::agregar(*w, u"A1"_s, 2);
+    venta::agregar(*w, u"C3"_s, 1);
+    cobrar(u"Efectivo"_s);
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Venta registrada!|Venta registrada correctamente"_s});
+    EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
+    EXPECT_EQ(venta::cifras(*w), (Cifras{0, 0, 0, 0}));
+
+    w->tipoPrecio()->setCurrentText(u"Precio Mayorista"_s);
+    venta::agregar(*w, u"A1"_s, 1);
+    w->boton(u"btn_recargo"_s)->click();
+    w->dialogDis()->cPF()->click();
+    w->dialogDis()->valor()->setValue(20);
+    w->dialogDis()->aplicarBtn()->click();
+    cobrar(u"Débito"_s);
+
+    EXPECT_EQ(filas(u"SELECT n_venta, tipo, subtotal, descuento, recargo, total, met_pago FROM ventas ORDER BY id"_s),
+              (Rows{{1LL, u"Precio Minorista"_s, 312.5, 0.0, 0.0, 312.5, u"Efectivo"_s},
+                    {2LL, u"Precio Mayorista"_s, 130.0, 0.0, 20.0, 150.0, u"Débito"_s}}));
+    EXPECT_EQ(filas(u"SELECT venta_num, codigo_producto, producto, precio_venta, cantidad FROM registros_ventas "
+                    u"ORDER BY id"_s),
+              (Rows{{1LL, u"A1"_s, u"YERBA MATE"_s, 150.0, 2.0},
+                    {1LL, u"C3"_s, u"PIÑA"_s, 12.5, 1.0},
+                    {2LL, u"A1"_s, u"YERBA MATE"_s, 130.0, 1.0}}));
+    EXPECT_EQ(filas(u"SELECT codigo, stock, salidas FROM productos WHERE codigo IN ('A1', 'C3') ORDER BY id"_s),
+              (Rows{{u"A1"_s, 7.0, 6.0}, {u"C3"_s, 11.0, 1.0}}));
+    EXPECT_EQ(filas(u"SELECT count(*) FROM cuenta_corriente"_s), (Rows{{0LL}}));
+}
+
+TEST_F(Cobro, StockOfTenAndThreeOutputsBecomesEightAndFive)
+{
+    venta::agregar(*w, u"A1"_s, 2);
+    cobrar(u"Transferencia"_s);
+    EXPECT_EQ(filas(u"SELECT stock, salidas FROM productos WHERE codigo = 'A1'"_s), (Rows{{8.0, 5.0}}));
+}
+
+TEST_F(Cobro, ASaleOnAccountWritesItsMovementWithTheSale)
+{
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ana Pérez"_s}, {u"dni"_s, u"99"_s}}); // a namesake
+    venta::agregar(*w, u"M1"_s, 1);
+    w->update_combos();
+    w->metodo_pago()->setCurrentText(u"Cta. Corriente"_s);
+    w->clientes()->setCurrentIndex(2); // the second "Ana Pérez"
+    w->clienteEfectivo()->setValue(400);
+    w->observaciones()->setText(u"paga el resto el viernes"_s);
+    w->cobrar_boton();
+
+    EXPECT_EQ(filas(u"SELECT cliente_id, haber, pago, saldo, metodo_pago, observaciones, venta_num FROM "
+                    u"cuenta_corriente"_s),
+              (Rows{{2LL, 1000.0, 400.0, 600.0, u"Cta. Corriente"_s, u"paga el resto el viernes"_s, 1LL}}));
+    EXPECT_EQ(filas(u"SELECT n_venta, met_pago, total FROM ventas"_s), (Rows{{1LL, u"Cta. Corriente"_s, 1000.0}}));
+    EXPECT_EQ(filas(u"SELECT SUM(saldo) FROM cuenta_corriente WHERE cliente_id = 2"_s), (Rows{{600.0}}));
+    EXPECT_EQ(filas(u"SELECT fecha FROM cuenta_corriente"_s), filas(u"SELECT fecha FROM ventas"_s));
+}
+
+TEST_F(Cobro, AnAccountSaleNeedsAStoredCustomer)
+{
+    venta::agregar(*w, u"M1"_s, 1);
+    cobrar(u"Cta. Corriente"_s);
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡ERROR!|Debes elegir un cliente, agregalo si no existe"_s});
+
+    testkit::prompter().reset();
+    w->clientes()->setCurrentText(u"Ana Pérez"_s);
+    ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes"_s));
+    w->cobrar_boton();
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Usuario no encontrado"_s});
+
+    EXPECT_EQ(filas(u"SELECT (SELECT count(*) FROM ventas) + (SELECT count(*) FROM cuenta_corriente)"_s),
+              (Rows{{0LL}}));
+    EXPECT_EQ(venta::carrito(*w).size(), 1) << "the cart stays for another try";
+    EXPECT_EQ(venta::cifras(*w), (Cifras{1000, 0, 0, 1000}));
+}
+
+TEST_F(Cobro, AFailureOnTheLastLineStoresNothing)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"CREATE TRIGGER falla BEFORE INSERT ON registros_ventas "
+                                          u"WHEN NEW.codigo_producto = 'C3' BEGIN SELECT RAISE(ABORT, 'disco lleno'); "
+                                          u"END"_s));
+    venta::agregar(*w, u"M1"_s, 1);
+    venta::agregar(*w, u"A1"_s, 1);
+    venta::agregar(*w, u"C3"_s, 2);
+    const QList<QStringList> antes = venta::carrito(*w);
+    cobrar(u"Cta. Corriente"_s, u"Ana Pérez"_s, 100);
+
+    ASSERT_EQ(venta::avisos().size(), 1);
+    EXPECT_TRUE(venta::avisos().first().startsWith(u"¡ERROR!|No se pudo registrar la venta: "_s))
+        << venta::avisos().first().toStdString();
+    EXPECT_TRUE(venta::avisos().first().contains(u"disco lleno"_s));
+    EXPECT_EQ(filas(u"SELECT (SELECT count(*) FROM ventas) + (SELECT count(*) FROM registros_ventas) + "
+                    u"(SELECT count(*) FROM cuenta_corriente)"_s),
+              (Rows{{0LL}}));
+    EXPECT_EQ(filas(u"SELECT stock, salidas FROM productos ORDER BY id"_s),
+              (Rows{{10.0, 3.0}, {12.0, 0.0}, {5.0, 0.0}}));
+    EXPECT_EQ(venta::carrito(*w), antes);
+    EXPECT_EQ(venta::cifras(*w), (Cifras{1175, 0, 0, 1175}));
+    EXPECT_EQ(w->clientes()->currentText(), u"Ana Pérez"_s);
+    EXPECT_EQ(w->clienteEfectivo()->value(), 100.0);
+}
+
+TEST_F(Cobro, AnEmptyCartOrADiscountAboveTheSubtotalIsNotCharged)
+{
+    w->cobrar_boton();
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Advertencia!|No hay productos para cobrar"_s});
+
+    testkit::prompter().reset();
+    venta::agregar(*w, u"C3"_s, 2);
+    w->boton(u"btn_descuento"_s)->click();
+    w->dialogDis()->cPF()->click();
+    w->dialogDis()->valor()->setValue(20);
+    w->dialogDis()->aplicarBtn()->click();
+    w->tableSubtotal()->setCurrentCell(0, 0);
+    w->boton(u"btnCantidad"_s)->click();
+    w->quanty()->cantidadDialog()->setValue(1); // the subtotal falls to 12.5 under the discount of 20
+    w->quanty()->btnAplicar()->click();
+    w->cobrar_boton();
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|El descuento no puede superar el subtotal"_s});
+    EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{0LL}}));
+}
+
+TEST_F(Cobro, ThePaymentFieldsFollowTheMethodAndTheChangeTheTotal)
+{
+    struct Caso
+    {
+        QString metodo;
+        bool importe, vuelto;
+        QString etiqueta;
+    };
+    for (const Caso& caso :
+         {Caso{u"Efectivo"_s, true, true, u"Pago Cliente"_s}, Caso{u"Débito"_s, false, false, {}},
+          Caso{u"Cta. Corriente"_s, true, false, u"Entrega"_s}, Caso{u"Cheque"_s, false, false, {}}}) {
+        w->metodo_pago()->setCurrentText(caso.metodo);
+        EXPECT_EQ(w->clienteEfectivo()->isVisible(), caso.importe) << caso.metodo.toStdString();
+        EXPECT_EQ(w->label_11()->isVisible(), caso.importe) << caso.metodo.toStdString();
+        EXPECT_EQ(w->vuelto()->isVisible(), caso.vuelto) << caso.metodo.toStdString();
+        EXPECT_EQ(w->label_12()->isVisible(), caso.vuelto) << caso.metodo.toStdString();
+        if (caso.importe) {
+            EXPECT_EQ(w->label_11()->text(), caso.etiqueta);
+        }
+    }
+
+    w->metodo_pago()->setCurrentText(u"Efectivo"_s);
+    w->clienteEfectivo()->setValue(300);
+    EXPECT_EQ(w->vuelto()->value(), 0.0) << "no change is shown for an empty cart";
+    venta::agregar(*w, u"A1"_s, 5); // 750
+    for (const auto& [entrega, vuelto] : {std::pair{1000.0, 250.0}, std::pair{500.0, -250.0}}) {
+        w->clienteEfectivo()->setValue(entrega);
+        EXPECT_EQ(w->vuelto()->value(), vuelto) << entrega;
+    }
+    venta::agregar(*w, u"C3"_s, 2); // 775: the change follows the total
+    EXPECT_EQ(w->vuelto()->value(), -275.0);
+}
+
+TEST_F(Cobro, ChoosingACustomerShowsItsRecord)
+{
+    w->clientes()->setCurrentText(u"Ana Pérez"_s);
+    EXPECT_EQ(w->dni()->text(), u"30111222"_s);
+    EXPECT_EQ(w->domicilio()->text(), u"Mitre 12"_s);
+    EXPECT_EQ(w->iva()->text(), u"Consumidor Final"_s);
+    w->clientes()->setCurrentText(u"Ocasional"_s);
+    EXPECT_EQ(w->localidad()->text(), u"Salta"_s) << "the walk-in customer leaves the fields as they are";
+}
+
+// ---- the receipt ---------------------------------------------------------------------------------
+
+class Recibo : public Cobro
+{
+protected:
+    void SetUp() override
+    {
+        Cobro::SetUp();
+        ASSERT_FALSE(
+            Database().ejecutar_cons(u"UPDATE configuracion SET act_facturacion = 1, empresa = 'Kiosco Ñandú', "
+                                     u"cuit = '20-11111111-2', iibb = ''"_s));
+        carpeta = QString::fromStdString((testkit::homeDir() / "recibos").string());
+        QDir().mkpath(carpeta);
+    }
+
+    /// The PDFs written into the chosen folder.
+    QStringList pdfs() const { return QDir(carpeta).entryList({u"*.pdf"_s}, QDir::Files, QDir::Name); }
+
+    std::string texto(const QString& pdf) const
+    {
+        return testkit::pdfText(std::filesystem::path(carpeta.toStdString()) / pdf.toStdString());
+    }
+
+    QString carpeta;
+};
+
+TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
+{
+    venta::agregar(*w, u"A1"_s, 2);   // 300
+    venta::agregar(*w, u"C3"_s, 1.5); // 18.75
+    w->boton(u"btn_descuento"_s)->click();
+    w->dialogDis()->cPF()->click();
+    w->dialogDis()->valor()->setValue(25);
+    w->dialogDis()->aplicarBtn()->click();
+    w->boton(u"btn_recargo"_s)->click(); // the surcharge dialog sets the discount back to 0 ...
+    w->dialogDis()->valor()->setValue(10);
+    w->dialogDis()->aplicarBtn()->click();
+    w->boton(u"btn_descuento"_s)->click(); // ... so the discount goes last
+    w->dialogDis()->valor()->setValue(25);
+    w->dialogDis()->aplicarBtn()->click();
+    ASSERT_EQ(venta::cifras(*w), (Cifras{318.75, 25, 0, 293.75}));
+
+    testkit::prompter().answerChoice(0); // "Sí"
+    testkit::prompter().answerPath(carpeta);
+    testing::internal::CaptureStdout();
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    const std::string salida = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(venta::avisos(),
+              (QStringList{u"¡Venta registrada!|Venta registrada correctamente"_s,
+                           u"Atención|¿Generar comprobante de venta?"_s,
+                           u"Seleccionar carpeta para guardar el PDF|"_s + QDir::homePath() + u"/documents/Brantel"_s,
+                           u"Factura Generada|La factura se ha generado correctamente"_s}));
+    ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_TRUE(pdfs().first().startsWith(u"factura_"_s));
+    EXPECT_TRUE(pdfs().first().endsWith(u"_1.pdf"_s)) << "the sale number names the file";
+    const std::string pdf = texto(pdfs().first());
+    for (const char* esperado : {"Comprobante de venta",
+                                 "Kiosco Ñandú",
+                                 "Cuit: 20-11111111-2",
+                                 "IIBB: -",
+                                 "Nombre: Ana Pérez",
+                                 "CUIT/DNI: 30111222",
+                                 "Condición IVA: Consumidor Final",
+                                 "Provincia:",
+                                 "2.0",
+                                 "YERBA MATE",
+                                 "$150.00",
+                                 "$300.00",
+                                 "1.5",
+                                 "PIÑA",
+                                 "$12.50",
+                                 "$18.75",
+                                 "Descuento:",
+                                 "-$25.00",
+                                 "Recargo:",
+                                 "$0.00",
+                                 "Total:",
+                                 "$293.75",
+                                 "Este comprobante no tiene validez fiscal."})
+        EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
+    EXPECT_EQ(salida.find("Ana Pérez"), std::string::npos) << "no personal data on standard output";
+    EXPECT_EQ(salida.find("30111222"), std::string::npos);
+    EXPECT_EQ(filas(u"SELECT total FROM ventas"_s), (Rows{{293.75}}));
+}
+
+TEST_F(Recibo, TheSurchargeIsPrintedAndCounted)
+{
+    venta::agregar(*w, u"M1"_s, 1);
+    w->boton(u"btn_recargo"_s)->click();
+    w->dialogDis()->cP()->click();
+    w->dialogDis()->valor()->setValue(10);
+    w->dialogDis()->aplicarBtn()->click();
+    testkit::prompter().answerChoice(0);
+    testkit::prompter().answerPath(carpeta);
+    cobrar(u"Crédito"_s, u"Ana Pérez"_s);
+    ASSERT_EQ(pdfs().size(), 1);
+    const std::string pdf = texto(pdfs().first());
+    EXPECT_NE(pdf.find("$100.00"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("$1100.00"), std::string::npos) << pdf;
+}
+
+TEST_F(Recibo, ThirtyThreeRowsFlowOntoASecondPage)
+{
+    ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos"_s));
+    mw::productos(33);
+    for (int i = 0; i < 33; ++i)
+        venta::agregar(*w, u"P%1"_s.arg(i, 3, 10, QChar(u'0')), 1);
+    testkit::prompter().answerChoice(0);
+    testkit::prompter().answerPath(carpeta);
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    ASSERT_EQ(pdfs().size(), 1);
+    const auto ruta = std::filesystem::path(carpeta.toStdString()) / pdfs().first().toStdString();
+    EXPECT_EQ(testkit::pdfInfo(ruta, "Pages"), "2");
+    const std::string pdf = texto(pdfs().first());
+    const auto salto = pdf.find('\f');
+    ASSERT_NE(salto, std::string::npos);
+    EXPECT_NE(pdf.find("Producto P031"), std::string::npos);
+    EXPECT_LT(pdf.find("Producto P031"), salto) << "the 32nd row is on the first page";
+    EXPECT_GT(pdf.find("Producto P032"), salto) << "the 33rd row starts the second";
+    EXPECT_GT(pdf.find("Total:"), salto);
+}
+
+TEST_F(Recibo, NoReceiptForTheWalkInCustomerOrWhenTheCashierSaysNo)
+{
+    venta::agregar(*w, u"C3"_s, 1);
+    testkit::prompter().answerChoice(0);
+    cobrar(u"Efectivo"_s);
+    EXPECT_EQ(venta::avisos().last(), u"¡ERROR!|Debes elegir un cliente, agregalo si no existe"_s);
+
+    venta::agregar(*w, u"C3"_s, 1);
+    testkit::prompter().answerChoice(1); // "No"
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    EXPECT_EQ(venta::avisos().last(), u"Atención|¿Generar comprobante de venta?"_s);
+
+    venta::agregar(*w, u"C3"_s, 1);
+    testkit::prompter().answerChoice(0);
+    testkit::prompter().answerPath({}); // the folder choice is cancelled
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    EXPECT_EQ(venta::avisos().last().section(u'|', 0, 0), u"Seleccionar carpeta para guardar el PDF"_s);
+
+    EXPECT_TRUE(pdfs().isEmpty());
+    EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{3LL}}));
+    EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
+}
+
+TEST_F(Recibo, AFolderThatCannotBeWrittenSaysSoAndTheSaleStays)
+{
+    venta::agregar(*w, u"C3"_s, 1);
+    testkit::prompter().answerChoice(0);
+    testkit::prompter().answerPath(carpeta + u"/no-existe"_s);
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    EXPECT_TRUE(venta::avisos().last().startsWith(u"Error|Error al generar la factura: "_s))
+        << venta::avisos().last().toStdString();
+    EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{1LL}}));
+    EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
+}
+
+// ---- the main window -------------------------------------------------------------------------------
+
+TEST(CobroVentanaPrincipal, AChargeRefreshesTheSalesPageAndTheDashboard)
+{
+    mw::baseDeDatos();
+    venta::producto(u"A1"_s, u"YERBA MATE"_s, 150, 10);
+    BrantelApp app;
+    app.show();
+    app.ui.nuevaVenta->click();
+    venta::agregar(*app.nueva_venta, u"A1"_s, 2);
+    app.cobro->click();
+    EXPECT_EQ(mw::columna(app.ui.tableSells, 2), QStringList{u"1"_s});
+    EXPECT_EQ(app.ui.num_ventas->text(), u"1"_s);
+    EXPECT_EQ(mw::columna(app.ui.tableProd, 11), QStringList{u"8"_s}) << "the products page shows the new stock";
+}
+
+} // namespace
