@@ -9,6 +9,7 @@
 #include "tools/dialogs/disrecdialog.h"
 #include "tools/dialogs/quanty.h"
 #include "tools/dialogs/traducir.h"
+#include "tools/dialogs/whatsappwindow.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
 

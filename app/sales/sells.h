@@ -24,6 +24,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class Traducir;
+class WhatsappWindow;
 class addClient;
 class addProduct;
 class disRecDialog;
@@ -167,10 +168,28 @@ public:
     /// Fills the customer fields from the chosen customer's record.
     void cliente_seleccionado();
 
-    /// The MercadoPago payment-link step. @return whether the cashier confirmed the payment.
+    // ---- MercadoPago payment step -------------------------------------------------------------
+
+    /// @brief The payment-link step of a "Link MP" charge: creates the order for the total with the
+    /// token read by the charge, shows the link (send it by WhatsApp, or copy it) and asks the
+    /// cashier whether the payment was made. An unconfirmed payment empties the sale.
+    /// @return whether the cashier confirmed the payment; false after any failure (shown as
+    /// "Error al procesar pago: …"; the cart stays).
     bool procesar_pago_mp_link();
-    /// The MercadoPago QR step. @return whether the cashier confirmed the payment.
+    /// The QR step of a "QR" charge: as the link step, with the link shown as a QR image.
     bool procesar_pago_mp_qr();
+    /// The link box ("Abrir WhatsApp" or "Copiar Enlace"). @return whether the payment was made.
+    bool show_message_box(const QString& payment_link);
+    /// Runs a new WhatsApp sending dialog for @p link. @return whether the payment was made.
+    bool open_whatsapp(const QString& link);
+    /// Puts @p text on the clipboard.
+    void copy_to_clipboard(const QString& text);
+    /// @brief Writes the QR image of @p init_point as "qr_code.png" in the working folder (level L,
+    /// the smallest version, 10 pixels a module, a quiet zone of 4 modules) and opens it with the
+    /// desktop. @throw std::runtime_error when the image cannot be made or opened.
+    void generate_qr_code(const QString& init_point);
+    /// The WhatsApp dialog of the last sending, or nullptr.
+    [[nodiscard]] WhatsappWindow* whatsapp_window() const noexcept { return mWhatsappWindow.get(); }
 
     // ---- what the sale's figures and types are -------------------------------------------------
 
@@ -256,6 +275,9 @@ private:
     void ofrecer_comprobante(const QList<QStringList>& filas, qint64 n_venta);
     [[nodiscard]] InvoiceData comprobante(const QList<QStringList>& filas, qint64 n_venta, const Row& cliente) const;
     [[nodiscard]] QString leer_token();
+    bool pago_mp(bool qr);
+    [[nodiscard]] bool pago_confirmado();
+    [[nodiscard]] QString referencia_externa();
 
     Search search;
     QString mMoneda;
@@ -273,6 +295,7 @@ private:
     std::unique_ptr<Combo> mCombo;
     std::unique_ptr<addClient> mAddNewCli;
     std::unique_ptr<addProduct> mAddNewProd;
+    std::unique_ptr<WhatsappWindow> mWhatsappWindow;
     /// Runs the search once typing pauses, so a scanner's burst of keys costs no searches.
     QTimer* mPausa = nullptr;
 

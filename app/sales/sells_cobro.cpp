@@ -242,16 +242,3 @@ void sells::generar_factura_offline(const InvoiceData& invoice_data)
     doc.output(ruta.toStdString());
     prompts::information(this, u"Factura Generada"_s, u"La factura se ha generado correctamente"_s);
 }
-
-// ---- MercadoPago -------------------------------------------------------------------------------
-
-bool sells::procesar_pago_mp_link()
-{
-    prompts::warning(this, u"¡ERROR!"_s, u"Error al procesar pago: el cobro con MercadoPago no está disponible"_s);
-    return false;
-}
-
-bool sells::procesar_pago_mp_qr()
-{
-    return procesar_pago_mp_link();
-}

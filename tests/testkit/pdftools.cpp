@@ -46,4 +46,12 @@ std::string pdfBarcodes(const std::filesystem::path& pdf, int pagina)
     return korvent::proceso::ejecutar("/usr/bin/zbarimg", {"-q", prefijo.string() + ".png"}).salida;
 }
 
+std::string imageBarcodes(const std::filesystem::path& imagen)
+{
+    std::string datos = korvent::proceso::ejecutar("/usr/bin/zbarimg", {"--quiet", "--raw", imagen.string()}).salida;
+    while (!datos.empty() && (datos.back() == '\n' || datos.back() == '\r'))
+        datos.pop_back();
+    return datos;
+}
+
 } // namespace testkit

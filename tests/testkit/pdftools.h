@@ -12,5 +12,8 @@ std::string pdfText(const std::filesystem::path& pdf);
 std::string pdfInfo(const std::filesystem::path& pdf, const std::string& clave);
 /// The barcodes that zbarimg finds on page @p pagina rendered at 300 dpi, one "TYPE:data" a line.
 std::string pdfBarcodes(const std::filesystem::path& pdf, int pagina = 1);
+/// The data of every barcode that zbarimg finds in the picture @p imagen, one a line (no type, no
+/// line end after the last); "" when it finds none.
+std::string imageBarcodes(const std::filesystem::path& imagen);
 
 } // namespace testkit

@@ -1,0 +1,147 @@
+#include "sales/mercadopagoapi.h"
+
+#include "korvent/utils/http.h"
+#include "korvent/utils/numtext.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr long kPlazoSegundos = 30;
+constexpr long kConexionSegundos = 10;
+constexpr int kVigenciaMinutos = 60;
+
+QString ajuste(const char* variable, const QString& predeterminado)
+{
+    const QString valor = qEnvironmentVariable(variable).trimmed();
+    return valor.isEmpty() ? predeterminado : valor;
+}
+
+long entero(const char* variable, long predeterminado)
+{
+    bool ok = false;
+    const long valor = qEnvironmentVariable(variable).trimmed().toLong(&ok);
+    return ok && valor > 0 ? valor : predeterminado;
+}
+
+void diagnostico(const std::string& linea)
+{
+    std::printf("%s\n", linea.c_str());
+    std::fflush(stdout);
+}
+
+/// "2024-12-31T23:59:59.000-03:00": the API's date form, local time with its offset.
+QString fechaApi(const QDateTime& momento)
+{
+    const int offset = momento.offsetFromUtc();
+    const int minutos = std::abs(offset) / 60;
+    return momento.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + (offset < 0 ? u"-"_s : u"+"_s)
+           + u"%1:%2"_s.arg(minutos / 60, 2, 10, QChar(u'0')).arg(minutos % 60, 2, 10, QChar(u'0'));
+}
+
+/// What a failed transfer means for the cashier (libcurl's codes).
+std::string falla(int codigo)
+{
+    switch (codigo) {
+    case 28: // time-out, also the stall limit
+        return "no respondió a tiempo";
+    case 6: // host name not found
+    case 7: // no connection
+        return "no se pudo conectar";
+    case 35: // TLS handshake
+    case 58: // client certificate
+    case 60: // peer certificate not trusted
+    case 77: // CA file unreadable
+        return "no se pudo verificar su certificado";
+    case 18: // short body
+    case 52: // nothing received
+    case 55: // send failure
+    case 56: // receive failure
+        return "se cortó la conexión";
+    default:
+        return "error de comunicación " + std::to_string(codigo);
+    }
+}
+
+korvent::http::Options opciones()
+{
+    korvent::http::Options options;
+    options.timeoutSeconds = entero("BRANTEL_MERCADOPAGO_PLAZO", kPlazoSegundos);
+    options.connectTimeoutSeconds = std::min(options.timeoutSeconds, kConexionSegundos);
+    options.stallSeconds = std::max(1L, options.timeoutSeconds / 2);
+    options.caFile = QFile::encodeName(qEnvironmentVariable("BRANTEL_MERCADOPAGO_CA_FILE")).toStdString();
+    return options;
+}
+
+} // namespace
+
+MercadoPagoAPI::MercadoPagoAPI(QString access_token)
+    : mAccessToken(std::move(access_token)),
+      mBaseUrl(ajuste("BRANTEL_MERCADOPAGO_URL", u"https://api.mercadopago.com"_s))
+{
+    while (mBaseUrl.endsWith(u'/'))
+        mBaseUrl.chop(1);
+}
+
+std::string MercadoPagoAPI::cuerpo(double amount, const QString& description, const QString& external_reference,
+                                   int vigencia_minutos)
+{
+    const auto texto = [](const QString& valor) { return nlohmann::json(valor.toStdString()).dump(); };
+    const QDateTime vence = QDateTime::currentDateTime().addSecs(60LL * vigencia_minutos);
+    return R"({"items":[{"title":)" + texto(description) + R"(,"quantity":1,"unit_price":)" + korvent::fixed(amount, 2)
+           + R"(}],"payment_methods":{"excluded_payment_types":[{"id":"ticket"}]},)" + R"("external_reference":)"
+           + texto(external_reference) + R"(,"expiration_date":)" + texto(fechaApi(vence)) + "}";
+}
+
+std::optional<QString> MercadoPagoAPI::create_order(double amount, const QString& description,
+                                                    const QString& external_reference)
+{
+    const QUrl url(mBaseUrl + u"/checkout/preferences"_s);
+    if (url.scheme() != u"https" || url.host().isEmpty())
+        throw ErrorMercadoPago("la dirección de MercadoPago debe ser HTTPS: " + mBaseUrl.toStdString());
+    korvent::http::Request request;
+    request.method = "POST";
+    request.url = url.toString(QUrl::FullyEncoded).toStdString();
+    request.headers = {{"Authorization", "Bearer " + mAccessToken.toStdString()}, {"Content-Type", "application/json"}};
+    request.body = cuerpo(amount, description, external_reference,
+                          static_cast<int>(entero("BRANTEL_MERCADOPAGO_VIGENCIA", kVigenciaMinutos)));
+    korvent::http::Response response;
+    try {
+        response = korvent::http::perform(request, opciones());
+    } catch (const korvent::http::HttpError& e) {
+        // libcurl's own text (English, with the address) is for the technician: standard error.
+        std::fprintf(stderr, "MercadoPago: %s\n", e.what());
+        throw ErrorMercadoPago("no se pudo comunicar con MercadoPago: " + falla(e.curlCode()));
+    }
+    diagnostico("MercadoPago respondió " + std::to_string(response.status) + ": " + response.body);
+    return leer_respuesta(response.status, response.body);
+}
+
+std::optional<QString> MercadoPagoAPI::leer_respuesta(long status, const std::string& body)
+{
+    const nlohmann::json respuesta = nlohmann::json::parse(body, nullptr, false);
+    if (respuesta.is_discarded())
+        throw ErrorMercadoPago("MercadoPago respondió algo que no es JSON (estado " + std::to_string(status) + ")");
+    if (status == 201) {
+        const auto link = respuesta.is_object() ? respuesta.find("init_point") : respuesta.end();
+        if (link == respuesta.end() || !link->is_string())
+            return std::nullopt;
+        return QString::fromStdString(link->get<std::string>());
+    }
+    if (status >= 400 && respuesta.is_object()) {
+        const auto mensaje = respuesta.find("message");
+        if (mensaje != respuesta.end() && mensaje->is_string() && !mensaje->get<std::string>().empty())
+            throw ErrorMercadoPago("MercadoPago rechazó el pedido (estado " + std::to_string(status)
+                                   + "): " + mensaje->get<std::string>());
+    }
+    return std::nullopt;
+}
