@@ -1,5 +1,6 @@
 #include "data/conexion.h"
 
+#include "data/busqueda.h"
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/vendidos.h"
@@ -174,33 +175,6 @@ void Database::importar(const QString& comand)
     }
 }
 
-namespace {
-
-/// Creates the product search's text index and its triggers when any of them is missing, and then
-/// fills the index from the products: a new database, one of an older program, and one whose
-/// `productos` the migration rebuilt (which drops the table's triggers) all get a complete index.
-void indiceDeBusqueda(SQLite::Database& con)
-{
-    // As with the indexes, a products table of an older layout waits for the migration.
-    const QStringList columnas = columnNames(con, u"productos"_s);
-    if (!columnas.contains(u"codigo"_s) || !columnas.contains(u"producto"_s))
-        return;
-    QStringList nombres;
-    for (const QString& disparador : schema::busqueda::disparadores())
-        nombres << u"'"_s + disparador + u"'"_s;
-    const qint64 presentes = scalar(con, u"SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s
-                                             + nombres.join(u", "_s) + u")"_s)
-                                 .toLongLong();
-    if (tableExists(con, QString::fromUtf16(schema::busqueda::tabla))
-        && presentes == schema::busqueda::disparadores().size())
-        return;
-    for (const QString& sql : schema::busqueda::crear())
-        run(con, sql);
-    run(con, QString::fromUtf16(schema::busqueda::reconstruir));
-}
-
-} // namespace
-
 void Database::verificar()
 {
     SQLite::Database con = openLive();
@@ -226,7 +200,7 @@ WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
                 run(con, index.create());
         }
         vendidos::preparar(con);
-        indiceDeBusqueda(con);
+        busqueda::asegurar(con);
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         printLine(u"Error al crear la base de datos: "_s + message(e));

@@ -255,32 +255,4 @@ const std::vector<Index>& indexes()
     return all;
 }
 
-namespace busqueda {
-
-const QStringList& crear()
-{
-    static const QStringList all{
-        u"CREATE VIRTUAL TABLE IF NOT EXISTS productos_fts USING fts5(codigo, producto, content='productos', "
-        u"content_rowid='id', tokenize='trigram case_sensitive 0')"_s,
-        u"CREATE TRIGGER IF NOT EXISTS productos_fts_insertar AFTER INSERT ON productos BEGIN "
-        u"INSERT INTO productos_fts (rowid, codigo, producto) VALUES (new.id, new.codigo, new.producto); END"_s,
-        u"CREATE TRIGGER IF NOT EXISTS productos_fts_borrar AFTER DELETE ON productos BEGIN "
-        u"INSERT INTO productos_fts (productos_fts, rowid, codigo, producto) "
-        u"VALUES ('delete', old.id, old.codigo, old.producto); END"_s,
-        u"CREATE TRIGGER IF NOT EXISTS productos_fts_cambiar AFTER UPDATE OF id, codigo, producto ON productos BEGIN "
-        u"INSERT INTO productos_fts (productos_fts, rowid, codigo, producto) "
-        u"VALUES ('delete', old.id, old.codigo, old.producto); "
-        u"INSERT INTO productos_fts (rowid, codigo, producto) VALUES (new.id, new.codigo, new.producto); END"_s,
-    };
-    return all;
-}
-
-const QStringList& disparadores()
-{
-    static const QStringList all{u"productos_fts_insertar"_s, u"productos_fts_borrar"_s, u"productos_fts_cambiar"_s};
-    return all;
-}
-
-} // namespace busqueda
-
 } // namespace schema

@@ -56,19 +56,4 @@ struct Index
 /// The program's indexes.
 const std::vector<Index>& indexes();
 
-/// The product search's text index: an FTS5 table over `codigo` and `producto` of `productos`
-/// (external content, rowid = productos.id) cut into every three-character piece with letter case
-/// folded, so a text of three characters or more is found anywhere in a code or a name without
-/// reading every product. Triggers keep it in step with every insert, update and delete of
-/// `productos`, whoever writes (they are plain SQL, so any connection may write the table).
-namespace busqueda {
-inline constexpr char16_t tabla[] = u"productos_fts";
-/// The CREATE statements of the index and its triggers ("IF NOT EXISTS": they may run again).
-const QStringList& crear();
-/// The names of the triggers.
-const QStringList& disparadores();
-/// Fills the index anew from `productos` (after creating it, or after `productos` was rebuilt).
-inline constexpr char16_t reconstruir[] = u"INSERT INTO productos_fts (productos_fts) VALUES ('rebuild')";
-} // namespace busqueda
-
 } // namespace schema

@@ -1,5 +1,6 @@
 #include "data/search.h"
 
+#include "data/busqueda.h"
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/vendidos.h"
@@ -102,13 +103,9 @@ qint64 Search::get_total_cards(Database& db, const QString& type)
 
 Rows Search::get_products_for_sell(Database& db, const QString& entrie)
 {
-    // A text of three characters or more without wildcards is a piece the text index holds: the
-    // answer then comes from the index instead of reading every product. The index folds letter
-    // case as the LIKE search below does, so both give the same rows.
-    if (entrie.size() >= 3 && !entrie.contains(u'%') && !entrie.contains(u'_'))
-        return db.search_all(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos WHERE id "
-                             u"IN (SELECT rowid FROM productos_fts WHERE productos_fts MATCH ?) ORDER BY id"_s,
-                             {u"\""_s + QString(entrie).replace(u"\""_s, u"\"\""_s) + u"\""_s});
+    // A text the product search's index can answer is found there instead of in every product.
+    if (const auto indice = busqueda::ventas(entrie))
+        return db.search_all(indice->first, indice->second);
     return db.search_all(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos WHERE "_s
                              + sqlite_util::containsText({u"producto"_s, u"codigo"_s}) + u" ORDER BY id"_s,
                          {sqlite_util::likePattern(entrie)});

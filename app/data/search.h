@@ -64,7 +64,8 @@ public:
 
     /// Sale search rows of the products whose name or code contains @p entrie (the empty text: every
     /// product), storage order, no limit. A text of three characters or more without "%" or "_" is
-    /// answered from the product search's text index.
+    /// answered from the product search's text index (the same rows, found without reading every
+    /// product).
     static Rows get_products_for_sell(Database& db, const QString& entrie);
     /// Sale search rows of the products whose code is exactly @p codigo, as given or in upper case
     /// (the program stores codes in upper case), storage order: a barcode scanner's lookup, answered

@@ -2,6 +2,7 @@
 // paging and matching.
 #include "datatest.h"
 
+#include "data/plegado.h"
 #include "data/search.h"
 
 using namespace Qt::StringLiterals;
@@ -216,6 +217,11 @@ TEST(Queries, TheSearchIndexFollowsEveryWriteOfTheProducts)
     ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET producto = 'Té verde', codigo = 'T1' WHERE codigo = 'A2'"_s));
     EXPECT_EQ(found(u"mate"_s), QStringList{u"7791234567890"_s});
     EXPECT_EQ(found(u"TÉ V"_s), QStringList{u"T1"_s});
+    EXPECT_EQ(found(u"te verde"_s), QStringList{u"T1"_s}) << "accents folded as on every page";
+    product(db, u"Z9"_s, u"Şahin çay"_s); // a letter beyond Latin-1
+    EXPECT_EQ(found(u"sahin"_s), QStringList{u"Z9"_s});
+    EXPECT_EQ(found(u"ÇAY"_s), QStringList{u"Z9"_s});
+    EXPECT_EQ(found(u"şah"_s), QStringList{u"Z9"_s});
     ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET stock = 3"_s));
     ASSERT_FALSE(db.delete_item(u"productos"_s, u"7791234567890"_s, u"codigo"_s));
     EXPECT_EQ(found(u"mate"_s), QStringList{});
@@ -244,6 +250,43 @@ TEST(Queries, TheSearchIndexFollowsEveryWriteOfTheProducts)
     db.verificar();
     EXPECT_EQ(found(u"mate"_s), (QStringList{u"R9"_s, u"S1"_s}));
     EXPECT_TRUE(sano());
+}
+
+TEST(Queries, TheSearchIndexFindsWhatTheFoldedSearchFinds)
+{
+    Database db = datatest::freshDatabase();
+    const QStringList nombres{u"CAFÉ MOLIDO"_s, u"Café con leche"_s,  u"cafe"_s,         u"ÑOQUIS DE PAPA"_s,
+                              u"ñoquis"_s,      u"Piña en almíbar"_s, u"PIÑA"_s,         u"Straße 5"_s,
+                              u"µg de sal"_s,   u"Şahin çay"_s,       u"Ærø smør"_s,     u"Crème brûlée"_s,
+                              u"façade"_s,      u"AÇÚCAR"_s,          u"tab\there"_s,    u"João Conceição"_s,
+                              u"ÜBER ÖL"_s,     u"x\"y\" z"_s,        u"7791234567890"_s};
+    for (int i = 0; i < nombres.size(); ++i)
+        product(db, u"C"_s + QString::number(i), nombres[i]);
+    const auto porIndice = [&](const QString& texto) {
+        QStringList out;
+        for (const Row& row : Search::get_products_for_sell(db, texto))
+            out << row.value(1).toString();
+        return out;
+    };
+    const auto porPlegado = [&](const QString& texto) {
+        QStringList out;
+        for (const Row& row : db.search_all(u"SELECT codigo FROM productos WHERE plegar(producto) LIKE ?1 OR "_s
+                                            u"plegar(codigo) LIKE ?1 ORDER BY id"_s,
+                                            {u"%"_s + plegado::plegar(texto) + u"%"_s}))
+            out << row.value(0).toString();
+        return out;
+    };
+    for (const QString& texto :
+         {u"cafe"_s,    u"CAFÉ"_s,         u"afé m"_s,  u"noquis"_s, u"ÑOQ"_s,   u"pina"_s,
+          u"strasse"_s, u"STRAß"_s,        u"µg "_s,    u"μg"_s,     u"sahin"_s, u"ÇAY"_s,
+          u"ærø"_s,     u"creme brulee"_s, u"facade"_s, u"acucar"_s, u"b\the"_s, u"joao conceicao"_s,
+          u"uber ol"_s, u"\"y\" "_s,       u"123456"_s, u"zzz"_s,    u"eee"_s}) {
+        const QStringList esperado = porPlegado(texto);
+        EXPECT_EQ(porIndice(texto), esperado) << texto.toStdString();
+    }
+    EXPECT_EQ(porIndice(u"creme brulee"_s), QStringList{u"C11"_s});
+    EXPECT_EQ(porIndice(u"STRAß"_s), QStringList{u"C7"_s});
+    EXPECT_EQ(porIndice(u"sahin"_s), QStringList{u"C9"_s});
 }
 
 } // namespace
