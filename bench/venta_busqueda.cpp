@@ -215,8 +215,7 @@ int main(int argc, char** argv)
             ref = medir([&] { filasRef = referencia.codigo(t.texto); });
             peorCodigo = std::max(peorCodigo, nuestra);
         } else {
-            nuestra =
-                medir([&] { filas = static_cast<int>(Search::get_products_for_sell(db, t.texto.toUpper()).size()); });
+            nuestra = medir([&] { filas = static_cast<int>(Search::get_products_for_sell(db, t.texto).size()); });
             conTabla = medir([&] { ventana.buscar_prod(t.texto); });
             ref = medir([&] { filasRef = referencia.texto(t.texto); });
             peorTexto = std::max(peorTexto, nuestra);

@@ -81,7 +81,9 @@ double numero(const QTableWidgetItem* item, const QString& moneda)
 
 void sells::buscar_prod(const QString& entrie)
 {
-    mostrar_en_tabla(Search::get_products_for_sell(search.db, entrie.toUpper()), u"buscador"_s);
+    // The data store folds case and accents itself; upper-casing first would only spoil that ("ß"
+    // would become "SS").
+    mostrar_en_tabla(Search::get_products_for_sell(search.db, entrie), u"buscador"_s);
 }
 
 void sells::buscar_ahora()
