@@ -5,7 +5,9 @@
 #include "data/conexion.h"
 #include "platform/prompts.h"
 #include "sales/sells.h"
-#include "startup/provision.h"
+
+#include "carpeta_programa.h"
+#include "volcados.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -19,45 +21,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <vector>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::atomic<long> gSyncs{0};
-
-template <typename F>
-F realFunction(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
-
-// SQLite flushes through these; the benchmark counts the calls on their way to the C library.
-extern "C" int fsync(int fd)
-{
-    ++gSyncs;
-    static const auto real = realFunction<int (*)(int)>("fsync");
-    return real(fd);
-}
-
-extern "C" int fdatasync(int fd)
-{
-    ++gSyncs;
-    static const auto real = realFunction<int (*)(int)>("fdatasync");
-    return real(fd);
-}
 
 namespace {
 
@@ -125,30 +94,6 @@ public:
     }
 };
 
-/// Keeps the program's diagnostic lines out of the figures.
-class QuietStdout
-{
-public:
-    QuietStdout() : mSaved(::dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(mSaved, STDOUT_FILENO);
-        ::close(mSaved);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int mSaved;
-};
-
 struct Figura
 {
     std::vector<double> ms;
@@ -174,12 +119,12 @@ struct Figura
 template <class Work>
 void medir(Figura& figura, Work&& work)
 {
-    const long before = gSyncs.load();
+    const long before = volcados::gSyncs.load();
     const auto start = std::chrono::steady_clock::now();
     work();
     figura.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    figura.syncs += gSyncs.load() - before;
-    ++figura.ventasPorSyncs[gSyncs.load() - before];
+    figura.syncs += volcados::gSyncs.load() - before;
+    ++figura.ventasPorSyncs[volcados::gSyncs.load() - before];
 }
 
 /// The same writes straight through SQLite: number, header, and per line its row and stock move.
@@ -216,18 +161,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString programa = QCoreApplication::applicationDirPath() + u"/../bin"_s;
     QTemporaryDir carpeta;
-    QDir::setCurrent(carpeta.path());
-    qputenv("LOCALAPPDATA", carpeta.filePath(u"appdata"_s).toUtf8());
-    provision::provisionar();
-    std::error_code error;
-    std::filesystem::copy((programa + u"/assets"_s).toStdString(), carpeta.filePath(u"assets"_s).toStdString(),
-                          std::filesystem::copy_options::recursive, error);
-    if (error) {
-        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa));
+    if (!prepararCarpetaPrograma(carpeta))
         return 1;
-    }
     std::printf("Llenando %d productos y %d ventas...\n", kProducts, kSales);
     fillShop();
 
@@ -239,7 +175,7 @@ int main(int argc, char** argv)
     Figura ref;
     int next = 0;
     {
-        QuietStdout quiet;
+        volcados::QuietStdout quiet;
         SQLite::Database con(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
         con.setBusyTimeout(5000);
         for (int run = 0; run < kRuns; ++run) {

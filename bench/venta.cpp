@@ -3,6 +3,8 @@
 // transaction and must need at most two.
 #include "data/conexion.h"
 
+#include "volcados.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -13,42 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <map>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::atomic<long> gSyncs{0};
-
-template <typename F>
-F realFunction(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
-
-// SQLite flushes through these; the benchmark counts the calls on their way to the C library.
-extern "C" int fsync(int fd)
-{
-    ++gSyncs;
-    static const auto real = realFunction<int (*)(int)>("fsync");
-    return real(fd);
-}
-
-extern "C" int fdatasync(int fd)
-{
-    ++gSyncs;
-    static const auto real = realFunction<int (*)(int)>("fdatasync");
-    return real(fd);
-}
 
 namespace {
 
@@ -86,30 +56,6 @@ void fillShop()
     transaction.commit();
 }
 
-/// Keeps the program's diagnostic lines out of the figures.
-class QuietStdout
-{
-public:
-    QuietStdout() : mSaved(::dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(mSaved, STDOUT_FILENO);
-        ::close(mSaved);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int mSaved;
-};
-
 void BM_RegistrarVenta10Lineas(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -125,17 +71,17 @@ void BM_RegistrarVenta10Lineas(benchmark::State& state)
     long syncs = 0;
     std::map<long, long> salesBySyncs; // flushes of one sale -> how many sales needed that many
     {
-        QuietStdout quiet;
+        volcados::QuietStdout quiet;
         for (auto _ : state) {
             QList<QStringList> lines;
             for (int i = 0; i < kLinesPerSale; ++i) {
                 next = (next + 7919) % kProducts;
                 lines.append({code(next), u"Producto"_s, u"150.0"_s, u"1"_s, u"$150.0"_s});
             }
-            const long before = gSyncs.load();
+            const long before = volcados::gSyncs.load();
             const VentaRegistrada sale = db.new_sell(header, lines);
-            syncs += gSyncs.load() - before;
-            ++salesBySyncs[gSyncs.load() - before];
+            syncs += volcados::gSyncs.load() - before;
+            ++salesBySyncs[volcados::gSyncs.load() - before];
             if (sale.error)
                 state.SkipWithError("la venta no se registró");
         }

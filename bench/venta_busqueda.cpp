@@ -8,7 +8,8 @@
 #include "data/conexion.h"
 #include "data/search.h"
 #include "sales/sells.h"
-#include "startup/provision.h"
+
+#include "carpeta_programa.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <vector>
@@ -155,19 +155,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The window reads its forms from the working folder, as the program does from its own.
-    const QString programa = QCoreApplication::applicationDirPath() + u"/../bin"_s;
     QTemporaryDir carpeta;
-    QDir::setCurrent(carpeta.path());
-    qputenv("LOCALAPPDATA", carpeta.filePath(u"appdata"_s).toUtf8());
-    provision::provisionar();
-    std::error_code error;
-    std::filesystem::copy((programa + u"/assets"_s).toStdString(), carpeta.filePath(u"assets"_s).toStdString(),
-                          std::filesystem::copy_options::recursive, error);
-    if (error) {
-        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa));
+    if (!prepararCarpetaPrograma(carpeta))
         return 1;
-    }
     std::printf("Llenando %d productos...\n", kProducts);
     llenar();
 
