@@ -1,7 +1,7 @@
 #include "sales/reciboventa.h"
 
 #include "korvent/pdf/documento.h"
-#include "korvent/utils/numtext.h"
+#include "tools/documentos/documentos.h"
 
 #include <QDateTime>
 
@@ -69,29 +69,20 @@ void cliente(korvent::pdf::Documento& doc, const InvoiceData& data)
     }
 }
 
+/// The items table; its rows flow onto further pages.
 void items(korvent::pdf::Documento& doc, const InvoiceData& data)
 {
-    doc.set_font("Arial", "B", 9);
-    doc.set_xy(10, 75);
-    doc.cell(20, 7, "Cant.", 1);
-    doc.cell(100, 7, "Descripción", 1);
-    doc.cell(35, 7, "Precio Unit.", 1);
-    doc.cell(35, 7, "Subtotal", 1);
-    doc.ln();
-    doc.set_font("Arial", "", 8);
-    for (const ItemRecibo& item : data.items) {
-        doc.cell(20, 6, korvent::reprFloat(item.cantidad), 1);
-        doc.cell(100, 6, utf8(item.descripcion), 1);
-        doc.cell(35, 6, utf8(importe(item.precio)), 1);
-        doc.cell(35, 6, utf8(importe(item.cantidad * item.precio)), 1);
-        doc.ln();
-    }
+    QList<documentos::LineaVenta> lineas;
+    lineas.reserve(data.items.size());
+    for (const ItemRecibo& item : data.items)
+        lineas.append({item.descripcion, item.precio, item.cantidad});
+    documentos::tablaVenta(doc, lineas);
 }
 
 void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
 {
-    const std::pair<const char*, QString> filas[] = {{"Descuento:", u"-"_s + importe(data.descuento)},
-                                                     {"Recargo:", importe(data.recargo)}};
+    const std::pair<const char*, QString> filas[] = {{"Descuento:", u"-"_s + documentos::dinero(data.descuento)},
+                                                     {"Recargo:", documentos::dinero(data.recargo)}};
     for (const auto& [etiqueta, monto] : filas) {
         doc.set_font("Arial", "B", 10);
         doc.cell(155, 8, etiqueta, 1);
@@ -102,7 +93,7 @@ void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
     // The total printed is the amount charged, so the receipt never disagrees with the sale.
     doc.set_font("Arial", "B", 10);
     doc.cell(155, 8, "Total:", 1);
-    doc.cell(35, 8, utf8(importe(data.imp_total)), 1);
+    doc.cell(35, 8, utf8(documentos::dinero(data.imp_total)), 1);
     doc.ln();
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
@@ -121,14 +112,9 @@ void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& f
     totales(doc, data);
 }
 
-QString importe(double valor)
-{
-    return u"$"_s + QString::fromStdString(korvent::fixed(valor, 2));
-}
-
 QString nombre_archivo(qint64 n_venta, const QDateTime& momento)
 {
-    return u"factura_"_s + momento.toString(u"yyyyMMddHHmmss"_s) + u"_"_s + QString::number(n_venta) + u".pdf"_s;
+    return u"factura_"_s + momento.toString(u"yyyyMMddHHmmss"_s) + u"_"_s + QString::number(n_venta);
 }
 
 } // namespace reciboventa

@@ -65,10 +65,8 @@ namespace reciboventa {
 /// @throw korvent errors from the page layer (a logo it cannot read).
 void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& negocio, const QString& logo);
 
-/// "$" and the amount with two decimals, a point and no grouping ($1234.50, $-5.00).
-QString importe(double valor);
-
-/// The receipt's file name: "factura_" + @p momento as yyyyMMddHHmmss + "_" + the sale number + ".pdf".
+/// The receipt's file name without its ".pdf": "factura_" + @p momento as yyyyMMddHHmmss + "_" + the
+/// sale number.
 QString nombre_archivo(qint64 n_venta, const QDateTime& momento);
 
 } // namespace reciboventa

@@ -8,6 +8,7 @@
 #include "startup/utils.h"
 #include "tools/dialogs/combo.h"
 #include "tools/dialogs/traducir.h"
+#include "tools/documentos/documentos.h"
 #include "tools/module.h"
 
 #include <QComboBox>
@@ -35,17 +36,6 @@ void diagnostico(const QString& linea)
 {
     std::printf("%s\n", linea.toUtf8().constData());
     std::fflush(stdout);
-}
-
-/// @p ruta, or the same name with "_2", "_3", ... before its extension when a file has it.
-QString libre(const QString& ruta)
-{
-    const QFileInfo info(ruta);
-    QString candidata = ruta;
-    for (int n = 2; QFileInfo::exists(candidata); ++n)
-        candidata =
-            info.path() + u"/"_s + info.completeBaseName() + u"_"_s + QString::number(n) + u"."_s + info.suffix();
-    return candidata;
 }
 
 } // namespace
@@ -237,8 +227,7 @@ void sells::generar_factura_offline(const InvoiceData& invoice_data)
                                                                  ruta_predeterminada() + u"/Brantel"_s);
     if (carpeta.isEmpty())
         return;
-    const QString ruta =
-        libre(carpeta + u"/"_s + reciboventa::nombre_archivo(invoice_data.n_venta, QDateTime::currentDateTime()));
-    doc.output(ruta.toStdString());
+    const QString base = reciboventa::nombre_archivo(invoice_data.n_venta, QDateTime::currentDateTime());
+    documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
     prompts::information(this, u"Factura Generada"_s, u"La factura se ha generado correctamente"_s);
 }
