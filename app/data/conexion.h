@@ -247,6 +247,11 @@ public:
     /// The `nombre` of the supplier with that id; a null QVariant when there is none.
     QVariant supplier_name(const QVariant& id);
 
+    /// The categories (@p tabla "categorias") or suppliers ("proveedores") whose ids are among
+    /// @p ids, in one query: rows of 0 id, 1 nombre, in no set order; ids of no record give no row.
+    /// Any other table gives nothing.
+    Rows nombres_por_id(const QString& tabla, const QVariantList& ids);
+
     // ---- record writes -----------------------------------------------------------------------
 
     /// Inserts one row into @p table ("productos", "clientes", "proveedores", "categorias", ...):

@@ -167,6 +167,14 @@ qint64 Database::supplier_id(const QVariant& supplier)
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
+Rows Database::nombres_por_id(const QString& tabla, const QVariantList& ids)
+{
+    if (ids.isEmpty() || (tabla != u"categorias"_s && tabla != u"proveedores"_s))
+        return {};
+    const QStringList marcas(ids.size(), u"?"_s);
+    return search_all(u"SELECT id, nombre FROM "_s + tabla + u" WHERE id IN ("_s + marcas.join(u", "_s) + u")"_s, ids);
+}
+
 QVariant Database::supplier_name(const QVariant& id)
 {
     const Rows rows = search_all(u"SELECT nombre FROM proveedores WHERE id = ?"_s, {id});

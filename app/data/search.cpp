@@ -246,7 +246,7 @@ double Search::get_total_sale_price(Database& db, const QString& type)
 double Search::get_sells_total(Database& db, const QString& desde, const QString& hasta)
 {
     if (desde.isEmpty() || hasta.isEmpty())
-        return first(db.search_all(u"SELECT SUM(total) FROM ventas"_s)).toDouble();
+        return first(db.search_all(vendidos::total_de_ventas())).toDouble(); // kept as sales change
     return first(db.search_all(u"SELECT SUM(total) FROM ventas WHERE fecha BETWEEN ? AND ?"_s,
                                {desde + u" 00:00:00"_s, hasta + u" 23:59:59"_s}))
         .toDouble();

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
 
@@ -27,6 +29,12 @@ const QString kTotal = u"CASE WHEN medidas > 0 THEN cantidad END"_s;
 
 const QString kIndice = u"CREATE INDEX IF NOT EXISTS idx_vendidos_por_producto_total ON vendidos_por_producto ("_s
                         + kTotal + u") WHERE lineas > 0"_s;
+
+// The total of every sale, as SUM(total) over `ventas` gives it (0 for none): one row.
+const QString kTablaVentas = uR"(CREATE TABLE IF NOT EXISTS total_de_ventas (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    total REAL NOT NULL DEFAULT 0
+))"_s;
 
 // Adds (signo +) or takes away (signo -) rows of (nulo, producto, cantidad, lineas, medidas).
 QString sumar(const QString& select, const QString& signo)
@@ -78,6 +86,18 @@ QList<Disparador> disparadores()
     };
 }
 
+QList<Disparador> disparadoresDeVentas()
+{
+    // A value that is no number counts as SUM counts it; an absent one as nothing.
+    const QString sumar = u"UPDATE total_de_ventas SET total = total + COALESCE(NEW.total, 0) + 0.0 WHERE id = 1;"_s;
+    const QString restar = u"UPDATE total_de_ventas SET total = total - COALESCE(OLD.total, 0) WHERE id = 1;"_s;
+    return {
+        {u"total_de_ventas_alta"_s, u"AFTER INSERT ON ventas"_s, sumar},
+        {u"total_de_ventas_baja"_s, u"AFTER DELETE ON ventas"_s, restar},
+        {u"total_de_ventas_cambio"_s, u"AFTER UPDATE OF total ON ventas"_s, restar + u"\n"_s + sumar},
+    };
+}
+
 bool existe(SQLite::Database& con, const QString& tipo, const QString& nombre)
 {
     return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, {tipo, nombre}).isNull();
@@ -94,21 +114,21 @@ void reconstruir(SQLite::Database& con)
              u"JOIN productos AS p ON p.codigo = v.codigo_producto GROUP BY p.producto"_s);
 }
 
-} // namespace
-
-void preparar(SQLite::Database& con)
+/// Makes the table @p tabla (@p crear, then @p indices) and the triggers @p lista when missing;
+/// when any was missing, runs @p reconstruir. Nothing when @p columnas (table, column) are not all
+/// there: an older layout may lack them until it is migrated, and the figure is made at the first
+/// check after that.
+void mantener(SQLite::Database& con, const QList<QPair<QString, QString>>& columnas, const QString& tabla,
+              const QStringList& crear, const QList<Disparador>& lista,
+              const std::function<void(SQLite::Database&)>& reconstruir)
 {
-    // Both tables must have the columns joined (an older layout may lack them until it is migrated;
-    // the totals are made at the first check after that).
-    const QStringList productos = columnNames(con, u"productos"_s);
-    const QStringList lineas = columnNames(con, u"registros_ventas"_s);
-    if (!productos.contains(u"codigo"_s) || !productos.contains(u"producto"_s) || !lineas.contains(u"codigo_producto"_s)
-        || !lineas.contains(u"cantidad"_s))
-        return;
-    bool completo = tableExists(con, u"vendidos_por_producto"_s);
-    run(con, kTabla);
-    run(con, kIndice);
-    for (const Disparador& d : disparadores()) {
+    for (const auto& [t, c] : columnas)
+        if (!columnNames(con, t).contains(c))
+            return;
+    bool completo = tableExists(con, tabla);
+    for (const QString& sql : crear)
+        run(con, sql);
+    for (const Disparador& d : lista) {
         if (existe(con, u"trigger"_s, d.nombre))
             continue;
         completo = false;
@@ -116,6 +136,28 @@ void preparar(SQLite::Database& con)
     }
     if (!completo)
         reconstruir(con);
+}
+
+} // namespace
+
+void preparar(SQLite::Database& con)
+{
+    mantener(con,
+             {{u"productos"_s, u"codigo"_s},
+              {u"productos"_s, u"producto"_s},
+              {u"registros_ventas"_s, u"codigo_producto"_s},
+              {u"registros_ventas"_s, u"cantidad"_s}},
+             u"vendidos_por_producto"_s, {kTabla, kIndice}, disparadores(), reconstruir);
+    mantener(con, {{u"ventas"_s, u"total"_s}}, u"total_de_ventas"_s, {kTablaVentas}, disparadoresDeVentas(),
+             [](SQLite::Database& c) {
+                 run(c, u"INSERT OR REPLACE INTO total_de_ventas (id, total) "
+                        u"SELECT 1, TOTAL(total) FROM ventas"_s);
+             });
+}
+
+QString total_de_ventas()
+{
+    return u"SELECT total FROM total_de_ventas WHERE id = 1"_s;
 }
 
 QString mas_vendidos()

@@ -1,8 +1,9 @@
 #pragma once
 
-// Internal to app/data: the quantity sold per product name, kept in step with the sale lines and
-// the products by the database itself, so the dashboard's best sellers read five rows instead of
-// adding up every sale line of the shop.
+// Internal to app/data: figures kept in step with the records by the database itself, so reading
+// them costs the same on a busy shop as on an empty one: the quantity sold per product name (the
+// dashboard's best sellers read five rows instead of adding up every sale line) and the total of
+// every sale (the sales page's total label).
 
 #include <SQLiteCpp/Database.h>
 
@@ -10,15 +11,20 @@
 
 namespace vendidos {
 
-/// Makes the kept totals when missing: the table `vendidos_por_producto` (one row per product name:
+/// Makes the kept figures when missing. The table `vendidos_por_producto` (one row per product name:
 /// the quantity its lines add up to, how many lines join it and how many of them carry a
 /// quantity), its index and the triggers that keep it in step inside every statement that adds,
 /// changes or deletes a sale line or a product, whichever code runs it (a sale, a deleted sale, an
 /// import, an edit). When any of them was missing the totals are rebuilt from the sale lines, so a
 /// database of an earlier version, a restored backup or a table rebuilt by a migration starts
-/// right. Runs inside the caller's transaction.
+/// right. The same for `total_de_ventas` (the total of every sale) and its triggers on `ventas`.
+/// Runs inside the caller's transaction.
 /// @throw SQLite::Exception on a database error.
 void preparar(SQLite::Database& con);
+
+/// The total of every sale (`ventas`), kept as sales are stored, deleted or changed: one row of one
+/// value, the same as SUM(total) over `ventas` (0 for none).
+QString total_de_ventas();
 
 /// The best sellers from the kept totals: the same rows, in the same order, as joining the sale
 /// lines to the products by code and adding the quantities up per product name: name and total,

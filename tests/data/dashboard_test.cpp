@@ -104,7 +104,7 @@ TEST_F(Dashboard, BestSellersAndOutOfStock)
         EXPECT_EQ(row.value(1), QVariant(0.0));
 }
 
-TEST_F(Dashboard, KeptBestSellerTotalsEqualTheSumOfTheLines)
+TEST_F(Dashboard, KeptBestSellerAndSalesTotalsEqualTheSumsOfTheRows)
 {
     for (const auto& [code, name] : {std::pair{"A", "Yerba"},
                                      {"B", "Yerba"},
@@ -124,14 +124,18 @@ TEST_F(Dashboard, KeptBestSellerTotalsEqualTheSumOfTheLines)
                                                 {u"subtotal"_s, 10},
                                                 {u"descuento"_s, 0},
                                                 {u"recargo"_s, 0},
-                                                {u"total"_s, 10}},
+                                                {u"total"_s, 2.5 * static_cast<double>(lineas.size())}},
                                                filas);
         EXPECT_FALSE(v.error) << v.mensaje.toStdString();
         return datatest::value(u"SELECT id FROM ventas WHERE n_venta = ?"_s, {v.n_venta});
     };
-    const auto iguales = [](const char* paso) {
+    const auto iguales = [this](const char* paso) {
         const auto [guardados, lineas] = datatest::vendidosYLineas();
         EXPECT_EQ(guardados, lineas) << paso;
+        // The total of every sale is kept the same way.
+        EXPECT_EQ(Search::get_sells_total(mDb, {}, {}),
+                  datatest::value(u"SELECT TOTAL(total) FROM ventas"_s).toDouble())
+            << paso;
     };
 
     const QVariant primera = venta({{"A", "2"}, {"C", "1.5"}, {"ZZ", "1"}, {"N", "0.5"}});
@@ -150,6 +154,8 @@ TEST_F(Dashboard, KeptBestSellerTotalsEqualTheSumOfTheLines)
     ASSERT_FALSE(mDb.ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'B'"_s));
     ASSERT_FALSE(mDb.ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES ('A', 'Mate'), ('C', NULL)"_s));
     ASSERT_FALSE(mDb.ejecutar_cons(u"INSERT INTO registros_ventas (venta_num, codigo_producto) VALUES (9, 'C')"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"INSERT INTO ventas (n_venta, total) VALUES (9, NULL), (10, 0.25)"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE ventas SET total = total + 4 WHERE n_venta = 2"_s));
     ASSERT_FALSE(
         mDb.ejecutar_cons(u"UPDATE registros_ventas SET cantidad = cantidad * 2 WHERE codigo_producto = 'ZZ'"_s));
     iguales("productos cambiados");
@@ -160,6 +166,8 @@ TEST_F(Dashboard, KeptBestSellerTotalsEqualTheSumOfTheLines)
     {
         SQLite::Database con = datatest::rawConnection();
         con.exec("DROP TRIGGER vendidos_linea_alta");
+        con.exec("DROP TRIGGER total_de_ventas_alta");
+        con.exec("INSERT INTO ventas (n_venta, total) VALUES (11, 1.5)");
         con.exec("INSERT INTO registros_ventas (venta_num, codigo_producto, cantidad) VALUES (10, 'A', 7)");
     }
     mDb.verificar();
@@ -167,9 +175,11 @@ TEST_F(Dashboard, KeptBestSellerTotalsEqualTheSumOfTheLines)
     {
         SQLite::Database con = datatest::rawConnection();
         for (const char* trigger : {"vendidos_linea_alta", "vendidos_linea_baja", "vendidos_linea_cambio",
-                                    "vendidos_producto_alta", "vendidos_producto_baja", "vendidos_producto_cambio"})
+                                    "vendidos_producto_alta", "vendidos_producto_baja", "vendidos_producto_cambio",
+                                    "total_de_ventas_alta", "total_de_ventas_baja", "total_de_ventas_cambio"})
             con.exec(std::string("DROP TRIGGER ") + trigger);
         con.exec("DROP TABLE vendidos_por_producto");
+        con.exec("DROP TABLE total_de_ventas");
         con.exec("INSERT INTO registros_ventas (venta_num, codigo_producto, cantidad) VALUES (11, 'ZZ', 1)");
     }
     mDb.verificar();

@@ -24,7 +24,7 @@ TEST(Schema, FreshFileGetsEveryTableAndTheDefaultRow)
         names << row.first().toString();
     EXPECT_EQ(names, (QStringList{u"categorias"_s, u"clientes"_s, u"configuracion"_s, u"cuenta_corriente"_s,
                                   u"facturas_electronicas"_s, u"productos"_s, u"proveedores"_s, u"registros_ventas"_s,
-                                  u"vendidos_por_producto"_s, u"ventas"_s}));
+                                  u"total_de_ventas"_s, u"vendidos_por_producto"_s, u"ventas"_s}));
 
     const Rows config = db.search_all(u"SELECT id, moneda, idioma, act_facturacion, act_mp, version_actual, "
                                       u"nombre_negocio, access_token FROM configuracion"_s);
