@@ -20,6 +20,10 @@ namespace {
 // The data role under which column 1 of every row keeps its record's id.
 constexpr int kIdRole = Qt::UserRole + 1;
 
+// Where a product row carries its category and supplier ids.
+constexpr int kCategoriaDeProducto = 12;
+constexpr int kProveedorDeProducto = 10;
+
 // Where each kind's row carries its record id (the row layouts end with it).
 int idColumn(const QString& Flag)
 {
@@ -55,6 +59,14 @@ class Nombres
 public:
     explicit Nombres(Database& db) : mDb(db) {}
 
+    /// Looks up the categories (value @p categoria of each row) and suppliers (value @p proveedor)
+    /// of @p rows with one query each; what these cannot answer is looked up one by one later.
+    void precargar(const Rows& rows, int categoria, int proveedor)
+    {
+        precargar(rows, categoria, u"categorias"_s, mCategorias);
+        precargar(rows, proveedor, u"proveedores"_s, mProveedores);
+    }
+
     QString categoria(const QVariant& id)
     {
         if (id.isNull() || id.toString().isEmpty())
@@ -71,6 +83,28 @@ public:
     }
 
 private:
+    void precargar(const Rows& rows, int columna, const QString& tabla, QHash<QString, QString>& cache)
+    {
+        QHash<QString, QVariant> pedidos;
+        for (const Row& row : rows) {
+            const QVariant id = row.value(columna);
+            if (!id.isNull() && !id.toString().isEmpty())
+                pedidos.insert(celdas::plain(id), id);
+        }
+        if (pedidos.isEmpty())
+            return;
+        for (const Row& found : mDb.nombres_por_id(tabla, pedidos.values()))
+            cache.insert(celdas::plain(found.value(0)), celdas::plain(found.value(1)));
+        // A whole number that found no record has none; any other form of an id (a text, a real)
+        // is left to the one-by-one lookup.
+        for (auto it = pedidos.cbegin(); it != pedidos.cend(); ++it) {
+            bool entero = false;
+            const qlonglong n = it.key().toLongLong(&entero);
+            if (entero && QString::number(n) == it.key() && !cache.contains(it.key()))
+                cache.insert(it.key(), QString());
+        }
+    }
+
     template <class Lookup>
     static QString buscar(QHash<QString, QString>& cache, const QVariant& id, Lookup lookup)
     {
@@ -91,10 +125,10 @@ QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const 
 {
     const auto v = [&row](int i) { return row.value(i); };
     if (Flag == u"Productos"_s)
-        return {celdas::plain(v(0)),         celdas::plain(v(1)),         nombres.categoria(v(12)),
+        return {celdas::plain(v(0)),         celdas::plain(v(1)),         nombres.categoria(v(kCategoriaDeProducto)),
                 celdas::plain(v(2)),         celdas::rate(v(3)),          celdas::money(moneda, v(4)),
                 celdas::money(moneda, v(5)), celdas::money(moneda, v(6)), celdas::quantity(v(7)),
-                celdas::quantity(v(8)),      celdas::quantity(v(9)),      nombres.proveedor(v(10)),
+                celdas::quantity(v(8)),      celdas::quantity(v(9)),      nombres.proveedor(v(kProveedorDeProducto)),
                 celdas::expiry(v(11))};
     if (Flag == u"Ventas"_s)
         return {celdas::plain(v(0)),         celdas::plain(v(1)),         celdas::plain(v(2)),
@@ -148,6 +182,8 @@ void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& 
     } else {
         tab->setRowCount(tab->rowCount() + static_cast<int>(datos.size()));
         Nombres nombres(db);
+        if (Flag == u"Productos"_s)
+            nombres.precargar(datos, kCategoriaDeProducto, kProveedorDeProducto);
         for (int i = 0; i < datos.size(); ++i) {
             const Row& row = datos[i];
             mostrar_fila(tab, Flag, offset + i, textos(nombres, row, Flag, moneda), row.value(idColumn(Flag)));

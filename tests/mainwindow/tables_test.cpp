@@ -35,6 +35,7 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
         {"categoría 0", {{u"categoria_id"_s, 0}}, 3, u"Sin especificar"_s},
         {"categoría borrada", {{u"categoria_id"_s, 9}}, 3, u"Sin especificar"_s},
         {"categoría nula", {{u"categoria_id"_s, QVariant()}}, 3, u"Sin especificar"_s},
+        {"categoría en texto", {{u"categoria_id"_s, u"n/d"_s}}, 3, u"Sin especificar"_s},
         {"unidad", {{u"unidad"_s, u"Kg"_s}}, 4, u"Kg"_s},
         {"IVA entero", {{u"iva"_s, 21.0}}, 5, u"21"_s},
         {"IVA con decimales", {{u"iva"_s, 10.5}}, 5, u"10.5"_s},
@@ -53,6 +54,7 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
         {"proveedor 0", {{u"proveedor_id"_s, 0}}, 12, u"Sin especificar"_s},
         {"proveedor sin nombre", {{u"proveedor_id"_s, 2}}, 12, u"Sin especificar"_s},
         {"proveedor inexistente", {{u"proveedor_id"_s, 77}}, 12, u"Sin especificar"_s},
+        {"proveedor por id con decimales", {{u"proveedor_id"_s, 1.5}}, 12, u"Sin especificar"_s},
         {"vencimiento", {{u"vencimiento"_s, u"2030-01-31"_s}}, 13, u"31-01-2030"_s},
         {"no aplica", {{u"vencimiento"_s, u"No aplica"_s}}, 13, u"No aplica"_s},
     };
