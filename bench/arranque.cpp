@@ -1,47 +1,57 @@
-// Start-up on a busy shop against an empty one, in one run: the time from the start of a new
-// process until the main window is first painted, over several starts of each; then, in the
-// program's own window, the whole dashboard, the start-up notification checks and the first page of
-// each record table, on both databases. The empty shop is the reference: the machine is shared, so
-// only the ratio measured in the same run means much.
+// Start-up on a busy shop against an empty one, in one run: the time from starting the program
+// (bin/brantel of this build, a new process each time) until its main window is first drawn on
+// screen, over several starts of each; then, in the program's own window, the whole dashboard, the
+// start-up notification checks and the first page of each record table, on both databases. The
+// empty shop is the reference: the machine is shared, so only the ratio measured in the same run
+// means much.
 //
 //   bench_arranque [ARRANQUES]      ARRANQUES starts of each database (7 by default)
 //
 // The busy shop is tienda::Volumen::grande() (bench/comun/tienda.h): 100,000 products, 2,000
 // customers, 200,000 sales over two years with 600,000 lines, 20,000 current-account movements.
 //
-// The driver runs itself as the child: "--arranque" starts the program (start_program) in the
-// working folder and writes one line when the main window is first painted; "--panel" makes the
-// main window there and writes its timed figures. The version step's connectivity test goes to a
-// closed loopback port, so the start is measured offline and no update check is made.
+// The starts are watched from outside, on an X server of the driver's own (it runs itself again
+// under xvfb-run): the program's top-level windows are watched from their creation, and the start
+// ends with the first drawing into one of them once it is mapped (the X damage extension reports
+// it). The version step's connectivity test goes to a closed loopback port, so the start is
+// measured offline and no update check is made. The figures inside the window come from the driver
+// run again as a child ("--panel"), which makes the main window on the offscreen platform.
 #include "bench/comun/tienda.h"
-#include "data/conexion.h"
 #include "data/search.h"
 #include "startup/brantelapp.h"
 #include "startup/errorlog.h"
 #include "startup/provision.h"
-#include "startup/run_app.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const kArranque = "--arranque";
 const char* const kPanel = "--panel";
+// Set in the environment of the run under xvfb-run, so the driver does not start another server.
+const char* const kEnXvfb = "BRANTEL_BENCH_XVFB";
 constexpr int kRepeticiones = 15;
 
 double mediana(std::vector<double> v)
@@ -57,37 +67,9 @@ double ms(const QElapsedTimer& t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// ---- the children ------------------------------------------------------------------------------
+// ---- the --panel child ------------------------------------------------------------------------
 
-/// Writes "pintada" when the main window is first painted, then closes it.
-class PaintReporter : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!mHecho && event->type() == QEvent::Paint && qobject_cast<BrantelApp*>(watched) != nullptr) {
-            mHecho = true;
-            std::fputs("pintada\n", stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(0, static_cast<QWidget*>(watched), &QWidget::close);
-        }
-        return false;
-    }
-
-private:
-    bool mHecho = false;
-};
-
-int arranque(int argc, char** argv)
-{
-    errorlog::configure();
-    QApplication app(argc, argv);
-    PaintReporter reporter;
-    app.installEventFilter(&reporter);
-    return start_program(app);
-}
-
-/// The median time of @p repeticiones runs of @p f, written as "medida NAME MS".
+/// The median time of kRepeticiones runs of @p f, written as "medida NAME MS".
 void medir(const char* nombre, const std::function<void()>& f)
 {
     std::vector<double> veces;
@@ -104,10 +86,7 @@ int panel(int argc, char** argv)
 {
     errorlog::configure();
     QApplication app(argc, argv);
-    QElapsedTimer construccion;
-    construccion.start();
     BrantelApp window;
-    std::printf("medida construccion %.3f\n", ms(construccion));
     window.show();
     QCoreApplication::processEvents();
     medir("panel", [&] { window.obtener_data_panel(); });
@@ -124,44 +103,143 @@ int panel(int argc, char** argv)
     return 0;
 }
 
+// ---- watching the program's windows ------------------------------------------------------------
+
+/// A connection to the X server that reports the creation and mapping of top-level windows and the
+/// first drawing into them.
+class Pantalla
+{
+public:
+    /// Connects to $DISPLAY; false (with a line on standard error) when the server or its damage
+    /// extension is missing.
+    bool abrir()
+    {
+        mCon = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(mCon) != 0) {
+            std::fprintf(stderr, "no se pudo abrir la pantalla %s\n", std::getenv("DISPLAY"));
+            return false;
+        }
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(mCon, &xcb_damage_id);
+        if (ext == nullptr || ext->present == 0) {
+            std::fprintf(stderr, "el servidor X no tiene la extensión DAMAGE\n");
+            return false;
+        }
+        mPrimerEventoDamage = ext->first_event;
+        std::free(xcb_damage_query_version_reply(mCon, xcb_damage_query_version(mCon, 1, 1), nullptr));
+        mRaiz = xcb_setup_roots_iterator(xcb_get_setup(mCon)).data->root;
+        const uint32_t mascara = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(mCon, mRaiz, XCB_CW_EVENT_MASK, &mascara);
+        xcb_flush(mCon);
+        return true;
+    }
+
+    ~Pantalla()
+    {
+        if (mCon != nullptr)
+            xcb_disconnect(mCon);
+    }
+
+    /// Forgets the windows seen so far and drops the events waiting.
+    void olvidar()
+    {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(mCon))
+            std::free(ev);
+        mMapeadas.clear();
+    }
+
+    /// Waits up to @p limiteMs for the first drawing into a mapped top-level window; true when it
+    /// came.
+    bool esperarPrimerDibujo(int limiteMs)
+    {
+        QElapsedTimer espera;
+        espera.start();
+        pollfd fd{xcb_get_file_descriptor(mCon), POLLIN, 0};
+        while (espera.elapsed() < limiteMs) {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(mCon)) {
+                const bool dibujo = atender(ev);
+                std::free(ev);
+                if (dibujo)
+                    return true;
+            }
+            if (xcb_connection_has_error(mCon) != 0)
+                return false;
+            poll(&fd, 1, 100);
+        }
+        return false;
+    }
+
+private:
+    /// Handles one event; true when it is the first drawing into a mapped window.
+    bool atender(const xcb_generic_event_t* ev)
+    {
+        const uint8_t tipo = ev->response_type & 0x7f;
+        if (tipo == XCB_CREATE_NOTIFY) {
+            // Watched from its creation, before it can be drawn into. Windows that take no drawing
+            // (input-only ones) make the server answer with an error event, which is ignored.
+            const auto* creada = reinterpret_cast<const xcb_create_notify_event_t*>(ev);
+            if (creada->parent == mRaiz) {
+                xcb_damage_create(mCon, xcb_generate_id(mCon), creada->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                xcb_flush(mCon);
+            }
+        } else if (tipo == XCB_MAP_NOTIFY) {
+            mMapeadas.insert(reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window);
+        } else if (tipo == mPrimerEventoDamage + XCB_DAMAGE_NOTIFY) {
+            return mMapeadas.contains(reinterpret_cast<const xcb_damage_notify_event_t*>(ev)->drawable);
+        }
+        return false;
+    }
+
+    xcb_connection_t* mCon = nullptr;
+    xcb_window_t mRaiz = 0;
+    uint8_t mPrimerEventoDamage = 0;
+    QSet<xcb_window_t> mMapeadas;
+};
+
 // ---- the parent --------------------------------------------------------------------------------
 
-QProcessEnvironment entorno()
+QProcessEnvironment entorno(const char* plataforma)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(u"QT_QPA_PLATFORM"_s))
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, QString::fromLatin1(plataforma));
     // Nothing listens on port 9 of loopback: the connectivity test fails at once.
     env.insert(u"BRANTEL_CONEXION_HOST"_s, u"127.0.0.1"_s);
     env.insert(u"BRANTEL_CONEXION_PUERTO"_s, u"9"_s);
     return env;
 }
 
-/// Milliseconds from starting a child to its "pintada" line, or -1.
-double unArranque(const QString& carpeta)
+QString programa()
 {
+    return QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).absolutePath();
+}
+
+/// Milliseconds from starting the program in @p carpeta to its first drawing on screen, or -1.
+double unArranque(Pantalla& pantalla, const QString& carpeta)
+{
+    pantalla.olvidar();
     QProcess process;
-    process.setProcessEnvironment(entorno());
+    process.setProcessEnvironment(entorno("xcb"));
     process.setWorkingDirectory(carpeta);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QDir(carpeta).filePath(u"brantel.err"_s));
     QElapsedTimer timer;
     timer.start();
-    process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kArranque)});
-    while (process.waitForReadyRead(120000)) {
-        if (process.readAllStandardOutput().contains("pintada")) {
-            const double t = ms(timer);
-            process.waitForFinished(60000);
-            return t;
-        }
+    process.start(programa() + u"/brantel"_s, {});
+    const bool dibujada = pantalla.esperarPrimerDibujo(120000);
+    const double t = ms(timer);
+    process.kill();
+    process.waitForFinished(10000);
+    if (!dibujada) {
+        std::fprintf(stderr, "la ventana no apareció en %s (ver brantel.err)\n", qPrintable(carpeta));
+        return -1;
     }
-    std::fprintf(stderr, "la ventana no se pintó: %s\n", process.readAllStandardError().constData());
-    return -1;
+    return t;
 }
 
 /// The "medida" lines of a --panel child run in @p carpeta.
 std::map<std::string, double> medidasDelPanel(const QString& carpeta)
 {
     QProcess process;
-    process.setProcessEnvironment(entorno());
+    process.setProcessEnvironment(entorno("offscreen"));
     process.setWorkingDirectory(carpeta);
     process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPanel)});
     process.waitForFinished(600000);
@@ -178,13 +256,13 @@ std::map<std::string, double> medidasDelPanel(const QString& carpeta)
 
 bool prepararCarpeta(const QString& carpeta, const tienda::Volumen& volumen)
 {
-    const QString programa = QCoreApplication::applicationDirPath() + u"/../bin"_s;
+    // The --panel child finds the forms beside its working folder's program files.
     QDir().mkpath(carpeta);
     std::error_code error;
-    std::filesystem::copy((programa + u"/assets"_s).toStdString(), (carpeta + u"/assets"_s).toStdString(),
+    std::filesystem::copy((programa() + u"/assets"_s).toStdString(), (carpeta + u"/assets"_s).toStdString(),
                           std::filesystem::copy_options::recursive, error);
     if (error) {
-        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa));
+        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa()));
         return false;
     }
     tienda::crear(carpeta, volumen);
@@ -195,6 +273,9 @@ int padre(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int arranques = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
+    Pantalla pantalla;
+    if (!pantalla.abrir())
+        return 1;
     QTemporaryDir raiz;
     qputenv("LOCALAPPDATA", raiz.filePath(u"appdata"_s).toUtf8());
     provision::provisionar();
@@ -208,12 +289,15 @@ int padre(int argc, char** argv)
                 "20.000 movimientos de cuenta corriente (preparada en %.1f s)\n",
                 static_cast<double>(llenado.elapsed()) / 1000.0);
 
+    // One start of each that is not counted: the files are then read from memory in every start.
+    if (unArranque(pantalla, vacia) < 0 || unArranque(pantalla, grande) < 0)
+        return 1;
     // The two are started in turn, so that a change of the machine's load falls on both.
     std::vector<double> vacios;
     std::vector<double> grandes;
     for (int i = 0; i < arranques; ++i) {
-        const double v = unArranque(vacia);
-        const double g = unArranque(grande);
+        const double v = unArranque(pantalla, vacia);
+        const double g = unArranque(pantalla, grande);
         if (v < 0 || g < 0)
             return 1;
         vacios.push_back(v);
@@ -222,7 +306,7 @@ int padre(int argc, char** argv)
     }
     const double mv = mediana(vacios);
     const double mg = mediana(grandes);
-    std::printf("\nhasta la ventana principal pintada (mediana de %d): vacía %.1f ms, grande %.1f ms, "
+    std::printf("\nbrantel, hasta la ventana principal dibujada (mediana de %d): vacía %.1f ms, grande %.1f ms, "
                 "grande/vacía %.2f\n\n",
                 arranques, mv, mg, mg / mv);
 
@@ -241,13 +325,30 @@ int padre(int argc, char** argv)
     return 0;
 }
 
+/// Runs the driver again under xvfb-run, on an X server of its own; returns only on failure.
+int enXvfb(int argc, char** argv)
+{
+    setenv(kEnXvfb, "1", 1);
+    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24",
+                                     std::filesystem::read_symlink("/proc/self/exe").string()};
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    std::vector<char*> c;
+    for (std::string& a : args)
+        c.push_back(a.data());
+    c.push_back(nullptr);
+    execvp(c[0], c.data());
+    std::perror("no se pudo ejecutar xvfb-run");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], kArranque) == 0)
-        return arranque(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kPanel) == 0)
         return panel(argc, argv);
+    if (std::getenv(kEnXvfb) == nullptr)
+        return enXvfb(argc, argv);
     return padre(argc, argv);
 }

@@ -334,10 +334,22 @@ void crear(const QString& carpeta, const Volumen& volumen)
             QFile::remove(ruta + sufijo);
         Database().verificar();
         Database().cerrar_conexion();
-        SQLite::Database con(texto(ruta), SQLite::OPEN_READWRITE);
-        SQLite::Transaction transaction(con);
-        Llenado(con, volumen).todo();
-        transaction.commit();
+        {
+            SQLite::Database con(texto(ruta), SQLite::OPEN_READWRITE);
+            SQLite::Transaction transaction(con);
+            // The figures the program keeps in step row by row are made once at the end instead:
+            // without its triggers the rows go in at full speed, and the next check of the schema
+            // rebuilds what they keep from the rows.
+            std::vector<std::string> disparadores;
+            SQLite::Statement lista(con, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+            while (lista.executeStep())
+                disparadores.push_back(lista.getColumn(0).getString());
+            for (const std::string& nombre : disparadores)
+                con.exec("DROP TRIGGER \"" + nombre + "\"");
+            Llenado(con, volumen).todo();
+            transaction.commit();
+        }
+        Database().verificar();
     });
 }
 

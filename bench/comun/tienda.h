@@ -38,7 +38,9 @@ QString nombre(int i);
 
 /// Creates the program's database in the folder @p carpeta (its data/db/data.db, as the program
 /// finds it when started there) and fills it with @p volumen. An existing database there is replaced.
-/// The business name is set, so the program starts straight on its main window.
+/// The business name is set, so the program starts straight on its main window. The figures the
+/// program keeps (such as the quantities sold per product) are built from the rows at the end, as
+/// the program builds them for a database that lacks them.
 /// @throw std::runtime_error (a database error) when the file cannot be written.
 void crear(const QString& carpeta, const Volumen& volumen = Volumen::grande());
 
