@@ -24,14 +24,14 @@ struct Campo
     int longitud = 0;
     int decimales = 0;
 
-    /// The specification text: "nombre C(30)", "nombre N(15,2)", "nombre M", "nombre D".
+    /// The column's description: "nombre C(30)", "nombre N(15,2)", "nombre M", "nombre D".
     [[nodiscard]] std::string especificacion() const;
     friend bool operator==(const Campo&, const Campo&) = default;
 };
 
-/// @brief The column of a specification "nombre TIPO", where TIPO is C(n), N(w,d), N(w), F(w,d),
+/// @brief The column of a description "nombre TIPO", where TIPO is C(n), N(w,d), N(w), F(w,d),
 /// M, D or L (the name may hold blanks: the type is what follows the last one).
-/// @throw ValueError naming the specification when it is not of that form or its sizes do not fit
+/// @throw ValueError naming the description when it is not of that form or its sizes do not fit
 /// a dBase column (C 1 to 254, N and F 1 to 255 with decimals at most width − 2).
 Campo campoDe(std::string_view especificacion);
 

@@ -1,5 +1,6 @@
 #include "tools/invoice/invoicedialog.h"
 
+#include "contacts/campos.h"
 #include "korvent/pdf/documento.h"
 #include "platform/lienzos.h"
 #include "platform/prompts.h"
@@ -49,29 +50,7 @@ void invoiceDialog::crearCombo()
 {
     mTiposFacturas = {{u"A"_s, {1, 21}}, {u"B"_s, {6, 21}}, {u"C"_s, {11, 0}}};
     mFactTipo->addItems({u"A"_s, u"B"_s, u"C"_s});
-    mCliPro->addItems({u"Buenos Aires"_s,
-                       u"Catamarca"_s,
-                       u"Chaco"_s,
-                       u"Chubut"_s,
-                       u"Córdoba"_s,
-                       u"Corrientes"_s,
-                       u"Entre Ríos"_s,
-                       u"Formosa"_s,
-                       u"Jujuy"_s,
-                       u"La Pampa"_s,
-                       u"La Rioja"_s,
-                       u"Mendoza"_s,
-                       u"Misiones"_s,
-                       u"Neuquén"_s,
-                       u"Río Negro"_s,
-                       u"Salta"_s,
-                       u"San Juan"_s,
-                       u"San Luis"_s,
-                       u"Santa Cruz"_s,
-                       u"Santa Fe"_s,
-                       u"Santiago del Estero"_s,
-                       u"Tierra del Fuego"_s,
-                       u"Tucumán"_s});
+    mCliPro->addItems(campos::provincias());
 }
 
 void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
