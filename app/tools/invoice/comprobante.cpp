@@ -126,16 +126,17 @@ void Comprobante::agregar_item(const std::string& ds, double qty, double precio,
     Registro linea{{"u_mtx", Valor()},  {"cod_mtx", Valor()}, {"codigo", codigo}, {"ds", ds},
                    {"qty", qty},        {"umed", umed},       {"bonif", bonif},   {"despacho", Valor()},
                    {"dato_a", Valor()}, {"iva_id", Valor()},  {"precio", precio}, {"imp_iva", Valor()}};
-    const std::optional<int> id = tasa_iva ? iva_id(*tasa_iva) : std::nullopt;
+    // VAT ids start at 3; 0 stands for a rate without one (or no rate at all).
+    const int id = tasa_iva ? iva_id(*tasa_iva).value_or(0) : 0;
     if (sin_iva(tipo())) {
         mNetoSinIva += bruto;
-    } else if (id) {
+    } else if (id != 0) {
         const std::int64_t neto = montos::netoDeBruto(bruto, *tasa_iva);
-        linea.set("iva_id", *id);
+        linea.set("iva_id", id);
         linea.set("imp_iva", montos::pesos(bruto - neto));
         if (discrimina_iva(tipo()))
             linea.set("precio", precio / (1.0 + *tasa_iva / 100.0));
-        agergar_iva(*id, *tasa_iva, bruto);
+        agergar_iva(id, *tasa_iva, bruto);
     } else if (tasa_iva) {
         mExento += bruto;
     } else {
