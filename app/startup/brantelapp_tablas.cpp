@@ -4,6 +4,7 @@
 #include "data/search.h"
 #include "korvent/utils/numtext.h"
 #include "startup/celdas.h"
+#include "ui/botonopciones.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -211,25 +212,25 @@ void BrantelApp::mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, 
 
 QWidget* BrantelApp::boton_opciones(QTableWidget* tab, const QString& Flag)
 {
-    auto* button = new QPushButton(u"Opción"_s);
-    auto* menu = new QMenu(u"Opciones"_s, button);
+    auto* button = new BotonOpciones(u"Opción"_s, u"Opciones"_s);
     QList<QPair<QString, void (BrantelApp::*)(QTableWidget*, const QString&)>> acciones;
     if (Flag != u"Ventas"_s)
         acciones.append({u"Editar"_s, &BrantelApp::action_editar_triggered});
     acciones.append({u"Eliminar"_s, &BrantelApp::action_eliminar_triggered});
-    for (const auto& [texto, accion] : acciones) {
-        QAction* action = menu->addAction(texto);
-        // The row is the button's own: it becomes the table's current row before the action reads
-        // it, whichever row was selected before.
-        conectar(action, &QAction::triggered, [this, tab, Flag, button, accion] {
-            for (int r = 0; r < tab->rowCount(); ++r)
-                if (tab->cellWidget(r, 0) == button) {
-                    tab->setCurrentCell(r, 1);
-                    break;
-                }
-            (this->*accion)(tab, Flag);
-        });
-    }
-    button->setMenu(menu);
+    button->al_armar([this, tab, Flag, button, acciones](QMenu* menu) {
+        for (const auto& [texto, accion] : acciones) {
+            QAction* action = menu->addAction(texto);
+            // The row is the button's own: it becomes the table's current row before the action
+            // reads it, whichever row was selected before.
+            conectar(action, &QAction::triggered, [this, tab, Flag, button, accion] {
+                for (int r = 0; r < tab->rowCount(); ++r)
+                    if (tab->cellWidget(r, 0) == button) {
+                        tab->setCurrentCell(r, 1);
+                        break;
+                    }
+                (this->*accion)(tab, Flag);
+            });
+        }
+    });
     return button;
 }

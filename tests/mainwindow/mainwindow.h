@@ -6,6 +6,7 @@
 #include "data/conexion.h"
 #include "startup/brantelapp.h"
 #include "startup/provision.h"
+#include "ui/botonopciones.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -120,11 +121,18 @@ inline QPushButton* opcion(const QTableWidget* table, int row)
     return qobject_cast<QPushButton*>(table->cellWidget(row, 0));
 }
 
+/// The option menu of @p row (made when first asked for, as a press of the button makes it).
+inline QMenu* menuDeOpciones(const QTableWidget* table, int row)
+{
+    auto* boton = dynamic_cast<BotonOpciones*>(opcion(table, row));
+    return boton != nullptr ? boton->opciones() : nullptr;
+}
+
 /// The texts of the option menu of @p row.
 inline QStringList acciones(const QTableWidget* table, int row)
 {
     QStringList texts;
-    for (const QAction* action : opcion(table, row)->menu()->actions())
+    for (const QAction* action : menuDeOpciones(table, row)->actions())
         texts << action->text();
     return texts;
 }
@@ -132,7 +140,7 @@ inline QStringList acciones(const QTableWidget* table, int row)
 /// Chooses @p accion in the option menu of @p row.
 inline void elegir(const QTableWidget* table, int row, const QString& accion)
 {
-    for (QAction* action : opcion(table, row)->menu()->actions())
+    for (QAction* action : menuDeOpciones(table, row)->actions())
         if (action->text() == accion)
             return action->trigger();
     ADD_FAILURE() << "no action " << accion.toStdString();

@@ -5,8 +5,10 @@
 #include "data/search.h"
 #include "testkit_qt/scripted.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -75,11 +77,39 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
         EXPECT_EQ(table->item(i, casos[i].columna)->textAlignment(), int(Qt::AlignCenter));
         EXPECT_EQ(mw::acciones(table, i), (QStringList{u"Editar"_s, u"Eliminar"_s}));
         EXPECT_EQ(mw::opcion(table, i)->text(), u"Opción"_s);
-        EXPECT_EQ(mw::opcion(table, i)->menu()->title(), u"Opciones"_s);
+        EXPECT_EQ(mw::menuDeOpciones(table, i)->title(), u"Opciones"_s);
     }
     const QHeaderView* header = table->horizontalHeader();
     for (const auto& [column, width] : {std::pair{0, 80}, {2, 350}, {9, 80}, {10, 80}, {11, 80}})
         EXPECT_EQ(header->sectionSize(column), width) << column;
+}
+
+TEST_F(Tables, AClickOnTheOptionButtonOpensItsMenu)
+{
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"C1"_s}, {u"producto"_s, u"YERBA"_s}});
+    BrantelApp app;
+    app.refresh(u"producto"_s);
+    QPushButton* boton = mw::opcion(app.ui.tableProd, 0);
+    ASSERT_NE(boton, nullptr);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+
+    // Twice: the first press makes the menu, the second finds it made.
+    for (int vez = 0; vez < 2; ++vez) {
+        QString titulo;
+        QStringList textos;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                titulo = menu->title();
+                for (const QAction* action : menu->actions())
+                    textos << action->text();
+                menu->close();
+            }
+        });
+        QTest::mouseClick(boton, Qt::LeftButton);
+        EXPECT_EQ(titulo, u"Opciones"_s) << vez;
+        EXPECT_EQ(textos, (QStringList{u"Editar"_s, u"Eliminar"_s})) << vez;
+    }
 }
 
 TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)
