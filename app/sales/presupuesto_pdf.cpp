@@ -9,13 +9,7 @@ namespace documento_presupuesto {
 
 void dibujar(Documento& doc, const Datos& d)
 {
-    doc.add_page();
-    doc.set_font("Arial", "B", 14);
-    doc.cell(0, 10, "Presupuesto", 0, 1, 'C');
-    doc.rect(10, 20, 190, 55);
-    if (!d.logo.isEmpty())
-        doc.image(d.logo.toStdString(), 12, 22, 20, 20);
-    documentos::lineasEmpresa(doc, d.logo.isEmpty() ? 12 : 32.5, d.empresa);
+    documentos::cabecera(doc, "Presupuesto", 190, 55, d.logo, d.empresa);
     doc.rect(10, 65, 190, 10);
     doc.set_font("Arial", "", 10);
     doc.set_xy(12, 67);

@@ -142,6 +142,18 @@ void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& e
     }
 }
 
+void cabecera(korvent::pdf::Documento& doc, const char* titulo, double ancho, double alto, const QString& logo,
+              const DatosEmpresa& empresa)
+{
+    doc.add_page();
+    doc.set_font("Arial", "B", 14);
+    doc.cell(0, 10, titulo, 0, 1, 'C');
+    doc.rect(10, 20, ancho, alto);
+    if (!logo.isEmpty())
+        doc.image(logo.toStdString(), 12, 22, 20, 20);
+    lineasEmpresa(doc, logo.isEmpty() ? 12 : 32.5, empresa);
+}
+
 double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas)
 {
     doc.set_xy(10, 75);

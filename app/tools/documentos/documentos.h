@@ -86,6 +86,12 @@ struct LineaVenta
 /// each 2 mm below the previous one; every text as given.
 void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& empresa);
 
+/// @brief The top of a sale document's first page: a new page, @p titulo (bold 14, centred, 10 mm
+/// high), the business box from (10, 20) of @p ancho × @p alto mm, the @p logo file at (12, 22),
+/// 20 × 20 mm, when there is one, and lineasEmpresa() beside it (x 32.5, or 12 without a logo).
+void cabecera(korvent::pdf::Documento& doc, const char* titulo, double ancho, double alto, const QString& logo,
+              const DatosEmpresa& empresa);
+
 /// @brief The line table of a sale document from (10, 75): the framed heading "Cant.", "Descripción",
 /// "Precio Unit.", "Subtotal" (bold 9, 20/100/35/35 × 7), then one framed row of 6 mm a line (regular 8):
 /// the quantity as real(), the description, the unit price and the line amount as dinero(). Rows that

@@ -42,13 +42,7 @@ void filaTotal(Documento& doc, const char* etiqueta, const QString& valor, bool 
 
 void dibujar(Documento& doc, const Datos& d)
 {
-    doc.add_page();
-    doc.set_font("Arial", "B", 14);
-    doc.cell(0, 10, "Comprobante de venta", 0, 1, 'C');
-    doc.rect(10, 20, 95, 50);
-    if (!d.logo.isEmpty())
-        doc.image(d.logo.toStdString(), 12, 22, 20, 20);
-    documentos::lineasEmpresa(doc, d.logo.isEmpty() ? 12 : 32.5, d.empresa);
+    documentos::cabecera(doc, "Comprobante de venta", 95, 50, d.logo, d.empresa);
     cajaCliente(doc, d);
     const double suma = documentos::tablaVenta(doc, d.lineas);
     filaTotal(doc, "Descuento:", u"-"_s + documentos::dinero(d.descuento), false);
