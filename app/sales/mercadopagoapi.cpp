@@ -62,6 +62,8 @@ std::string falla(int codigo)
     case 60: // peer certificate not trusted
     case 77: // CA file unreadable
         return "no se pudo verificar su certificado";
+    case 63: // the answer passed the size limit
+        return "su respuesta es demasiado grande";
     case 18: // short body
     case 52: // nothing received
     case 55: // send failure

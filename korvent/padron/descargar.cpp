@@ -102,7 +102,8 @@ private:
 };
 
 /// The archive as it arrives: written in blocks of 102400 bytes, with a progress line whenever
-/// the percentage grows (only when the length was announced).
+/// the percentage grows (only when the length was announced). The transfer itself stops at
+/// LIMITE_BYTES.
 class Descarga
 {
 public:
@@ -113,16 +114,12 @@ public:
         } catch (const std::exception&) {
             mTotal = 0; // an unreadable length only costs the percentages
         }
-        if (mTotal > LIMITE_BYTES)
-            limiteSuperado("El padrón a descargar");
         std::cout << "Guardando" << std::endl;
         avance();
     }
 
     void agregar(const char* datos, std::size_t largo)
     {
-        if (mRecibidos + mBloque.size() + largo > LIMITE_BYTES)
-            limiteSuperado("El padrón descargado");
         mBloque.append(datos, largo);
         while (mBloque.size() >= kBloque) {
             mArchivo.escribir(mBloque.data(), kBloque);
@@ -228,7 +225,8 @@ std::optional<int> PadronAFIP::Descargar(const std::string& url, const std::stri
 {
     return inicializar_y_capturar_excepciones_simple(*this, [&] {
         http::Options opciones;
-        opciones.timeoutSeconds = 0; // a large registry takes as long as it takes while bytes keep coming
+        opciones.timeoutSeconds = PLAZO_DESCARGA; // a large archive, but not without end
+        opciones.maxBodyBytes = LIMITE_BYTES;
         opciones.connectTimeoutSeconds = TIMEOUT_DESCARGA;
         opciones.stallSeconds = TIMEOUT_DESCARGA;
         opciones.caFile = CACERT;

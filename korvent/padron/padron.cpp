@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 
@@ -165,6 +166,13 @@ void ajustesDesdeEntorno()
     tomar("KORVENT_PADRON_URL", URL);
     tomar("KORVENT_PADRON_URL_API", URL_API);
     tomar("KORVENT_PADRON_DIR", PadronAFIP::InstallDir);
+    if (const char* valor = std::getenv("KORVENT_PADRON_TIMEOUT"); valor != nullptr) {
+        const std::string_view texto(valor);
+        long segundos = 0;
+        const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), segundos);
+        if (error == std::errc() && fin == texto.data() + texto.size() && segundos > 0)
+            TIMEOUT = segundos;
+    }
 }
 
 std::string numeroDocumento(const Valor& nro_doc)

@@ -43,15 +43,21 @@ inline std::string URL_API = "https://soa.afip.gob.ar/";
 inline std::string CACERT;
 /// Seconds allowed for connecting, and for each wait on the registry server while downloading.
 inline long TIMEOUT_DESCARGA = 60;
+/// Seconds a whole download of the registry archive may take, however steadily it arrives.
+inline long PLAZO_DESCARGA = 4 * 60 * 60;
 /// The largest registry archive, and the largest unpacked registry file, accepted (bytes).
 inline std::uint64_t LIMITE_BYTES = std::uint64_t{4} << 30;
+/// Seconds the public registry service is given: for connecting, for each wait, for a whole
+/// request, and for a whole lookup: Consultar starts no new attempt once this much time has gone.
+inline long TIMEOUT = 30;
 /// The installation folder (get_install_dir()), computed once at start.
 extern const std::string INSTALL_DIR;
 
 /// @brief Points the module elsewhere when the environment says so (the command-line drivers;
 /// their tests use loopback hosts and a folder of their own): KORVENT_PADRON_URL replaces URL,
 /// KORVENT_PADRON_URL_API replaces URL_API and KORVENT_PADRON_DIR replaces PadronAFIP::InstallDir,
-/// the folder of "padron.db"; each only when it is set and not empty.
+/// the folder of "padron.db"; each only when it is set and not empty. KORVENT_PADRON_TIMEOUT
+/// replaces TIMEOUT when it is a positive whole number of seconds.
 void ajustesDesdeEntorno();
 
 /// Layout of one line of the registry file: eleven fields, the fourth element a description.
@@ -82,8 +88,8 @@ public:
     /// Resets the result and taxpayer attributes (not nro_doc, imp_ganancias and email).
     void inicializar();
 
-    /// Makes the service client `client` (GET requests without a body). @p proxy and @p wrapper are
-    /// accepted and not used; with no @p cacert the module's CACERT serves.
+    /// Makes the service client `client` (GET requests without a body, the module's TIMEOUT).
+    /// @p proxy and @p wrapper are accepted and not used; with no @p cacert the module's CACERT serves.
     bool Conectar(const std::string& url = URL_API, const std::string& proxy = "", const std::string& wrapper = "",
                   const std::optional<std::string>& cacert = std::nullopt, bool trace = false);
 
@@ -112,7 +118,8 @@ public:
     bool Guardar(const Valor& tipo_doc, const Valor& nro_doc, const Valor& denominacion, const Valor& cat_iva,
                  const std::string& direccion, const Valor& email);
 
-    /// "Llama a la API pública de AFIP para obtener los datos de una persona" (up to five attempts).
+    /// "Llama a la API pública de AFIP para obtener los datos de una persona": up to five attempts
+    /// while failed exchanges leave time within TIMEOUT; an answer too large is not asked again.
     bool Consultar(const Valor& nro_doc);
     /// "Llama a la API para descargar una constancia de inscripcion (PDF)"
     bool DescargarConstancia(const Valor& nro_doc, const std::string& filename = "constancia.pdf");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -125,7 +126,7 @@ bool PadronAFIP::Conectar(const std::string& url, const std::string& /*proxy*/, 
         std::optional<std::string> autoridades = cacert;
         if (!autoridades && !CACERT.empty())
             autoridades = CACERT;
-        client = std::make_unique<WebClient>(url, std::string("multipart/form-data"), trace, autoridades);
+        client = std::make_unique<WebClient>(url, std::string("multipart/form-data"), trace, autoridades, TIMEOUT);
         client->method = "GET";
         client->enctype = std::nullopt;
         return true;
@@ -149,8 +150,11 @@ bool PadronAFIP::Consultar(const Valor& nro)
 {
     return inicializar_y_capturar_excepciones_simple(*this, [&] {
         const std::string numero = numeroDocumento(nro);
+        // A failed exchange is tried again while the lookup's time lasts: a server that stalls
+        // or trickles costs one time-out, not five.
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(TIMEOUT);
         for (int intento = 1;; ++intento) {
-            if (intento > 5)
+            if (intento > 5 || (intento > 1 && std::chrono::steady_clock::now() >= fin))
                 return false;
             try {
                 if (!client) {
@@ -160,7 +164,7 @@ bool PadronAFIP::Consultar(const Valor& nro)
                 }
                 response = pedir({"sr-padron", "v2", "persona", numero});
                 break;
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 client.reset();
                 const ExceptionInfo info = exception_info();
                 Traceback = info.tb;
@@ -173,6 +177,8 @@ bool PadronAFIP::Consultar(const Valor& nro)
                 }
                 if (DEBUG)
                     std::cerr << "Error " << Excepcion << " [" << intento << "]" << std::endl;
+                if (dynamic_cast<const http::ResponseTooLarge*>(&e) != nullptr)
+                    return false; // an answer did come: asking again would only fetch it again
             }
         }
         const Valor respuesta = decodificar(response);

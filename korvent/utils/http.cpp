@@ -3,9 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace korvent::http {
 
@@ -21,6 +26,24 @@ struct SlistDeleter
 };
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+constexpr std::uint64_t kLimitePorDefecto = std::uint64_t{64} << 20;
+
+std::atomic<std::uint64_t>& limiteElegido()
+{
+    static std::atomic<std::uint64_t> bytes{0};
+    return bytes;
+}
+
+// "64 MiB (67108864 bytes)", or "5000 bytes" for a size that is no whole number of MiB.
+std::string tamano(std::uint64_t bytes)
+{
+    constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+    const std::string exacto = std::to_string(bytes) + " bytes";
+    if (bytes == 0 || bytes % mib != 0)
+        return exacto;
+    return std::to_string(bytes / mib) + " MiB (" + exacto + ")";
+}
 
 void initOnce()
 {
@@ -54,12 +77,20 @@ struct Transfer
     const Progress* progress = nullptr;
     std::exception_ptr sinkError;
     bool cancelled = false;
+    std::uint64_t limit = 0;
+    std::uint64_t received = 0;
+    bool tooLarge = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t len = size * n;
+    if (len > t->limit - t->received) {
+        t->tooLarge = true;
+        return 0; // libcurl stops with a write error; ResponseTooLarge is thrown afterwards
+    }
+    t->received += len;
     if (t->sink == nullptr) {
         t->response.body.append(data, len);
         return len;
@@ -153,10 +184,14 @@ Response run(const Request& request, const Head* onHead, const Sink* sink, const
     t.head = onHead;
     t.sink = sink;
     t.progress = progress;
+    t.limit = options.maxBodyBytes;
 
     check(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()));
     check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
-    check(curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds));
+    check(curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds > 0 ? options.timeoutSeconds : kPlazoPorDefecto));
+    check(curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(
+                               std::min<std::uint64_t>(options.maxBodyBytes, std::numeric_limits<curl_off_t>::max()))));
     check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds));
     if (options.stallSeconds > 0) {
         check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L));
@@ -202,11 +237,20 @@ Response run(const Request& request, const Head* onHead, const Sink* sink, const
         check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
     }
 
+    // libcurl's own account of a time-out says which limit ran out (whole request, stall, connect).
+    char detalle[CURL_ERROR_SIZE] = "";
+    check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle));
+
     const CURLcode code = curl_easy_perform(c);
     if (t.sinkError)
         std::rethrow_exception(t.sinkError);
+    if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw ResponseTooLarge(request.url, options.maxBodyBytes);
     if (code != CURLE_OK)
-        throw HttpError(code, std::string(curl_easy_strerror(code)) + " (" + request.url + ")");
+        throw HttpError(
+            code,
+            std::string(code == CURLE_OPERATION_TIMEDOUT && detalle[0] != '\0' ? detalle : curl_easy_strerror(code))
+                + " (" + request.url + ")");
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
     return std::move(t.response);
 }
@@ -234,6 +278,32 @@ bool HttpError::conexionPerdida() const
 bool HttpError::cancelado() const noexcept
 {
     return mCode == CURLE_ABORTED_BY_CALLBACK;
+}
+
+ResponseTooLarge::ResponseTooLarge(const std::string& url, std::uint64_t limit, std::source_location where)
+    : HttpError(CURLE_FILESIZE_EXCEEDED,
+                "la respuesta de " + url + " supera el límite de " + tamano(limit) + ": se cortó la transferencia",
+                where),
+      mLimit(limit)
+{}
+
+std::uint64_t limite_respuesta()
+{
+    if (const auto elegido = limiteElegido().load(); elegido > 0)
+        return elegido;
+    if (const char* env = std::getenv("KORVENT_LIMITE_RESPUESTA"); env != nullptr) {
+        const std::string_view texto(env);
+        std::uint64_t bytes = 0;
+        const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), bytes);
+        if (error == std::errc() && fin == texto.data() + texto.size() && bytes > 0)
+            return bytes;
+    }
+    return kLimitePorDefecto;
+}
+
+void set_limite_respuesta(std::uint64_t bytes)
+{
+    limiteElegido() = bytes;
 }
 
 Response perform(const Request& request, const Options& options)

@@ -15,6 +15,16 @@ namespace korvent::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+/// The whole-request time limit a request gets when its options give none (seconds).
+inline constexpr long kPlazoPorDefecto = 30;
+
+/// @brief The largest answer body a request accepts unless its options say otherwise (bytes):
+/// 64 MiB, or the environment value KORVENT_LIMITE_RESPUESTA when it holds a positive whole
+/// number, or what set_limite_respuesta() gave.
+std::uint64_t limite_respuesta();
+/// Changes the default body limit for the rest of the process (0 goes back to the default).
+void set_limite_respuesta(std::uint64_t bytes);
+
 /// Proxy server; user and password are optional.
 struct Proxy
 {
@@ -27,13 +37,17 @@ struct Proxy
 /// Connection options of one request.
 struct Options
 {
-    /// Whole request time limit in seconds; 0 means no limit.
-    long timeoutSeconds = 30;
+    /// Whole request time limit in seconds. Every request has one: 0 or less takes kPlazoPorDefecto.
+    long timeoutSeconds = kPlazoPorDefecto;
     /// Time limit in seconds for making the connection (TLS handshake included); 0 keeps libcurl's own.
     long connectTimeoutSeconds = 0;
     /// Stall limit: the request fails when no byte moves for this many seconds, however long the
-    /// whole transfer takes (0: no stall limit). Waiting for the answer's first byte counts as a stall.
+    /// whole transfer takes (0: only the whole-request limit). Waiting for the first byte counts as a stall.
     long stallSeconds = 0;
+    /// Largest answer body accepted, streamed or not: past it the transfer stops with
+    /// ResponseTooLarge, and an announced Content-Length over it is refused before the body comes.
+    /// A whole answer is held in memory, so this bounds what a request can take.
+    std::uint64_t maxBodyBytes = limite_respuesta();
     /// CA certificates (PEM file) that verify the server; with caPem empty as well, the system's trust store.
     std::string caFile;
     /// CA certificates as PEM text; takes the place of caFile.
@@ -80,6 +94,19 @@ private:
     int mCode;
 };
 
+/// @brief The answer's body passed the request's maxBodyBytes: the transfer was stopped there.
+/// Its curlCode() is libcurl's "maximum file size exceeded" (63).
+class ResponseTooLarge : public HttpError
+{
+public:
+    ResponseTooLarge(const std::string& url, std::uint64_t limit,
+                     std::source_location where = std::source_location::current());
+    [[nodiscard]] std::uint64_t limit() const noexcept { return mLimit; }
+
+private:
+    std::uint64_t mLimit;
+};
+
 /// Progress of a download: bytes received so far and the announced total (0 when unknown).
 /// Return false to cancel; the download then fails with an HttpError whose cancelado() is true.
 using Progress = std::function<bool(std::uint64_t received, std::uint64_t total)>;
@@ -89,7 +116,8 @@ using Sink = std::function<void(const char* data, std::size_t size)>;
 /// so a caller can refuse the answer before it writes anything. What it throws stops the transfer.
 using Head = std::function<void(const Response& head)>;
 
-/// Sends @p request and returns the whole answer. @throw HttpError when no answer arrives.
+/// Sends @p request and returns the whole answer. @throw HttpError when no answer arrives;
+/// ResponseTooLarge when its body passes the limit.
 Response perform(const Request& request, const Options& options = {});
 /// Sends @p request and streams the answer body into @p sink (response.body stays empty).
 /// @throw HttpError when no answer arrives or @p progress cancels; what @p sink throws passes through.

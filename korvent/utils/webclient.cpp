@@ -220,7 +220,7 @@ std::optional<http::Proxy> proxyDeTexto(const std::string& texto)
 http::Options opcionesDe(long timeout, const std::optional<std::string>& cacert, const ProxyWeb& proxy)
 {
     http::Options o;
-    o.timeoutSeconds = 0; // a slow but steady answer may take as long as it needs
+    o.timeoutSeconds = timeout; // a whole exchange too: a trickling server cannot hold the caller
     o.connectTimeoutSeconds = timeout;
     o.stallSeconds = timeout;
     o.caFile = cacert.value_or("");

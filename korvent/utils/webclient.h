@@ -29,8 +29,8 @@ using Campos = std::vector<std::pair<std::string, ValorCampo>>;
 /// proxy_pass; or the text "[user:password@]host:port". An empty mapping or text means none.
 using ProxyWeb = std::variant<std::monostate, Registro, std::string>;
 
-/// The HTTP client a WebClient sends through: its connection options (time-outs, trusted
-/// authorities, proxy) and the request itself. Servers are always verified; redirects are not followed.
+/// The HTTP client a WebClient sends through: its connection options (time-outs, answer size,
+/// trusted authorities, proxy) and the request itself. Servers are always verified; redirects are not followed.
 class ClienteHttp
 {
 public:
@@ -56,7 +56,8 @@ private:
 class WebClient
 {
 public:
-    /// @param timeout seconds allowed for connecting, and for each wait on the server.
+    /// @param timeout seconds allowed for connecting, for each wait on the server and for a whole
+    /// exchange. An answer's body may be as large as http::limite_respuesta().
     /// @param cacert file of trusted authorities; with none, the system's trusted store.
     /// @param proxy a text proxy prints "using proxy" and its settings, never the password.
     /// @throw ValueError for a proxy text that is not "[user:password@]host:port";

@@ -19,6 +19,8 @@ void Padron::SetUp()
     DEBUG = true;
     LIMITE_BYTES = std::uint64_t{4} << 30;
     TIMEOUT_DESCARGA = 10;
+    PLAZO_DESCARGA = 60;
+    TIMEOUT = 30;
 }
 
 void Padron::TearDown()

@@ -103,6 +103,7 @@ TEST_F(Descargar, AFailureKeepsTheOldRegistryAndItsDate)
         const char* que;
         std::function<void(FakePadron&)> preparar;
         const char* excepcion;
+        const char* detalle = ""; // part of Traceback, the one-line description
     } casos[] = {
         {"truncated body",
          [](FakePadron& a) {
@@ -122,6 +123,22 @@ TEST_F(Descargar, AFailureKeepsTheOldRegistryAndItsDate)
              a.responderPadron({200, "PK\x05\x06" + std::string(18, '\0'), "application/zip"});
          },
          "ValueError"},
+        {"endless archive, stopped at the cap",
+         [](FakePadron& a) {
+             korvent::padron::LIMITE_BYTES = 300000;
+             Reply sinFin{200, "", "application/zip"};
+             sinFin.endless = true;
+             a.responderPadron(sinFin);
+         },
+         "HttpError", "supera el límite de 300000 bytes"},
+        {"trickling archive, stopped by the whole download's time",
+         [](FakePadron& a) {
+             korvent::padron::PLAZO_DESCARGA = 2;
+             Reply goteo{200, "", "application/zip"};
+             goteo.trickle = std::chrono::milliseconds(100);
+             a.responderPadron(goteo);
+         },
+         "HttpError", "Operation timed out"},
         {"member over the cap",
          [](FakePadron& a) {
              korvent::padron::LIMITE_BYTES = 5000;
@@ -168,6 +185,7 @@ TEST_F(Descargar, AFailureKeepsTheOldRegistryAndItsDate)
         }
         EXPECT_EQ(resultado, std::nullopt) << c.que;
         EXPECT_EQ(padron.Excepcion, c.excepcion) << c.que << ": " << padron.Traceback;
+        EXPECT_THAT(padron.Traceback, testing::HasSubstr(c.detalle)) << c.que;
         EXPECT_EQ(testkit::readFile(txt()), "VIEJO") << c.que;
         EXPECT_EQ(fs::last_write_time(txt()), fecha) << c.que;
         for (const auto& e : fs::directory_iterator(testkit::workDir()))

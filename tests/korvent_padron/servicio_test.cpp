@@ -4,8 +4,10 @@
 #include "korvent/utils/abridor.h"
 #include "testkit/workdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 using fakes::FakePadron;
 using korvent::Valor;
 using korvent::padron::PadronAFIP;
+using testkit::Reply;
 
 class Servicio : public apoyo::Padron
 {
@@ -169,6 +172,47 @@ TEST_F(Servicio, GivesUpAfterFiveAttempts)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(padron.Consultar(20111111112LL));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A hostile or broken service costs the lookup one time-out or one answer's worth of bytes: no
+// reconnection follows, and what the client took stays within the answer limit.
+TEST_F(Servicio, AnEndlessOrTricklingAnswerEndsTheLookupAtItsLimit)
+{
+    constexpr std::uint64_t kLimite = std::uint64_t{1} << 20;
+    korvent::http::set_limite_respuesta(kLimite);
+    korvent::padron::TIMEOUT = 2;
+    const auto sinFin = [] {
+        Reply r{200, "", "application/json"};
+        r.endless = true;
+        return r;
+    };
+    const auto goteo = [] {
+        Reply r{200, "", "application/json"};
+        r.trickle = std::chrono::milliseconds(100);
+        return r;
+    };
+    const struct
+    {
+        const char* que;
+        Reply respuesta;
+        const char* excepcion;
+    } casos[] = {
+        {"endless", sinFin(), "supera el limite de 1 MiB (1048576 bytes)"},
+        {"trickling", goteo(), "Operation timed out after"},
+    };
+    for (const auto& c : casos) {
+        FakePadron servicio;
+        korvent::padron::URL_API = servicio.apiUrl();
+        servicio.persona("20111111112", c.respuesta);
+        PadronAFIP padron;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(padron.Consultar("20111111112")) << c.que;
+        testing::internal::GetCapturedStderr();
+        EXPECT_THAT(padron.Excepcion, testing::HasSubstr(c.excepcion)) << c.que;
+        EXPECT_EQ(servicio.server().count("/sr-padron/v2/persona/20111111112"), 1U) << c.que;
+        EXPECT_LT(servicio.server().streamedBytes(), kLimite + (std::uint64_t{16} << 20)) << c.que;
+    }
+    korvent::http::set_limite_respuesta(0);
 }
 
 TEST_F(Servicio, DownloadsTheCertificateByteForByte)

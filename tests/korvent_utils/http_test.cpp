@@ -162,10 +162,10 @@ private:
     std::vector<int> mLlenos;
 };
 
-TEST(Http, ConnectAndStallLimitsEndAWaitWithoutAWholeRequestLimit)
+TEST(Http, ConnectAndStallLimitsEndAWaitBeforeTheWholeRequestLimit)
 {
     http::Options o;
-    o.timeoutSeconds = 0;
+    o.timeoutSeconds = 60;
     o.connectTimeoutSeconds = 1;
     o.stallSeconds = 1;
 
@@ -190,6 +190,82 @@ TEST(Http, ConnectAndStallLimitsEndAWaitWithoutAWholeRequestLimit)
 
     server.reply("GET", "/rapido", Reply{200, "ya"});
     EXPECT_EQ(http::get(server.baseUrl() + "/rapido", {}, o).body, "ya");
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+/// What the server wrote beyond what the client took: the loopback socket's buffers.
+constexpr std::uint64_t kHolgura = 16 * kMiB;
+
+TEST(Http, AnEndlessBodyStopsAtTheLimitWithoutHoldingMore)
+{
+    FakeServer server;
+    Reply sinFin;
+    sinFin.endless = true;
+    server.reply("GET", "/sin-fin", sinFin);
+    const std::string url = server.baseUrl() + "/sin-fin";
+
+    // The default limit, 64 MiB: what any request of the package or the shop gets.
+    try {
+        http::get(url);
+        FAIL() << "an endless answer cannot end";
+    } catch (const http::ResponseTooLarge& e) {
+        EXPECT_EQ(e.limit(), 64 * kMiB);
+        EXPECT_EQ(e.curlCode(), 63);
+        EXPECT_FALSE(e.conexionPerdida());
+        EXPECT_NE(std::string(e.what()).find("supera el límite de 64 MiB"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(server.streamedBytes(), 64 * kMiB + kHolgura);
+
+    // A stream counts as well: the sink never gets more than the limit.
+    http::Options o;
+    o.maxBodyBytes = 300000;
+    std::uint64_t guardado = 0;
+    EXPECT_THROW(http::stream(
+                     http::Request{"GET", url}, [&](const char*, std::size_t n) { guardado += n; }, {}, o),
+                 http::ResponseTooLarge);
+    EXPECT_GT(guardado, 0U);
+    EXPECT_LE(guardado, o.maxBodyBytes);
+}
+
+TEST(Http, AnAnnouncedLengthOverTheLimitIsRefusedBeforeTheBody)
+{
+    FakeServer server;
+    server.reply("GET", "/grande", Reply{200, std::string(5000, 'z')});
+    http::Options o;
+    o.maxBodyBytes = 4999;
+    bool cabeza = false;
+    EXPECT_THROW(http::stream(
+                     http::Request{"GET", server.baseUrl() + "/grande"}, [&](const http::Response&) { cabeza = true; },
+                     [](const char*, std::size_t) {}, {}, o),
+                 http::ResponseTooLarge);
+    EXPECT_FALSE(cabeza) << "nothing of the answer reaches the caller";
+
+    o.maxBodyBytes = 5000;
+    EXPECT_EQ(http::get(server.baseUrl() + "/grande", {}, o).body.size(), 5000U) << "the limit itself is allowed";
+}
+
+TEST(Http, ATricklingAnswerIsStoppedByTheWholeRequestLimit)
+{
+    FakeServer server;
+    Reply goteo;
+    goteo.trickle = std::chrono::milliseconds(100);
+    server.reply("GET", "/goteo", goteo);
+    http::Options o;
+    o.timeoutSeconds = 2;
+    o.stallSeconds = 1; // a byte every tenth of a second never stalls
+    try {
+        http::get(server.baseUrl() + "/goteo", {}, o);
+        FAIL() << "a trickle never ends";
+    } catch (const http::HttpError& e) {
+        EXPECT_EQ(e.curlCode(), 28) << e.what(); // CURLE_OPERATION_TIMEDOUT
+        EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    }
+    EXPECT_GT(server.streamedBytes(), 0U);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ventatest.h"
 
 #include "fakes/fakemercadopago.h"
+#include "korvent/utils/http.h"
 #include "sales/mercadopagoapi.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
@@ -163,6 +164,23 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              f.answer(r);
          },
          u"Error al procesar pago: no se pudo comunicar con MercadoPago: no respondió a tiempo"_s},
+        {"endless answer", // cut at a lower answer limit, within the time the test allows
+         [](fakes::FakeMercadoPago& f) {
+             korvent::http::set_limite_respuesta(std::uint64_t{1} << 20);
+             testkit::Reply r;
+             r.status = 201;
+             r.endless = true;
+             f.answer(r);
+         },
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: su respuesta es demasiado grande"_s},
+        {"trickling answer",
+         [](fakes::FakeMercadoPago& f) {
+             testkit::Reply r;
+             r.status = 201;
+             r.trickle = std::chrono::milliseconds(100);
+             f.answer(r);
+         },
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: no respondió a tiempo"_s},
         {"untrusted certificate", [](fakes::FakeMercadoPago&) { qunsetenv("BRANTEL_MERCADOPAGO_CA_FILE"); },
          u"Error al procesar pago: no se pudo comunicar con MercadoPago: no se pudo verificar su certificado"_s},
         {"plain HTTP", [](fakes::FakeMercadoPago&) { qputenv("BRANTEL_MERCADOPAGO_URL", "http://127.0.0.1:9"); },
@@ -189,6 +207,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
             EXPECT_EQ(venta::carrito(*w).size(), 1) << "the cart stays for another try";
             EXPECT_FALSE(todoLoVisible().contains(kToken)) << todoLoVisible().toStdString();
         }
+        korvent::http::set_limite_respuesta(0);
     }
 }
 

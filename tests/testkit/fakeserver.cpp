@@ -144,6 +144,7 @@ public:
 
     ~Impl()
     {
+        mStopping = true;
         mRaw.reset();
         if (!mServer)
             return;
@@ -198,6 +199,10 @@ public:
                                      });
             return;
         }
+        if (reply.endless || reply.trickle.count() > 0) {
+            stream(reply, res);
+            return;
+        }
         if (reply.chunked) {
             const auto body = std::make_shared<std::string>(reply.body);
             res.set_chunked_content_provider(reply.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
@@ -212,7 +217,30 @@ public:
         res.set_content(reply.body, reply.contentType);
     }
 
+    // An answer without end: the whole body again and again, or one byte after each pause.
+    void stream(const Reply& reply, httplib::Response& res)
+    {
+        const auto pause = reply.trickle;
+        const auto body = std::make_shared<std::string>(
+            !reply.body.empty() ? reply.body : std::string(pause.count() > 0 ? 1 : 65536, 'x'));
+        res.set_chunked_content_provider(
+            reply.contentType, [this, body, pause](std::size_t offset, httplib::DataSink& sink) {
+                if (mStopping)
+                    return false;
+                if (pause.count() > 0)
+                    std::this_thread::sleep_for(pause);
+                const char* data = pause.count() > 0 ? body->data() + offset % body->size() : body->data();
+                const std::size_t size = pause.count() > 0 ? 1 : body->size();
+                if (!sink.write(data, size))
+                    return false; // the client hung up
+                mStreamed += size;
+                return true;
+            });
+    }
+
     Scheme mScheme;
+    std::atomic<bool> mStopping{false};
+    std::atomic<std::uint64_t> mStreamed{0};
     std::unique_ptr<httplib::Server> mServer;
     std::unique_ptr<detail::RawHttpListener> mRaw;
     std::thread mThread;
@@ -280,6 +308,11 @@ std::size_t FakeServer::count(const std::string& path) const
     std::lock_guard lock(mImpl->mMutex);
     return static_cast<std::size_t>(std::count_if(mImpl->mRequests.begin(), mImpl->mRequests.end(),
                                                   [&](const RecordedRequest& r) { return r.path == path; }));
+}
+
+std::uint64_t FakeServer::streamedBytes() const noexcept
+{
+    return mImpl->mStreamed;
 }
 
 void FakeServer::clearRequests()

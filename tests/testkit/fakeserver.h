@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,11 @@ struct Reply
     std::optional<std::size_t> declaredLength;
     /// Send the body in chunks, announcing no length.
     bool chunked = false;
+    /// Send the body (64 KiB of "x" when empty) over and over, in chunks, until the client hangs up.
+    bool endless = false;
+    /// Send the body (one "x" when empty) one byte at a time with this pause before each, over and
+    /// over, in chunks, until the client hangs up: never silent long, never done.
+    std::chrono::milliseconds trickle{0};
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
@@ -74,6 +80,8 @@ public:
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     [[nodiscard]] std::size_t count(const std::string& path) const;
     void clearRequests();
+    /// Body bytes written so far by endless and trickling replies.
+    [[nodiscard]] std::uint64_t streamedBytes() const noexcept;
 
     class Impl;
 

@@ -290,6 +290,45 @@ TEST_F(UpdaterTest, UnpackedSizeIsCapped)
     EXPECT_FALSE(exists("update"));
 }
 
+TEST_F(UpdaterTest, AnswersWithoutEndAreCutByTheirLimits)
+{
+    Reply endless{.contentType = "application/json"};
+    endless.endless = true;
+    Reply trickling{.contentType = "application/zip"};
+    trickling.trickle = std::chrono::milliseconds(100);
+
+    // The version check has the shared answer limit, 64 MiB.
+    service.answerVersion(endless);
+    EXPECT_FALSE(updater.check_for_updates(version::actual(), QString::fromStdString(service.apiUrl())));
+    expectFailure(kCheckError);
+    EXPECT_TRUE(events.last().contains(QStringLiteral("su respuesta supera el límite de 64 MiB")))
+        << events.last().toStdString();
+    EXPECT_LT(service.server().streamedBytes(), std::uint64_t{80} << 20);
+
+    // The archive has limits of its own: its size and the whole download's time.
+    const struct
+    {
+        const char* name;
+        Reply reply;
+        Updater::DownloadLimits limits;
+        QString why;
+    } cases[] = {
+        {"endless", endless, {.maxBytes = 100000}, QStringLiteral("su respuesta supera el límite de 98 KiB")},
+        {"trickling", trickling, {.maxSeconds = 2}, QStringLiteral("el servidor no respondió a tiempo")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        service.publishRaw(c.reply, {.body = "firma"});
+        updater.setDownloadLimits(c.limits);
+        download();
+        expectFailure(kDownloadError);
+        EXPECT_TRUE(events.last().contains(c.why)) << events.last().toStdString();
+        EXPECT_FALSE(exists("update"));
+        EXPECT_EQ(service.server().count(fakes::FakeUpdateService::kSignaturePath), 0U);
+    }
+}
+
 TEST_F(UpdaterTest, CancelStopsTheDownloadAndLeavesNoArchive)
 {
     service.publish(

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLocale>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ struct Cancelled
 
 constexpr long kCheckSeconds = 15;
 constexpr long kSignatureSeconds = 30;
-// A download that receives nothing for this long is given up (large archives have no overall limit).
+// A download that receives nothing for this long is given up (its whole time has a limit of its own).
 constexpr qint64 kStallMilliseconds = 60 * 1000;
 
 http::Options optionsFor(const QUrl& url, long timeoutSeconds)
@@ -73,6 +74,14 @@ QString describe(const http::HttpError& error)
         break;
     case 28:
         causa = u"el servidor no respondió a tiempo"_s;
+        break;
+    case 63:
+        if (const auto* tooLarge = dynamic_cast<const http::ResponseTooLarge*>(&error))
+            causa = u"su respuesta supera el límite de %1"_s.arg(
+                QLocale(QLocale::Spanish, QLocale::Argentina)
+                    .formattedDataSize(static_cast<qint64>(tooLarge->limit()), 0));
+        else
+            causa = u"su respuesta es demasiado grande"_s;
         break;
     case 35:
     case 51:
@@ -122,7 +131,8 @@ public:
 
     void run(const QString& url)
     {
-        const auto options = optionsFor(QUrl(url), 0);
+        auto options = optionsFor(QUrl(url), mOwner.mDownloadLimits.maxSeconds);
+        options.maxBodyBytes = static_cast<std::uint64_t>(mOwner.mDownloadLimits.maxBytes);
         const http::Request request{"GET", url.toStdString(), {}, {}};
         http::Response response;
         try {

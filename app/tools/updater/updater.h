@@ -57,6 +57,17 @@ public:
     /// What an archive may unpack to (tests lower it).
     void setLimits(const updatearchive::Limits& limits) { mLimits = limits; }
 
+    /// What the archive's download may take: past either limit it stops with an error.
+    struct DownloadLimits
+    {
+        /// The archive's size: well above what the maker ships.
+        qint64 maxBytes = qint64{1} << 30;
+        /// The whole transfer, however steadily it arrives.
+        long maxSeconds = 4 * 60 * 60;
+    };
+    /// Tests lower them.
+    void setDownloadLimits(const DownloadLimits& limits) { mDownloadLimits = limits; }
+
     /// The archive's file in the working folder: "Brantel_Update_" + running version + ".zip".
     [[nodiscard]] static QString archivePath();
     /// The unpacking folder "update" of the working folder.
@@ -74,5 +85,6 @@ private:
 
     std::unique_ptr<prompts::Progress> mDialog;
     updatearchive::Limits mLimits;
+    DownloadLimits mDownloadLimits;
     bool mBusy = false;
 };
