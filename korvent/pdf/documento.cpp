@@ -3,16 +3,15 @@
 #include "korvent/pdf/lienzo_haru.h"
 #include "korvent/pdf/png.h"
 #include "korvent/pdf/winansi.h"
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/errores.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace korvent::pdf {
@@ -705,25 +704,7 @@ std::string Documento::output()
 
 void Documento::output(const std::string& ruta)
 {
-    const std::string bytes = output();
-    std::random_device azar;
-    const std::string temporal = ruta + ".tmp" + std::to_string(azar() % 1000000);
-    std::FILE* archivo = std::fopen(temporal.c_str(), "wb");
-    if (!archivo) {
-        const int error = errno;
-        throw OSError(error, "no se pudo escribir " + ruta + ": " + std::strerror(error));
-    }
-    const bool escrito = std::fwrite(bytes.data(), 1, bytes.size(), archivo) == bytes.size();
-    int error = errno;
-    const bool cerrado = std::fclose(archivo) == 0;
-    if (escrito && !cerrado)
-        error = errno;
-    if (!escrito || !cerrado || std::rename(temporal.c_str(), ruta.c_str()) != 0) {
-        if (escrito && cerrado)
-            error = errno;
-        std::remove(temporal.c_str());
-        throw OSError(error, "no se pudo escribir " + ruta + ": " + std::strerror(error));
-    }
+    archivos::escribir(ruta, output(), {.modo = 0666});
 }
 
 } // namespace korvent::pdf

@@ -216,8 +216,10 @@ public:
     /// and returns its bytes. The document is closed afterwards: a second call returns the same
     /// bytes, any drawing throws RuntimeError.
     std::string output();
-    /// @brief output(), written whole to @p ruta: the bytes go to a temporary file in the same
-    /// folder, which then replaces @p ruta; on any failure @p ruta is left as it was.
+    /// @brief output(), written whole to @p ruta through archivos::escribir(): a new file with a
+    /// random name in the same folder (never through a link), flushed to disk, then renamed over
+    /// @p ruta and the folder flushed; on any failure @p ruta is left as it was. The file gets mode
+    /// 0666 less the umask.
     /// @throw OSError with errno when the folder cannot be written.
     void output(const std::string& ruta);
 
