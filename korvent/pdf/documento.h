@@ -1,6 +1,7 @@
 #pragma once
 
 #include "korvent/pdf/lienzo.h"
+#include "korvent/pdf/modulos.h"
 
 #include <functional>
 #include <map>
@@ -203,6 +204,14 @@ public:
     /// bars @p alto high, the first bar starting at (@p x, @p y).
     /// @throw ValueError when @p texto is empty or holds anything but digits.
     void interleaved2of5(std::string_view texto, double x, double y, double ancho = 1, double alto = 10);
+
+    /// @brief The symbol @p simbolo (a QR code) drawn straight onto the page in the box (@p x, @p y,
+    /// @p ancho, @p alto), with a quiet zone of @p borde modules on every side: the box filled
+    /// white, then the dark modules in black, as filled rectangles (runs of a row, and equal runs
+    /// of consecutive rows, are one rectangle each). Crisp at any scale; no image is made.
+    /// @throw ValueError for a symbol whose modules do not fill its lado × lado cells, or a
+    ///        negative @p borde.
+    void simbolo(const Modulos& simbolo, int borde, double x, double y, double ancho, double alto);
 
     // ---- Document --------------------------------------------------------------------------
 
