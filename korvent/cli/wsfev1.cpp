@@ -13,6 +13,10 @@
 //   --cotizacion, --comptox, --ptosventa
 //   --solicitar-caea <periodo> <orden>, --sinmovimiento-caea <punto_vta> <caea>
 //
+// An answer that holds nothing but the service's errors (a bad ticket, a disabled point of sale)
+// ends the run with them, one "Error <code>: <msg>" line each on the standard error, status 1;
+// errors that come beside a real answer are printed with it.
+//
 // Addresses: the module settings, replaced by the environment values KORVENT_WSFEV1_WSDL,
 // KORVENT_WSFEV1_WSDL_PROD and KORVENT_WSAA_URL when set. The CA file that verifies both
 // services is "conf/afip_ca_info.crt" (working folder, else the installation's "conf").
