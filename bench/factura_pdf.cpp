@@ -1,7 +1,7 @@
 // One invoice PDF as the shop's invoice run makes it: the shipped layout, 23 item lines on one
 // sheet, the QR code made and drawn, the document rendered to bytes. Beside it, as reference, the
 // page layer drawing one page of the same amount of text, a barcode and an image, measured in the
-// same run. Target: under 30 ms an invoice.
+// same run. Target: under 4 ms an invoice in a Release build.
 #include "korvent/pdf/documento.h"
 #include "korvent/pdf/plantilla.h"
 #include "korvent/quillmar/quillmar.h"
@@ -68,12 +68,13 @@ int main(int argc, char** argv)
         std::printf("no se pudo cargar %s\n", layout.c_str());
         return 1;
     }
-    factura(f); // warm-up, and a QR image for the reference
-    const std::string qr = f.archivo_qr.value_or("");
+    factura(f); // warm-up
+    // The reference's image: the invoice's QR code as a PNG file.
+    const std::string qr = f.GenerarQR() ? f.archivo_qr.value_or("") : "";
     const int veces = 30;
     const double ref = medianaMs(veces, [&] { return referencia(qr); });
     const double nuestra = medianaMs(veces, [&] { return factura(f); });
-    std::printf("factura de 23 líneas con su QR, a bytes: mediana %.2f ms (objetivo < 30 ms)\n", nuestra);
+    std::printf("factura de 23 líneas con su QR, a bytes: mediana %.2f ms (objetivo < 4 ms)\n", nuestra);
     std::printf("referencia, la capa de páginas dibujando 300 celdas, un código de barras y una imagen: %.2f ms\n",
                 ref);
     std::printf("razón: %.2f\n", nuestra / ref);

@@ -20,12 +20,6 @@ constexpr long kPlazoSegundos = 30;
 constexpr long kConexionSegundos = 10;
 constexpr int kVigenciaMinutos = 60;
 
-QString ajuste(const char* variable, const QString& predeterminado)
-{
-    const QString valor = qEnvironmentVariable(variable).trimmed();
-    return valor.isEmpty() ? predeterminado : valor;
-}
-
 long entero(const char* variable, long predeterminado)
 {
     bool ok = false;
@@ -33,10 +27,35 @@ long entero(const char* variable, long predeterminado)
     return ok && valor > 0 ? valor : predeterminado;
 }
 
-void diagnostico(const std::string& linea)
+// The technician's log (standard error). What MercadoPago answers never goes there whole: it holds
+// the seller's account ids and the payment link.
+void registrar(const std::string& linea)
 {
-    std::printf("%s\n", linea.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", linea.c_str());
+    std::fflush(stderr);
+}
+
+// A test-only override in force is said in the log.
+QString ajusteDePrueba(const char* variable)
+{
+    const QString valor = qEnvironmentVariable(variable).trimmed();
+    if (!valor.isEmpty())
+        registrar("MercadoPago: " + std::string(variable) + " en uso (solo para pruebas): " + valor.toStdString());
+    return valor;
+}
+
+// Why an answer created no payment link, for the log: its status and the service's own error code,
+// nothing else of the body.
+std::string motivo(long status, const std::string& body)
+{
+    std::string texto = "MercadoPago no creó el enlace de pago (estado " + std::to_string(status) + ")";
+    const nlohmann::json respuesta = nlohmann::json::parse(body, nullptr, false);
+    if (respuesta.is_object()) {
+        const auto error = respuesta.find("error");
+        if (error != respuesta.end() && error->is_string())
+            texto += ": " + error->get<std::string>();
+    }
+    return texto;
 }
 
 /// "2024-12-31T23:59:59.000-03:00": the API's date form, local time with its offset.
@@ -80,16 +99,17 @@ korvent::http::Options opciones()
     options.timeoutSeconds = entero("BRANTEL_MERCADOPAGO_PLAZO", kPlazoSegundos);
     options.connectTimeoutSeconds = std::min(options.timeoutSeconds, kConexionSegundos);
     options.stallSeconds = std::max(1L, options.timeoutSeconds / 2);
-    options.caFile = QFile::encodeName(qEnvironmentVariable("BRANTEL_MERCADOPAGO_CA_FILE")).toStdString();
+    options.caFile = QFile::encodeName(ajusteDePrueba("BRANTEL_MERCADOPAGO_CA_FILE")).toStdString();
     return options;
 }
 
 } // namespace
 
 MercadoPagoAPI::MercadoPagoAPI(QString access_token)
-    : mAccessToken(std::move(access_token)),
-      mBaseUrl(ajuste("BRANTEL_MERCADOPAGO_URL", u"https://api.mercadopago.com"_s))
+    : mAccessToken(std::move(access_token)), mBaseUrl(ajusteDePrueba("BRANTEL_MERCADOPAGO_URL"))
 {
+    if (mBaseUrl.isEmpty())
+        mBaseUrl = u"https://api.mercadopago.com"_s;
     while (mBaseUrl.endsWith(u'/'))
         mBaseUrl.chop(1);
 }
@@ -120,12 +140,19 @@ std::optional<QString> MercadoPagoAPI::create_order(double amount, const QString
     try {
         response = korvent::http::perform(request, opciones());
     } catch (const korvent::http::HttpError& e) {
-        // libcurl's own text (English, with the address) is for the technician: standard error.
-        std::fprintf(stderr, "MercadoPago: %s\n", e.what());
+        // libcurl's own text (English, with the address) is for the technician.
+        registrar("MercadoPago: " + std::string(e.what()));
         throw ErrorMercadoPago("no se pudo comunicar con MercadoPago: " + falla(e.curlCode()));
     }
-    diagnostico("MercadoPago respondió " + std::to_string(response.status) + ": " + response.body);
-    return leer_respuesta(response.status, response.body);
+    try {
+        std::optional<QString> link = leer_respuesta(response.status, response.body);
+        if (!link)
+            registrar(motivo(response.status, response.body));
+        return link;
+    } catch (const ErrorMercadoPago& e) {
+        registrar(e.what());
+        throw;
+    }
 }
 
 std::optional<QString> MercadoPagoAPI::leer_respuesta(long status, const std::string& body)

@@ -21,14 +21,17 @@ public:
 /// client is made for every payment step.
 ///
 /// Settings (environment values, each with the real service's default):
-/// - BRANTEL_MERCADOPAGO_URL: the API's base address, "https://api.mercadopago.com";
+/// - BRANTEL_MERCADOPAGO_URL: the API's base address, "https://api.mercadopago.com" (HTTPS only);
 /// - BRANTEL_MERCADOPAGO_CA_FILE: CA certificates that verify the service (default: the system's);
+///   these two are for tests, and the log (standard error) says when one is in force;
 /// - BRANTEL_MERCADOPAGO_PLAZO: the request's time limit in seconds, 30 (connecting: at most 10; no
 ///   byte for half the limit also ends it);
 /// - BRANTEL_MERCADOPAGO_VIGENCIA: how many minutes a payment link stays valid, 60.
 ///
 /// The token lives in the object only; it goes into the request's authorization header and
-/// nowhere else (never to standard output, a log, a box or a file).
+/// nowhere else (never to standard output, a log, a box or a file). The service's answer is not
+/// printed either (it holds the seller's account ids and the payment link): a failure goes to the
+/// log as its status and the service's error code or message.
 class MercadoPagoAPI
 {
 public:

@@ -312,7 +312,7 @@ std::optional<std::string> consultaUnica(PadronAFIP& p, const Opciones& o)
 
 int principal(const Opciones& o)
 {
-    safe_console(LineaDeCodificacion::Ahora);
+    safe_console();
     const driver::ModosCom com{.clase = &PadronAFIP::com, .bibliotecaTipos = false, .servidorLocal = false};
     if (driver::ejecutarModoCom(o, com))
         return 0;

@@ -252,12 +252,9 @@ int crearPedidoCertificado(const Opciones& o)
 
 int principal(const Opciones& o)
 {
+    // The encoding line is the first line of every run, a failed one included.
+    safe_console();
     wsaa::direccionDesdeEntorno();
-    // The login run writes its encoding line ahead of its first output, so a failed login leaves the
-    // standard output empty (scripts read the ticket from it); the other branches write it at once.
-    const bool otraRama =
-        o.tiene("--register") || o.tiene("--unregister") || o.tiene("/Automate") || o.tiene("--crear_pedido_cert");
-    safe_console(otraRama ? LineaDeCodificacion::Ahora : LineaDeCodificacion::AlPrimerTexto);
     const driver::ModosCom com{
         .clase = &wsaa::WSAA::com, .bibliotecaTipos = true, .servidorLocal = true, .installDir = wsaa::INSTALL_DIR};
     if (driver::ejecutarModoCom(o, com))

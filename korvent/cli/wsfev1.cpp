@@ -13,6 +13,10 @@
 //   --cotizacion, --comptox, --ptosventa
 //   --solicitar-caea <periodo> <orden>, --sinmovimiento-caea <punto_vta> <caea>
 //
+// An answer that holds nothing but the service's errors (a bad ticket, a disabled point of sale)
+// ends the run with them, one "Error <code>: <msg>" line each on the standard error, status 1;
+// errors that come beside a real answer are printed with it.
+//
 // Addresses: the module settings, replaced by the environment values KORVENT_WSFEV1_WSDL,
 // KORVENT_WSFEV1_WSDL_PROD and KORVENT_WSAA_URL when set. The CA file that verifies both
 // services is "conf/afip_ca_info.crt" (working folder, else the installation's "conf").
@@ -100,6 +104,30 @@ void imprimirLista(const char* titulo, const std::vector<std::string>& lista)
     imprimir(titulo);
     for (const auto& linea : lista)
         imprimir(linea);
+}
+
+// The service's errors of the last answer, "Error <code>: <msg>" each.
+std::vector<std::string> lineasDeError(const WSFEv1& ws)
+{
+    std::vector<std::string> lineas;
+    for (const auto& e : ws.Errores)
+        lineas.push_back("Error " + e);
+    return lineas;
+}
+
+// An answer that brought nothing but the service's errors (a bad ticket, a disabled point of
+// sale) ends the run with them: an empty table or a blank line would read as a success.
+void exigirRespuesta(const WSFEv1& ws, bool vacia)
+{
+    if (vacia && !ws.Errores.empty())
+        throw driver::Salida(1, unir(lineasDeError(ws)));
+}
+
+std::vector<std::string> filas(const WSFEv1& ws, std::optional<std::vector<std::string>> tabla)
+{
+    auto lineas = std::move(tabla).value();
+    exigirRespuesta(ws, lineas.empty());
+    return lineas;
 }
 
 void imprimirAyuda(const WSFEv1& ws, const std::string& operacion)
@@ -254,11 +282,14 @@ void autorizar(const Opciones& o, WSFEv1& ws)
 {
     if (o.tiene("--caea")) {
         ws.CAEARegInformativo();
+        exigirRespuesta(ws, ws.CbtDesde.is_null());
     } else if (o.tiene("--multiple")) {
         const auto cant = ws.CAESolicitarX();
+        exigirRespuesta(ws, !cant);
         imprimir("Cantidad de comprobantes procesados:", cant ? *cant : Valor());
     } else {
         ws.CAESolicitar();
+        exigirRespuesta(ws, ws.CbtDesde.is_null());
     }
 }
 
@@ -276,6 +307,8 @@ void imprimirResultados(const Opciones& o, WSFEv1& ws, const Prueba& p)
         imprimir("Vencimiento", ws.Vencimiento);
         imprimir("Observaciones", ws.Obs);
     }
+    for (const auto& linea : lineasDeError(ws))
+        imprimir(linea);
 }
 
 // The exchange as files of the working folder: the request with its credentials hidden, readable
@@ -354,6 +387,7 @@ void prueba(const Opciones& o, bool debug, WSFEv1& ws)
 void get(WSFEv1& ws)
 {
     const std::string cbte_nro = ws.CompUltimoAutorizado(2, 4001).value();
+    exigirRespuesta(ws, cbte_nro.empty());
     ws.CompConsultar(2, 4001, cbte_nro);
     imprimir("FechaCbte = ", ws.FechaCbte);
     imprimir("CbteNro = ", ws.CbteNro);
@@ -376,7 +410,7 @@ void get(WSFEv1& ws)
 // The console needs no switch here: the output is UTF-8 bytes on every stream of this platform.
 void parametros(const Opciones& o, WSFEv1& ws)
 {
-    imprimir(unir(ws.ParamGetTiposDoc().value()));
+    imprimir(unir(filas(ws, ws.ParamGetTiposDoc())));
     const std::pair<const char*, std::optional<std::vector<std::string>> (WSFEv1::*)(const std::string&)> tablas[] = {
         {"=== Tipos de Comprobante ===", &WSFEv1::ParamGetTiposCbte},
         {"=== Tipos de Concepto ===", &WSFEv1::ParamGetTiposConcepto},
@@ -389,17 +423,31 @@ void parametros(const Opciones& o, WSFEv1& ws)
     };
     for (const auto& [titulo, tabla] : tablas) {
         imprimir(titulo);
-        imprimir(unir((ws.*tabla)("|").value()));
+        imprimir(unir(filas(ws, (ws.*tabla)("|"))));
     }
     if (o.tiene("--rg5259")) {
         imprimir("=== Actividades ===");
-        imprimir(unir(ws.ParamGetActividades().value()));
+        imprimir(unir(filas(ws, ws.ParamGetActividades())));
     }
+}
+
+void cotizacion(WSFEv1& ws)
+{
+    const std::string dolar = ws.ParamGetCotizacion("DOL").value();
+    exigirRespuesta(ws, dolar.empty());
+    imprimir(dolar);
+}
+
+void comprobantesPorPedido(WSFEv1& ws)
+{
+    const Valor regXReq = ws.CompTotXRequest().value();
+    exigirRespuesta(ws, regXReq.is_null());
+    imprimir(regXReq);
 }
 
 void puntosDeVenta(WSFEv1& ws)
 {
-    const auto puntos = ws.ParamGetPtosVenta().value();
+    const auto puntos = filas(ws, ws.ParamGetPtosVenta());
     Valor lista = Valor::lista();
     for (const auto& linea : puntos)
         lista.push_back(linea);
@@ -475,9 +523,9 @@ int principal(const Opciones& o)
     if (o.tiene("--parametros"))
         parametros(o, ws);
     if (o.tiene("--cotizacion"))
-        imprimir(ws.ParamGetCotizacion("DOL").value());
+        cotizacion(ws);
     if (o.tiene("--comptox"))
-        imprimir(ws.CompTotXRequest().value());
+        comprobantesPorPedido(ws);
     if (o.tiene("--ptosventa"))
         puntosDeVenta(ws);
     if (o.tiene("--solicitar-caea"))

@@ -3,16 +3,15 @@
 #include "korvent/pdf/lienzo_haru.h"
 #include "korvent/pdf/png.h"
 #include "korvent/pdf/winansi.h"
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/errores.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace korvent::pdf {
@@ -684,6 +683,82 @@ void Documento::interleaved2of5(std::string_view texto, double x, double y, doub
     }
 }
 
+namespace {
+
+/// Dark modules side by side in one row: [inicio, inicio + largo), first seen in row fila and
+/// repeated in the alto rows from there.
+struct Tramo
+{
+    int inicio = 0;
+    int largo = 0;
+    int fila = 0;
+    int alto = 1;
+};
+
+std::vector<Tramo> tramosDeFila(const Modulos& m, int fila)
+{
+    std::vector<Tramo> out;
+    for (int columna = 0; columna < m.lado;) {
+        if (!m.oscuro(fila, columna)) {
+            ++columna;
+            continue;
+        }
+        const int inicio = columna;
+        while (columna < m.lado && m.oscuro(fila, columna))
+            ++columna;
+        out.push_back({inicio, columna - inicio, fila, 1});
+    }
+    return out;
+}
+
+} // namespace
+
+void Documento::simbolo(const Modulos& m, int borde, double x, double y, double anchoSimbolo, double alto)
+{
+    if (m.lado <= 0 || m.oscuros.size() != static_cast<std::size_t>(m.lado) * static_cast<std::size_t>(m.lado)
+        || borde < 0)
+        throw ValueError("símbolo no válido: " + std::to_string(m.oscuros.size()) + " módulos para un lado de "
+                         + std::to_string(m.lado) + ", borde " + std::to_string(borde));
+    const double celdas = m.lado + 2.0 * borde;
+    const double mx = anchoSimbolo / celdas;
+    const double my = alto / celdas;
+    const auto rectangulo = [&](double rx, double ry, double rw, double rh, Color color) {
+        Operacion op = operacion(TipoOperacion::Rectangulo);
+        op.x = rx;
+        op.y = ry;
+        op.w = rw;
+        op.h = rh;
+        op.relleno = true;
+        op.trazo = false;
+        op.colorRelleno = color;
+        emitir(std::move(op));
+    };
+    const auto tramo = [&](const Tramo& t) {
+        rectangulo(x + (borde + t.inicio) * mx, y + (borde + t.fila) * my, t.largo * mx, t.alto * my, {});
+    };
+    rectangulo(x, y, anchoSimbolo, alto, {255, 255, 255});
+    // A run that repeats the one above it lengthens that rectangle instead of starting its own.
+    std::vector<Tramo> abiertos;
+    for (int fila = 0; fila < m.lado; ++fila) {
+        std::vector<Tramo> actuales = tramosDeFila(m, fila);
+        std::size_t i = 0;
+        for (Tramo& t : actuales) {
+            while (i < abiertos.size() && abiertos[i].inicio < t.inicio)
+                tramo(abiertos[i++]);
+            if (i < abiertos.size() && abiertos[i].inicio == t.inicio && abiertos[i].largo == t.largo) {
+                t.fila = abiertos[i].fila;
+                t.alto = abiertos[i].alto + 1;
+                ++i;
+            }
+        }
+        while (i < abiertos.size())
+            tramo(abiertos[i++]);
+        abiertos = std::move(actuales);
+    }
+    for (const Tramo& t : abiertos)
+        tramo(t);
+}
+
 // ---- Document ---------------------------------------------------------------------------------
 
 std::string Documento::output()
@@ -705,25 +780,7 @@ std::string Documento::output()
 
 void Documento::output(const std::string& ruta)
 {
-    const std::string bytes = output();
-    std::random_device azar;
-    const std::string temporal = ruta + ".tmp" + std::to_string(azar() % 1000000);
-    std::FILE* archivo = std::fopen(temporal.c_str(), "wb");
-    if (!archivo) {
-        const int error = errno;
-        throw OSError(error, "no se pudo escribir " + ruta + ": " + std::strerror(error));
-    }
-    const bool escrito = std::fwrite(bytes.data(), 1, bytes.size(), archivo) == bytes.size();
-    int error = errno;
-    const bool cerrado = std::fclose(archivo) == 0;
-    if (escrito && !cerrado)
-        error = errno;
-    if (!escrito || !cerrado || std::rename(temporal.c_str(), ruta.c_str()) != 0) {
-        if (escrito && cerrado)
-            error = errno;
-        std::remove(temporal.c_str());
-        throw OSError(error, "no se pudo escribir " + ruta + ": " + std::strerror(error));
-    }
+    archivos::escribir(ruta, output(), {.modo = 0666});
 }
 
 } // namespace korvent::pdf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "korvent/pdf/lienzo.h"
+#include "korvent/pdf/modulos.h"
 
 #include <functional>
 #include <map>
@@ -204,6 +205,14 @@ public:
     /// @throw ValueError when @p texto is empty or holds anything but digits.
     void interleaved2of5(std::string_view texto, double x, double y, double ancho = 1, double alto = 10);
 
+    /// @brief The symbol @p simbolo (a QR code) drawn straight onto the page in the box (@p x, @p y,
+    /// @p ancho, @p alto), with a quiet zone of @p borde modules on every side: the box filled
+    /// white, then the dark modules in black, as filled rectangles (runs of a row, and equal runs
+    /// of consecutive rows, are one rectangle each). Crisp at any scale; no image is made.
+    /// @throw ValueError for a symbol whose modules do not fill its lado × lado cells, or a
+    ///        negative @p borde.
+    void simbolo(const Modulos& simbolo, int borde, double x, double y, double ancho, double alto);
+
     // ---- Document --------------------------------------------------------------------------
 
     void set_title(std::string_view texto) { mInfo.titulo = texto; }
@@ -216,8 +225,10 @@ public:
     /// and returns its bytes. The document is closed afterwards: a second call returns the same
     /// bytes, any drawing throws RuntimeError.
     std::string output();
-    /// @brief output(), written whole to @p ruta: the bytes go to a temporary file in the same
-    /// folder, which then replaces @p ruta; on any failure @p ruta is left as it was.
+    /// @brief output(), written whole to @p ruta through archivos::escribir(): a new file with a
+    /// random name in the same folder (never through a link), flushed to disk, then renamed over
+    /// @p ruta and the folder flushed; on any failure @p ruta is left as it was. The file gets mode
+    /// 0666 less the umask.
     /// @throw OSError with errno when the folder cannot be written.
     void output(const std::string& ruta);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 
 namespace korvent::pdf {
@@ -72,6 +73,9 @@ struct LienzoHaru::Datos
     std::unordered_map<const Imagen*, HPDF_Image> imagenes;
     /// Keeps every drawn image alive while its pointer keys the cache.
     std::vector<std::shared_ptr<const Imagen>> retenidas;
+    /// The page's fill colour as last set: a run of rectangles of one colour (a QR code's modules)
+    /// sets it once. None at the start of a page.
+    std::optional<Color> rellenoActual;
 
     /// A page's y in points (PDF y grows upward from the bottom edge).
     [[nodiscard]] HPDF_REAL py(double mm) const { return pt(altoPagina - mm); }
@@ -83,6 +87,7 @@ struct LienzoHaru::Datos
         HPDF_Page_SetWidth(pagina, pt(op.w));
         HPDF_Page_SetHeight(pagina, pt(op.h));
         altoPagina = op.h;
+        rellenoActual.reset();
         doc.check("fijar el tamaño de la página");
     }
 
@@ -104,7 +109,13 @@ struct LienzoHaru::Datos
         HPDF_Page_SetRGBStroke(pagina, canal(op.colorTrazo.r), canal(op.colorTrazo.g), canal(op.colorTrazo.b));
     }
 
-    void relleno(const Color& color) { HPDF_Page_SetRGBFill(pagina, canal(color.r), canal(color.g), canal(color.b)); }
+    void relleno(const Color& color)
+    {
+        if (rellenoActual == color)
+            return;
+        HPDF_Page_SetRGBFill(pagina, canal(color.r), canal(color.g), canal(color.b));
+        rellenoActual = color;
+    }
 
     void linea(double x1, double y1, double x2, double y2)
     {
@@ -211,8 +222,11 @@ struct LienzoHaru::Datos
             linea(op.x, op.y, op.x2, op.y2);
             break;
         case TipoOperacion::Rectangulo:
-            trazo(op);
-            relleno(op.colorRelleno);
+            // Each operation sets what it uses: a filled rectangle (a bar, a QR module) needs no pen.
+            if (op.trazo)
+                trazo(op);
+            if (op.relleno)
+                relleno(op.colorRelleno);
             rectangulo(op.x, op.y, op.w, op.h, op.trazo, op.relleno);
             break;
         case TipoOperacion::Imagen:
@@ -235,13 +249,16 @@ void LienzoHaru::dibujar(const Operacion& operacion)
     if (operacion.tipo != TipoOperacion::Pagina && !d->pagina)
         throw RuntimeError("el documento PDF no tiene página donde dibujar");
     const bool rotada = operacion.rotacion.angulo != 0 && operacion.tipo != TipoOperacion::Pagina;
+    const std::optional<Color> relleno = d->rellenoActual;
     if (rotada) {
         HPDF_Page_GSave(d->pagina);
         d->rotar(operacion.rotacion);
     }
     d->dibujar(operacion);
-    if (rotada)
+    if (rotada) {
         HPDF_Page_GRestore(d->pagina);
+        d->rellenoActual = relleno; // the fill colour of before the saved state is back
+    }
     d->doc.check("dibujar en la página");
 }
 

@@ -171,6 +171,21 @@ void dibujarImagen(Documento& doc, const Registro& e, const std::string& ruta)
     doc.image(ruta, x1, y1, numero(e, "x2") - x1, numero(e, "y2") - y1);
 }
 
+bool esImagen(const Registro& e)
+{
+    const Valor& tipo = campo(e, "type");
+    return tipo.is_text() && minusculas(tipo.as_text()) == "i";
+}
+
+void dibujarSimbolo(Documento& doc, const Registro& e, const std::shared_ptr<const Modulos>& simbolo, int borde)
+{
+    if (!simbolo)
+        return;
+    const double x1 = numero(e, "x1");
+    const double y1 = numero(e, "y1");
+    doc.simbolo(*simbolo, borde, x1, y1, numero(e, "x2") - x1, numero(e, "y2") - y1);
+}
+
 void dibujarCodigo(Documento& doc, const Registro& e, const std::string& texto)
 {
     if (texto.empty() || familia(e) != "interleaved 2of5 nt")
@@ -245,6 +260,7 @@ Plantilla::~Plantilla() = default;
 void Plantilla::add_page()
 {
     mPaginas.emplace_back();
+    mSimbolos.emplace_back();
 }
 
 bool Plantilla::has_key(std::string_view nombre) const
@@ -259,6 +275,15 @@ void Plantilla::set(std::string_view nombre, const Valor& valor)
     std::string clave = minusculas(nombre);
     if (mClaves.contains(clave))
         mPaginas.back()[std::move(clave)] = textoPlano(valor);
+}
+
+void Plantilla::set_simbolo(std::string_view nombre, std::shared_ptr<const Modulos> simbolo, int borde)
+{
+    if (mSimbolos.empty())
+        throw RuntimeError("Plantilla sin página: llamar a add_page antes de asignar '" + std::string(nombre) + "'");
+    std::string clave = minusculas(nombre);
+    if (mClaves.contains(clave))
+        mSimbolos.back()[std::move(clave)] = Simbolo{std::move(simbolo), borde};
 }
 
 const Registro* Plantilla::primero(std::string_view nombre) const
@@ -303,17 +328,24 @@ std::optional<std::string> Plantilla::render(const std::string& ruta, std::strin
     doc.set_keywords(mInfo.palabrasClave);
     doc.set_creator(mInfo.creador);
     doc.set_auto_page_break(false, 0);
-    for (const auto& textos : mPaginas) {
+    for (std::size_t pagina = 0; pagina < mPaginas.size(); ++pagina) {
+        const auto& textos = mPaginas[pagina];
+        const auto& simbolos = mSimbolos[pagina];
         doc.add_page();
         for (const std::size_t i : orden) {
             const Registro& e = elementos[i];
-            const auto propio = textos.find(minusculas(nombreDe(e)));
+            const std::string nombre = minusculas(nombreDe(e));
+            const auto propio = textos.find(nombre);
             const std::string texto = propio != textos.end() ? propio->second : textoPorDefecto(e);
+            const auto simbolo = simbolos.find(nombre);
             const Valor& giro = campo(e, "rotate");
             const bool girado = verdad(giro);
             if (girado)
                 doc.rotate(realDe(giro), numero(e, "x1"), numero(e, "y1"));
-            dibujar(doc, e, texto);
+            if (simbolo != simbolos.end() && esImagen(e))
+                dibujarSimbolo(doc, e, simbolo->second.modulos, simbolo->second.borde);
+            else
+                dibujar(doc, e, texto);
             if (girado)
                 doc.rotate(0);
         }

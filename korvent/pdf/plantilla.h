@@ -1,6 +1,7 @@
 #pragma once
 
 #include "korvent/pdf/lienzo.h"
+#include "korvent/pdf/modulos.h"
 #include "korvent/utils/valor.h"
 
 #include <map>
@@ -27,7 +28,8 @@ class Documento;
 /// - "L": a line from (x1, y1) to (x2, y2); "B": a box with those corners; line width size,
 ///   colour foreground.
 /// - "I": the PNG or JPEG file named by the text, scaled into the box. A file that is missing or
-///   cannot be read draws nothing (a warning goes to the standard error).
+///   cannot be read draws nothing (a warning goes to the standard error). On a page given a symbol
+///   for it (set_simbolo()), the symbol is drawn in the box instead.
 /// - "BC": with font "interleaved 2of5 nt", the Interleaved 2 of 5 barcode of the text at
 ///   (x1, y1), wide bars size mm (narrow a third), y2 − y1 high; other kinds draw nothing.
 /// - "W": flowing text written from (x1, y1).
@@ -60,6 +62,11 @@ public:
     /// other value its plain text form (121.0, "texto"). A name no element had at creation is ignored.
     /// @throw RuntimeError before the first add_page().
     void set(std::string_view nombre, const Valor& valor);
+    /// @brief On the current page, the image elements named @p nombre draw @p simbolo (a QR code
+    /// with @p borde modules of quiet zone) straight onto the page, in place of a file: see
+    /// Documento::simbolo(). A name no element had at creation is ignored.
+    /// @throw RuntimeError before the first add_page().
+    void set_simbolo(std::string_view nombre, std::shared_ptr<const Modulos> simbolo, int borde);
     /// @brief The lines into which @p texto breaks in the width x2 − x1 of the first element named
     /// @p nombre, in its font, size and style: at blanks where possible and at line ends, carriage
     /// returns dropped, a closing line end adding no line; an empty text gives one empty line.
@@ -88,6 +95,14 @@ private:
     std::shared_ptr<Lienzo> mLienzo;
     std::set<std::string> mClaves; ///< names at creation, in lower case
     std::vector<std::map<std::string, std::string>> mPaginas;
+    /// A symbol with its quiet zone, drawn in an image element's box.
+    struct Simbolo
+    {
+        std::shared_ptr<const Modulos> modulos;
+        int borde = 0;
+    };
+    /// The symbols of each page, by element name in lower case.
+    std::vector<std::map<std::string, Simbolo>> mSimbolos;
     /// Measures texts for split_multicell (never drawn).
     std::unique_ptr<Documento> mMedidor;
 };

@@ -130,6 +130,7 @@ FEPDF& FEPDF::operator=(FEPDF&& otro) noexcept
         mPlantilla = std::move(otro.mPlantilla);
         mElementosDeError = std::move(otro.mElementosDeError);
         mArchivosQr = std::exchange(otro.mArchivosQr, {});
+        mCodigoQr = std::exchange(otro.mCodigoQr, std::nullopt);
     }
     return *this;
 }
@@ -162,6 +163,7 @@ bool FEPDF::CrearFactura(const Registro& valores)
                 nueva.set(clave, *v);
         archivo_qr.reset();
         borrarQr();
+        mCodigoQr.reset();
         factura = std::move(nueva);
         return true;
     });

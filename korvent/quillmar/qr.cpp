@@ -1,4 +1,5 @@
 // The QR code of the current invoice (GenerarQR), drawn by the QR module.
+#include "korvent/pdf/modulos.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/utils/capturar.h"
 #include "korvent/utils/conversion.h"
@@ -39,6 +40,18 @@ std::string fechaQr(const Valor& fecha)
 
 } // namespace
 
+std::string FEPDF::enlaceQr(const vantrel::Vantrel& qr) const
+{
+    const Valor* moneda = factura.find("moneda_id");
+    const Valor* ctz = factura.find("moneda_ctz");
+    const Valor* tipoCodAut = factura.find("tipo_cod_aut");
+    return qr.Enlace(1, fechaQr(factura.at("fecha_cbte")), cuitDe(CUIT), factura.at("punto_vta"),
+                     factura.at("tipo_cbte"), factura.at("cbte_nro"), factura.at("imp_total"),
+                     moneda != nullptr ? *moneda : Valor("PES"), ctz != nullptr ? *ctz : Valor(1),
+                     factura.at("tipo_doc"), factura.at("nro_doc"),
+                     tipoCodAut != nullptr && verdad(*tipoCodAut) ? *tipoCodAut : Valor(TipoCodAut), factura.at("cae"));
+}
+
 std::optional<std::string> FEPDF::GenerarQR()
 {
     return inicializar_y_capturar_excepciones_simple(*this, [&] {
@@ -48,14 +61,8 @@ std::optional<std::string> FEPDF::GenerarQR()
         if (DEBUG)
             std::cout << "Archivo: " << archivo << std::endl;
         try {
-            const Valor* moneda = factura.find("moneda_id");
-            const Valor* ctz = factura.find("moneda_ctz");
-            const Valor* tipoCodAut = factura.find("tipo_cod_aut");
-            std::string link = qr.GenerarImagen(
-                1, fechaQr(factura.at("fecha_cbte")), cuitDe(CUIT), factura.at("punto_vta"), factura.at("tipo_cbte"),
-                factura.at("cbte_nro"), factura.at("imp_total"), moneda != nullptr ? *moneda : Valor("PES"),
-                ctz != nullptr ? *ctz : Valor(1), factura.at("tipo_doc"), factura.at("nro_doc"),
-                tipoCodAut != nullptr && verdad(*tipoCodAut) ? *tipoCodAut : Valor(TipoCodAut), factura.at("cae"));
+            std::string link = enlaceQr(qr);
+            qr.EscribirImagen(link);
             archivo_qr = qr.Archivo;
             return link;
         } catch (...) {
@@ -65,6 +72,21 @@ std::optional<std::string> FEPDF::GenerarQR()
             mArchivosQr.pop_back();
             throw;
         }
+    });
+}
+
+std::optional<FEPDF::CodigoQr> FEPDF::codigoQr()
+{
+    if (mCodigoQr)
+        return mCodigoQr;
+    return inicializar_y_capturar_excepciones_simple(*this, [&] {
+        const vantrel::Vantrel qr;
+        CodigoQr codigo;
+        codigo.link = enlaceQr(qr);
+        codigo.modulos = std::make_shared<const pdf::Modulos>(qr.Simbolo(codigo.link));
+        codigo.borde = qr.border;
+        mCodigoQr = codigo;
+        return codigo;
     });
 }
 

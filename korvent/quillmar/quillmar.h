@@ -12,6 +12,10 @@
 
 namespace korvent::pdf {
 class Plantilla;
+struct Modulos;
+} // namespace korvent::pdf
+namespace korvent::vantrel {
+class Vantrel;
 }
 
 /// The invoice PDF renderer: the invoice record and its builders, the code tables and value
@@ -208,6 +212,17 @@ public:
     /// when the renderer ends; a failed attempt leaves no file behind.
     std::optional<std::string> GenerarQR();
 
+    /// The QR code of an invoice as the filling draws it straight onto the page.
+    struct CodigoQr
+    {
+        std::string link;
+        std::shared_ptr<const pdf::Modulos> modulos;
+        int borde = 0; ///< modules of quiet zone
+    };
+    /// @brief The QR code of the current record, made once per record (the next CrearFactura
+    /// forgets it) and kept in memory: no image file. Wrapped like GenerarQR(), with its errors.
+    std::optional<CodigoQr> codigoQr();
+
     /// The template's element list: CargarFormato, AgregarCampo and (test environment)
     /// CrearPlantilla append to it; a template made earlier draws later elements too.
     [[nodiscard]] std::vector<Registro>& elements() noexcept { return *mElementos; }
@@ -244,10 +259,13 @@ private:
     bool errorDeRelleno();
     /// Removes the QR images made for the current record.
     void borrarQr() noexcept;
+    /// The current record's QR link, as the QR module forms it.
+    [[nodiscard]] std::string enlaceQr(const vantrel::Vantrel& qr) const;
 
     /// The two elements of the last failed filling: they belong to that document only.
     std::vector<std::size_t> mElementosDeError;
     std::vector<std::string> mArchivosQr;
+    std::optional<CodigoQr> mCodigoQr;
 
     std::shared_ptr<std::vector<Registro>> mElementos;
     std::unique_ptr<pdf::Plantilla> mPlantilla;

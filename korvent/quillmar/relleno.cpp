@@ -706,13 +706,27 @@ private:
         for (const auto& [clave, primero, prefijo] : textos)
             if (t.has_key(primero) && r.contains(clave))
                 repartir(textoPlano(r.at(clave)), primero, prefijo);
-        if (t.has_key("AFIP_QR")) {
-            if (!f.archivo_qr || f.archivo_qr->empty())
-                f.GenerarQR();
-            t.set("AFIP_QR", f.archivo_qr ? Valor(*f.archivo_qr) : Valor());
+        if (t.has_key("AFIP_QR"))
+            codigoQr();
+    }
+
+    // The QR code goes straight onto the page from memory, made once per invoice. An image that
+    // GenerarQR() made (or a caller named) for this record is shown as it is.
+    void codigoQr()
+    {
+        if (f.archivo_qr && !f.archivo_qr->empty()) {
+            t.set("AFIP_QR", *f.archivo_qr);
             if (DEBUG)
-                std::cout << "Usando imagen codigo QR: " << f.archivo_qr.value_or("") << std::endl;
+                std::cout << "Usando imagen codigo QR: " << *f.archivo_qr << std::endl;
+            return;
         }
+        t.set("AFIP_QR", Valor());
+        const auto codigo = f.codigoQr();
+        if (!codigo)
+            return;
+        t.set_simbolo("AFIP_QR", codigo->modulos, codigo->borde);
+        if (DEBUG)
+            std::cout << "Usando codigo QR: " << codigo->link << std::endl;
     }
 
     FEPDF& f;

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,6 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -397,13 +397,132 @@ std::string obtenerDescripcion(const OpcionesCliente& opciones, const http::Opti
     return respuesta.body;
 }
 
+namespace {
+
+/// How a secret element is written: as markup ("<ns:token attr>…</ns:token >") or escaped inside a
+/// text ("&lt;token&gt;…&lt;/token&gt;", as the login service's ticket travels).
+struct Marcado
+{
+    std::string_view abre;
+    std::string_view cierra;
+    std::string_view fin;
+    bool esMarkup; ///< a namespace prefix, attributes and blanks before the end are allowed
+    std::vector<std::string_view> nombres;
+};
+
+bool caracterDeNombre(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) != 0 || c == '_' || c == '.' || c == '-';
+}
+
+bool mismoNombre(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+/// The element name that starts at @p pos (after an optional "prefix:" in markup): the index of
+/// the secret name it is, or -1; @p pos ends after the name.
+int nombreSecreto(std::string_view texto, std::size_t& pos, const Marcado& m)
+{
+    const auto leerNombre = [&] {
+        const std::size_t inicio = pos;
+        while (pos < texto.size() && caracterDeNombre(texto[pos]))
+            ++pos;
+        return texto.substr(inicio, pos - inicio);
+    };
+    std::string_view nombre = leerNombre();
+    if (m.esMarkup && pos < texto.size() && texto[pos] == ':') {
+        ++pos;
+        nombre = leerNombre();
+    }
+    for (std::size_t i = 0; i < m.nombres.size(); ++i)
+        if (mismoNombre(nombre, m.nombres[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+/// Where a closing tag of a secret name stands: [inicio, fin).
+struct Cierre
+{
+    std::size_t inicio;
+    std::size_t fin;
+};
+
+/// Every closing tag of each secret name, in order: one pass over the text.
+std::vector<std::vector<Cierre>> cierres(std::string_view texto, const Marcado& m)
+{
+    std::vector<std::vector<Cierre>> out(m.nombres.size());
+    for (std::size_t pos = texto.find(m.cierra); pos != std::string_view::npos; pos = texto.find(m.cierra, pos)) {
+        const std::size_t inicio = pos;
+        pos += m.cierra.size();
+        const int nombre = nombreSecreto(texto, pos, m);
+        while (m.esMarkup && pos < texto.size() && std::isspace(static_cast<unsigned char>(texto[pos])) != 0)
+            ++pos;
+        if (nombre >= 0 && texto.substr(pos, m.fin.size()) == m.fin)
+            out[static_cast<std::size_t>(nombre)].push_back({inicio, pos + m.fin.size()});
+    }
+    return out;
+}
+
+/// @p texto with the content of each secret element written in @p m replaced by "***": from the
+/// end of its opening tag to the first closing tag of the same name. Linear in the text's length
+/// (every tag is looked at once, every search moves forward).
+std::string ocultar(const std::string& texto, const Marcado& m)
+{
+    const std::string_view t(texto);
+    const auto todosLosCierres = cierres(t, m);
+    std::vector<std::size_t> siguiente(m.nombres.size(), 0);
+    std::size_t finDeEtiqueta = 0; // the first end of a tag at or after the last place asked
+    std::string out;
+    std::size_t copiado = 0;
+    std::size_t pos = t.find(m.abre);
+    while (pos != std::string_view::npos) {
+        std::size_t cursor = pos + m.abre.size();
+        const int nombre = cursor < t.size() && t[cursor] != '/' ? nombreSecreto(t, cursor, m) : -1;
+        const bool limite = m.esMarkup ? cursor < t.size()
+                                             && (std::isspace(static_cast<unsigned char>(t[cursor])) != 0
+                                                 || t[cursor] == '>' || t[cursor] == '/')
+                                       : t.substr(cursor, m.fin.size()) == m.fin;
+        if (nombre < 0 || !limite) {
+            pos = t.find(m.abre, std::max(cursor, pos + 1));
+            continue;
+        }
+        if (finDeEtiqueta < cursor) {
+            finDeEtiqueta = t.find(m.fin, cursor);
+            if (finDeEtiqueta == std::string_view::npos)
+                break; // no tag ends after here: nothing more can be hidden
+        }
+        const std::size_t contenido = finDeEtiqueta + m.fin.size();
+        const bool vacio = m.esMarkup && t[finDeEtiqueta - 1] == '/'; // <token/>: nothing to hide
+        const auto& lista = todosLosCierres[static_cast<std::size_t>(nombre)];
+        auto& k = siguiente[static_cast<std::size_t>(nombre)];
+        while (k < lista.size() && lista[k].inicio < contenido)
+            ++k;
+        if (vacio || k == lista.size()) {
+            pos = t.find(m.abre, cursor);
+            continue;
+        }
+        out.append(t.substr(copiado, contenido - copiado));
+        out += "***";
+        copiado = lista[k].inicio;
+        pos = t.find(m.abre, lista[k].fin);
+    }
+    if (copiado == 0)
+        return texto;
+    out.append(t.substr(copiado));
+    return out;
+}
+
+} // namespace
+
 std::string ocultarCredenciales(const std::string& texto)
 {
-    static const std::regex elemento(R"((<(?:[\w.-]+:)?(token|sign|in0)\b[^>]*>)[\s\S]*?(</(?:[\w.-]+:)?\2\s*>))",
-                                     std::regex::icase);
-    static const std::regex escapado(R"((&lt;(token|sign)&gt;)[\s\S]*?(&lt;/\2&gt;))", std::regex::icase);
-    const std::string paso = std::regex_replace(texto, elemento, "$1***$3");
-    return std::regex_replace(paso, escapado, "$1***$3");
+    static const Marcado markup{"<", "</", ">", true, {"token", "sign", "in0"}};
+    static const Marcado escapado{"&lt;", "&lt;/", "&gt;", false, {"token", "sign"}};
+    return ocultar(ocultar(texto, markup), escapado);
 }
 
 SoapClient::SoapClient(OpcionesCliente opciones) : mOpciones(std::move(opciones))

@@ -38,7 +38,8 @@ int crearTemporal(const std::filesystem::path& destino, unsigned modo, std::file
     for (int intento = 0; intento < 100; ++intento) {
         temporal = destino;
         temporal += "." + sufijoAleatorio() + ".tmp";
-        const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(modo));
+        const int fd =
+            ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(modo));
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -58,6 +59,18 @@ void escribirTodo(int fd, const std::string& datos, const std::string& ruta)
         }
         hecho += static_cast<std::size_t>(n);
     }
+}
+
+// Makes the names in the folder of @p archivo durable: after a power cut the folder lists the new
+// file, not the old one or none. File systems that cannot flush a folder (EINVAL) are left as they are.
+void asentarCarpeta(const std::filesystem::path& archivo, const std::string& ruta)
+{
+    const std::filesystem::path carpeta = archivo.has_parent_path() ? archivo.parent_path() : ".";
+    const Fd fd(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fallaSistema(errno, ruta);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        fallaSistema(errno, ruta);
 }
 
 } // namespace
@@ -124,6 +137,7 @@ void escribir(const std::string& ruta, const std::string& datos, Escritura como)
         ::unlink(temporal.c_str());
         throw;
     }
+    asentarCarpeta(destino, ruta);
 }
 
 std::string reservarTemporal(const std::string& ruta)

@@ -30,9 +30,11 @@ struct Escritura
     bool respaldo = false;
 };
 
-/// @brief Writes @p datos to @p ruta as a new file: a temporary file in the same folder, created
-/// with the given mode and no other access, filled and flushed, then renamed over @p ruta.
-/// On any failure the temporary file is removed and @p ruta is left as it was.
+/// @brief Writes @p datos to @p ruta as a new file: a temporary file with a random name in the same
+/// folder, created exclusively (never through a link) with the given mode and no other access,
+/// filled and flushed to disk, then renamed over @p ruta, and the folder flushed. A power cut leaves
+/// the old file or the new one, never a partial one. A link at @p ruta is replaced, not written
+/// through. On any failure the temporary file is removed and @p ruta is left as it was.
 /// @throw OSError (with errno) when the folder cannot hold the file or a write fails.
 void escribir(const std::string& ruta, const std::string& datos, Escritura como = {});
 

@@ -29,10 +29,7 @@ std::size_t colaIncompleta(const std::string& s)
 class SafeBuffer : public std::streambuf
 {
 public:
-    /// @p cabecera is written ahead of the first bytes that pass (nothing when none pass).
-    SafeBuffer(std::streambuf* destino, std::string cabecera)
-        : mStream(destino), mWriter(mStream), mCabecera(std::move(cabecera))
-    {}
+    explicit SafeBuffer(std::streambuf* destino) : mStream(destino), mWriter(mStream) {}
 
 protected:
     int_type overflow(int_type ch) override
@@ -46,10 +43,6 @@ protected:
 
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
-        if (n > 0 && !mCabecera.empty()) {
-            mWriter.write(mCabecera);
-            mCabecera.clear();
-        }
         mPendiente.append(s, static_cast<std::size_t>(n));
         const std::size_t cola = colaIncompleta(mPendiente);
         mWriter.write(std::string_view(mPendiente).substr(0, mPendiente.size() - cola));
@@ -71,7 +64,6 @@ private:
     std::ostream mStream;
     SafeWriter mWriter;
     std::string mPendiente;
-    std::string mCabecera;
 };
 
 // The wrappers stay for the rest of the run; at exit the standard output gets its first buffer
@@ -133,19 +125,16 @@ std::string preferred_encoding()
     return out.empty() ? "UTF-8" : out;
 }
 
-void safe_console(LineaDeCodificacion linea)
+void safe_console()
 {
     std::cout.flush();
     auto& todos = instalados();
     if (todos.original == nullptr)
         todos.original = std::cout.rdbuf();
-    const std::string texto = "Encodign in " + preferred_encoding() + "\n";
-    const bool ahora = linea == LineaDeCodificacion::Ahora;
-    auto buffer = std::make_unique<SafeBuffer>(std::cout.rdbuf(), ahora ? std::string() : texto);
+    auto buffer = std::make_unique<SafeBuffer>(std::cout.rdbuf());
     std::cout.rdbuf(buffer.get());
     todos.buffers.push_back(std::move(buffer));
-    if (ahora)
-        std::cout << texto << std::flush;
+    std::cout << "Encodign in " << preferred_encoding() << "\n" << std::flush;
 }
 
 } // namespace korvent

@@ -29,19 +29,10 @@ public:
     const std::string encode_to = "latin-1";
 };
 
-/// When safe_console() writes its "Encodign in" line.
-enum class LineaDeCodificacion {
-    /// At once: the first line of every run.
-    Ahora,
-    /// Just before the first text the run writes to the standard output, so a run that writes
-    /// nothing there (a failed login) leaves it empty.
-    AlPrimerTexto,
-};
-
 /// @brief Puts a SafeWriter in front of the standard output (std::cout) for the rest of the run
-/// and prints "Encodign in <the platform's preferred encoding>" (at once, or ahead of the first
-/// text written, as @p linea says). A second call wraps the wrapper.
-void safe_console(LineaDeCodificacion linea = LineaDeCodificacion::Ahora);
+/// and prints "Encodign in <the platform's preferred encoding>" at once. A second call wraps the
+/// wrapper.
+void safe_console();
 
 /// The platform's preferred text encoding (the codeset of the user's locale), e.g. "UTF-8".
 std::string preferred_encoding();

@@ -146,12 +146,12 @@ struct Liberar
 {
     void operator()(zint_symbol* s) const noexcept { ZBarcode_Delete(s); }
 };
-using Simbolo = std::unique_ptr<zint_symbol, Liberar>;
+using SimboloZint = std::unique_ptr<zint_symbol, Liberar>;
 
 // The link as a QR symbol of version @p version (0: the smallest that holds it).
-Simbolo codificar(const std::string& link, const Vantrel& qr, int version)
+SimboloZint codificar(const std::string& link, const Vantrel& qr, int version)
 {
-    Simbolo s(ZBarcode_Create());
+    SimboloZint s(ZBarcode_Create());
     if (!s)
         throw RuntimeError("No se pudo crear el símbolo QR");
     s->symbology = BARCODE_QRCODE;
@@ -162,6 +162,15 @@ Simbolo codificar(const std::string& link, const Vantrel& qr, int version)
         ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(link.data()), static_cast<int>(link.size()));
     if (rc >= ZINT_ERROR)
         throw RuntimeError(std::string("No se pudo codificar el QR: ") + s->errtxt);
+    return s;
+}
+
+// The link as a QR symbol of version qr_ver, or the smallest larger one that holds it.
+SimboloZint codificarConVersion(const std::string& link, const Vantrel& qr)
+{
+    SimboloZint s = codificar(link, qr, 0);
+    if ((s->width - 17) / 4 < qr.qr_ver)
+        s = codificar(link, qr, std::min(qr.qr_ver, 40));
     return s;
 }
 
@@ -278,11 +287,10 @@ std::string Vantrel::CrearArchivo()
     return Archivo;
 }
 
-std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const Valor& cuit, const Valor& pto_vta,
-                                   const Valor& tipo_cmp, const Valor& nro_cmp, const Valor& importe,
-                                   const Valor& moneda, const Valor& ctz, const Valor& tipo_doc_rec,
-                                   const Valor& nro_doc_rec, const Valor& tipo_cod_aut, const Valor& cod_aut,
-                                   const std::string& color_relleno, const std::string& color_fondo)
+std::string Vantrel::Enlace(const Valor& ver, const Valor& fecha, const Valor& cuit, const Valor& pto_vta,
+                            const Valor& tipo_cmp, const Valor& nro_cmp, const Valor& importe, const Valor& moneda,
+                            const Valor& ctz, const Valor& tipo_doc_rec, const Valor& nro_doc_rec,
+                            const Valor& tipo_cod_aut, const Valor& cod_aut) const
 {
     const Registro datos{
         {"ver", enteroDe(ver)},
@@ -299,11 +307,25 @@ std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const V
         {"tipoCodAut", tipo_cod_aut},
         {"codAut", enteroDe(cod_aut)},
     };
-    const std::string link = enlace(URL, base64(json_qr(datos)));
+    return enlace(URL, base64(json_qr(datos)));
+}
 
-    Simbolo s = codificar(link, *this, 0);
-    if ((s->width - 17) / 4 < qr_ver)
-        s = codificar(link, *this, std::min(qr_ver, 40));
+std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const Valor& cuit, const Valor& pto_vta,
+                                   const Valor& tipo_cmp, const Valor& nro_cmp, const Valor& importe,
+                                   const Valor& moneda, const Valor& ctz, const Valor& tipo_doc_rec,
+                                   const Valor& nro_doc_rec, const Valor& tipo_cod_aut, const Valor& cod_aut,
+                                   const std::string& color_relleno, const std::string& color_fondo)
+{
+    const std::string link = Enlace(ver, fecha, cuit, pto_vta, tipo_cmp, nro_cmp, importe, moneda, ctz, tipo_doc_rec,
+                                    nro_doc_rec, tipo_cod_aut, cod_aut);
+    EscribirImagen(link, color_relleno, color_fondo);
+    return link;
+}
+
+void Vantrel::EscribirImagen(const std::string& link, const std::string& color_relleno,
+                             const std::string& color_fondo) const
+{
+    SimboloZint s = codificarConVersion(link, *this);
     // zint crashes on a negative quiet zone and allocates whatever a huge module asks for.
     const long long lado = (static_cast<long long>(s->width) + 2LL * border) * box_size;
     if (box_size < 1 || border < 0 || lado > kLadoMaximo)
@@ -318,7 +340,19 @@ std::string Vantrel::GenerarImagen(const Valor& ver, const Valor& fecha, const V
     std::strncpy(s->fgcolour, colorZint(color_relleno).c_str(), sizeof(s->fgcolour) - 1);
     std::strncpy(s->bgcolour, colorZint(color_fondo).c_str(), sizeof(s->bgcolour) - 1);
     escribirImagen(*s, Archivo, Extension);
-    return link;
+}
+
+pdf::Modulos Vantrel::Simbolo(const std::string& link) const
+{
+    const auto s = codificarConVersion(link, *this);
+    pdf::Modulos m;
+    m.lado = s->width;
+    m.oscuros.reserve(static_cast<std::size_t>(s->width) * static_cast<std::size_t>(s->rows));
+    // zint keeps each row's modules as bits, eight to a byte, the first module in the lowest bit.
+    for (int fila = 0; fila < s->rows; ++fila)
+        for (int columna = 0; columna < s->width; ++columna)
+            m.oscuros.push_back(((s->encoded_data[fila][columna >> 3] >> (columna & 7)) & 1) != 0);
+    return m;
 }
 
 } // namespace korvent::vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "korvent/pdf/modulos.h"
 #include "korvent/utils/com.h"
 #include "korvent/utils/valor.h"
 
@@ -77,6 +78,22 @@ public:
     /// format it does not write, or a box_size below 1, a negative border or an image side over
     /// 10000 pixels; RuntimeError when the code cannot be drawn; OSError when the file
     /// cannot be written.
+    /// @brief The link of the payload these values make, with the conversions and errors of
+    /// GenerarImagen(), without drawing anything.
+    std::string Enlace(const Valor& ver, const Valor& fecha, const Valor& cuit, const Valor& pto_vta,
+                       const Valor& tipo_cmp, const Valor& nro_cmp, const Valor& importe, const Valor& moneda,
+                       const Valor& ctz, const Valor& tipo_doc_rec, const Valor& nro_doc_rec, const Valor& tipo_cod_aut,
+                       const Valor& cod_aut) const;
+    /// @brief Draws @p link as GenerarImagen() does and writes the image to Archivo.
+    /// @throw what GenerarImagen() throws for drawing and writing.
+    void EscribirImagen(const std::string& link, const std::string& color_relleno = "black",
+                        const std::string& color_fondo = "white") const;
+    /// @brief The modules of @p link's QR code (version qr_ver or the smallest larger one that
+    /// holds it, level error_correction), without quiet zone and without an image: for drawing
+    /// the code straight onto a page (its quiet zone is border modules).
+    /// @throw ValueError for an unknown error-correction level; RuntimeError when it cannot be encoded.
+    [[nodiscard]] pdf::Modulos Simbolo(const std::string& link) const;
+
     std::string GenerarImagen(const Valor& ver = 1, const Valor& fecha = "2020-10-13",
                               const Valor& cuit = CUIT_EMISOR_PRUEBA, const Valor& pto_vta = 10,
                               const Valor& tipo_cmp = 1, const Valor& nro_cmp = 94, const Valor& importe = 12100,

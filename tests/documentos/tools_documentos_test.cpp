@@ -174,6 +174,14 @@ TEST_F(Documentos, RegistrosQueNoSirvenNoEscribenNada)
         {"puntos", presupuesto({}, u"../x"_s), "no es válido"},
         {"control", presupuesto({}, u"a\tb"_s), "no es válido"},
     };
+    // What the quotes folder holds before (earlier tests of this process may have written there):
+    // a refused record adds nothing to it, not even the folder.
+    const auto contenido = [] {
+        return QDir(carpetaPresupuestos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const bool existia = QDir(carpetaPresupuestos()).exists();
+    const QStringList antes = contenido();
+    testkit::opener().urls.clear();
     for (const Caso& caso : casos) {
         try {
             tools.presupuesto(caso.registro);
@@ -182,7 +190,8 @@ TEST_F(Documentos, RegistrosQueNoSirvenNoEscribenNada)
             EXPECT_THAT(e.what(), HasSubstr(caso.motivo)) << caso.que;
         }
     }
-    EXPECT_FALSE(QDir(carpetaPresupuestos()).exists());
+    EXPECT_EQ(QDir(carpetaPresupuestos()).exists(), existia);
+    EXPECT_EQ(contenido(), antes);
     EXPECT_TRUE(testkit::opener().urls.isEmpty());
 
     // Without a settings row nothing can be drawn.

@@ -276,6 +276,32 @@ TEST(CorridaAjustes, EachMissingSettingStopsTheRunBeforeAnythingIsSent)
     }
 }
 
+TEST(CorridaAjustes, TestOverridesTakeOnlyHttpsAndAreSaid)
+{
+    fakes::FakeAfip afip;
+    negocio::Direcciones direcciones{afip};
+    negocio::preparar();
+    const Salida s = capturar([] { Facturar f; });
+    ASSERT_EQ(s.error, "");
+    for (const char* variable : {"BRANTEL_AFIP_WSAA", "BRANTEL_AFIP_WSFEV1", "BRANTEL_AFIP_CACERT"})
+        EXPECT_TRUE(contiene(s.texto, std::string("Facturación: ") + variable + " en uso (solo para pruebas): "))
+            << variable << "\n"
+            << s.texto;
+
+    // A plain http:// address (or no address at all) stops the run before anything is sent.
+    for (const auto& [variable, valor] : {std::pair<const char*, std::string>{"BRANTEL_AFIP_WSAA", afip.wsaaWsdl()},
+                                          {"BRANTEL_AFIP_WSFEV1", afip.wsfeWsdl()}}) {
+        for (const std::string& mala : {"http" + valor.substr(5), std::string("wsaa.afip.gov.ar")}) {
+            qputenv(variable, QByteArray::fromStdString(mala));
+            const Salida r = facturar(negocio::registro(negocio::venta()));
+            EXPECT_EQ(r.error, std::string(variable) + " debe ser una dirección https:// y es \"" + mala + "\"");
+        }
+        qputenv(variable, QByteArray::fromStdString(valor));
+    }
+    EXPECT_TRUE(afip.pedidos().empty());
+    EXPECT_EQ(afip.pedidosDescripcion("wsaa") + afip.pedidosDescripcion("wsfe"), 0u);
+}
+
 TEST(CorridaAjustes, TheEnvironmentPicksBothAddressesAndThePdfFolder)
 {
     negocio::preparar();

@@ -136,8 +136,13 @@ TEST(Drivers, ArgumentosMalosYFallas)
         EXPECT_EQ(r.estado, c.estado) << c.nombre << "\n" << r.errores;
         EXPECT_TRUE(contiene(r.errores, c.errores)) << c.nombre << "\n" << r.errores;
         EXPECT_FALSE(contiene(r.salida, "loginTicketResponse")) << c.nombre;
-        if (std::string(c.nombre) == "login fault") {
-            EXPECT_EQ(r.salida, "") << "a failed login writes nothing on the standard output";
+        if (std::string(c.programa) == "wsaa") {
+            // The encoding line comes first in every run, also in one that then fails; a failed
+            // login prints nothing after it.
+            EXPECT_TRUE(r.salida.starts_with("Encodign in ")) << c.nombre << "\n" << r.salida;
+            if (std::string(c.nombre) == "login fault") {
+                EXPECT_EQ(lineas(r.salida).size(), 1u) << r.salida;
+            }
         }
         if (c.estado == 3 || std::string(c.nombre) == "empty TTL") {
             EXPECT_FALSE(contiene(r.errores, "Usando CRT")) << c.nombre << ": nothing else runs";

@@ -445,6 +445,79 @@ TEST(DriverWsfev1, TablasCotizacionYPuntosDeVentaEnSuOrden)
     EXPECT_TRUE(contiene(e.afip.pedidos("FEParamGetCotizacion").at(0).cuerpo, "<MonId>DOL</MonId>"));
 }
 
+// What the operator sees when the service says no: an answer with nothing but errors ends the run
+// with them (status 1); errors beside a real answer are printed with it.
+TEST(DriverWsfev1, LosErroresDelServicioLlegan)
+{
+    const std::pair<int, std::string> token = {600, "ValidacionDeToken: No validaron las fechas del token"};
+    const std::pair<int, std::string> puntoDeVenta = {
+        11002, "El punto de venta no se encuentra habilitado a usar el presente WS. Ver metodo FEParamGetPtosVenta"};
+    struct Caso
+    {
+        const char* nombre;
+        std::vector<std::string> opciones;
+        std::string operacion; ///< the operation that answers with errors only
+        std::pair<int, std::string> error;
+        std::string ultimaLinea; ///< the last line printed before the run ended ("" for none)
+        std::string nunca;       ///< an operation that must not be asked afterwards
+    } casos[] = {
+        {"first table", {"--parametros"}, "FEParamGetTiposDoc", token, "", "FEParamGetTiposCbte"},
+        {"points of sale among the tables",
+         {"--parametros", "--cotizacion"},
+         "FEParamGetPtosVenta",
+         token,
+         "=== Puntos de Venta ===",
+         "FEParamGetCotizacion"},
+        {"activities", {"--rg5259", "--parametros"}, "FEParamGetActividades", token, "=== Actividades ===", ""},
+        {"exchange rate", {"--cotizacion", "--comptox"}, "FEParamGetCotizacion", token, "", "FECompTotXRequest"},
+        {"records per request", {"--comptox"}, "FECompTotXRequest", token, "", ""},
+        {"points of sale", {"--ptosventa"}, "FEParamGetPtosVenta", token, "", ""},
+        {"last voucher of --get", {"--get"}, "FECompUltimoAutorizado", puntoDeVenta, "", "FECompConsultar"},
+        {"test invoice refused whole", {"--prueba", "--get"}, "FECAESolicitar", puntoDeVenta, "", "FECompConsultar"},
+        {"test invoice reported under CAEA", {"--prueba", "--caea"}, "FECAEARegInformativo", puntoDeVenta, "", ""},
+    };
+    for (const auto& c : casos) {
+        Entorno e;
+        for (const char* tabla :
+             {"FEParamGetTiposDoc", "FEParamGetTiposCbte", "FEParamGetTiposConcepto", "FEParamGetTiposIva",
+              "FEParamGetTiposMonedas", "FEParamGetTiposOpcional", "FEParamGetTiposTributos", "FEParamGetPtosVenta"})
+            e.afip.responder(tabla, "<ResultGet />");
+        e.afip.responderErrores(c.operacion, {c.error});
+        const auto r = correr("wsfev1", c.opciones);
+        EXPECT_EQ(r.estado, 1) << c.nombre << "\n" << r.salida;
+        EXPECT_EQ(r.errores, "Error " + std::to_string(c.error.first) + ": " + c.error.second + "\n") << c.nombre;
+        const auto l = lineas(r.salida);
+        if (!c.ultimaLinea.empty()) {
+            ASSERT_FALSE(l.empty()) << c.nombre;
+            EXPECT_EQ(l.back(), c.ultimaLinea) << c.nombre;
+        }
+        EXPECT_FALSE(contiene(r.salida, "Nro. Cbte. desde-hasta")) << c.nombre;
+        if (!c.nunca.empty()) {
+            EXPECT_TRUE(e.afip.pedidos(c.nunca).empty()) << c.nombre;
+        }
+    }
+
+    // A rejected invoice whose answer also carries errors: its results, then the errors; the run
+    // goes on and ends well.
+    Entorno e;
+    e.afip.responder("FECAESolicitar",
+                     respuestaCae({detalle(1, "R", "", "<Obs><Code>10015</Code><Msg>DocNro invalido</Msg></Obs>")}, "R")
+                         + fakes::FakeAfip::soloErrores({{10004, "Punto de venta sin habilitar"}}));
+    const auto r = correr("wsfev1", {"--prueba"});
+    ASSERT_EQ(r.estado, 0) << r.errores;
+    const std::vector<std::string> esperadas = {"Nro. Cbte. desde-hasta 1 1",
+                                                "Resultado R",
+                                                "Reproceso ",
+                                                "CAE ",
+                                                "Vencimiento ",
+                                                "Observaciones 10015: DocNro invalido",
+                                                "Error 10004: Punto de venta sin habilitar"};
+    auto obtenidas = desde(r.salida, esperadas[0]);
+    ASSERT_GE(obtenidas.size(), esperadas.size()) << r.salida;
+    obtenidas.resize(esperadas.size());
+    EXPECT_EQ(obtenidas, esperadas);
+}
+
 TEST(DriverWsfev1, CaeaSolicitadoConsultadoEInformadoSinMovimiento)
 {
     Entorno e;

@@ -223,6 +223,28 @@ TEST(Disposicion, CodigoDeBarrasI2de5)
     EXPECT_THROW(g.doc.interleaved2of5("", 0, 0), korvent::ValueError);
 }
 
+TEST(Disposicion, SimboloDeModulos)
+{
+    // X X .
+    // X X .
+    // . X X   with one module of quiet zone in a 50 mm box: 10 mm modules.
+    Grabado g;
+    const Modulos m{3, {true, true, false, true, true, false, false, true, true}};
+    g.doc.simbolo(m, 1, 10, 20, 50, 50);
+    const auto r = g.grabadora->de(TipoOperacion::Rectangulo);
+    ASSERT_EQ(r.size(), 3u);
+    const auto caja = [](const Operacion& op) { return std::vector<double>{op.x, op.y, op.w, op.h}; };
+    EXPECT_EQ(caja(r[0]), (std::vector<double>{10, 20, 50, 50})) << "the quiet zone's white";
+    EXPECT_EQ(r[0].colorRelleno, (Color{255, 255, 255}));
+    EXPECT_EQ(caja(r[1]), (std::vector<double>{20, 30, 20, 20})) << "one run repeated in two rows";
+    EXPECT_EQ(caja(r[2]), (std::vector<double>{30, 50, 20, 10}));
+    for (const auto& op : r)
+        EXPECT_TRUE(op.relleno && !op.trazo);
+    EXPECT_EQ(r[1].colorRelleno, Color{});
+    EXPECT_THROW(g.doc.simbolo(Modulos{3, {true}}, 1, 0, 0, 10, 10), korvent::ValueError);
+    EXPECT_THROW(g.doc.simbolo(m, -1, 0, 0, 10, 10), korvent::ValueError);
+}
+
 TEST(Disposicion, ImagenConTamanoDeLaImagen)
 {
     Grabado g;

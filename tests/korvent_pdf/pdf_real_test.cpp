@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +82,23 @@ TEST(PdfReal, CodigoI2de5SeLee)
     EXPECT_THAT(testkit::pdfBarcodes(ruta), HasSubstr("I2/5:012345678905"));
 }
 
+// Runs @p accion as a user without rights over the test's files: as root (the suite's usual user)
+// in a child process that becomes "nobody"; otherwise in this process. Gives what @p accion gave.
+int sinPrivilegios(const std::function<int()>& accion)
+{
+    if (::geteuid() != 0)
+        return accion();
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(accion());
+    }
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+}
+
 TEST(PdfReal, EscrituraEnteraONada)
 {
     const auto ruta = testkit::workDir() / "doc.pdf";
@@ -104,6 +126,48 @@ TEST(PdfReal, EscrituraEnteraONada)
     EXPECT_TRUE(std::filesystem::exists(testkit::workDir() / "carpeta.pdf" / "dentro"));
     for (const auto& entrada : std::filesystem::directory_iterator(testkit::workDir()))
         EXPECT_THAT(entrada.path().filename().string(), Not(HasSubstr(".tmp"))) << entrada.path();
+}
+
+TEST(PdfReal, UnEnlacePlantadoNoSeSigue)
+{
+    // A link planted where the document goes is replaced by the document; what it pointed to stays.
+    const auto victima = testkit::workDir() / "victima.txt";
+    testkit::writeFile(victima, "no tocar");
+    const auto ruta = testkit::workDir() / "factura.pdf";
+    std::filesystem::create_symlink(victima, ruta);
+    Documento doc;
+    doc.cell(0, 10, "nuevo");
+    doc.output(ruta.string());
+    EXPECT_FALSE(std::filesystem::is_symlink(ruta));
+    EXPECT_THAT(testkit::pdfText(ruta), HasSubstr("nuevo"));
+    EXPECT_EQ(testkit::readFile(victima), "no tocar");
+}
+
+TEST(PdfReal, UnaCarpetaSinPermisoQuedaComoEstaba)
+{
+    // A folder the user may read but not write: the document fails with EACCES and the folder keeps
+    // exactly what it had.
+    const auto carpeta = testkit::testRoot() / "ajena";
+    std::filesystem::create_directory(carpeta);
+    testkit::writeFile(carpeta / "factura.pdf", "anterior");
+    ::chmod(testkit::testRoot().c_str(), 0711);
+    ::chmod(carpeta.c_str(), 0555);
+    Documento doc;
+    doc.cell(0, 10, "nuevo");
+    const int resultado = sinPrivilegios([&] {
+        try {
+            doc.output((carpeta / "factura.pdf").string());
+            return 2;
+        } catch (const korvent::OSError& e) {
+            return e.errnum() == EACCES ? 0 : 3;
+        } catch (...) {
+            return 4;
+        }
+    });
+    ::chmod(carpeta.c_str(), 0755);
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(testkit::readFile(carpeta / "factura.pdf"), "anterior");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(carpeta), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(PdfReal, ImagenDanadaSeRechaza)

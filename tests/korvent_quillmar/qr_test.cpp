@@ -3,6 +3,7 @@
 #include "korvent/utils/errores.h"
 #include "korvent/utils/proceso.h"
 #include "korvent/vantrel/vantrel.h"
+#include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,22 @@ TEST_F(Qr, PayloadValuesFollowTheirConversions)
                                    R"("codAut": 70417054367476})"));
     EXPECT_TRUE(fs::exists(v.Archivo));
     EXPECT_THROW(v.GenerarImagen(1, "x", 1, 1, 1, 1, "12,5"), korvent::ValueError); // decimal comma
+}
+
+TEST_F(Qr, TheFillingDrawsTheCodeStraightOntoThePage)
+{
+    // No image file on the way: the code's modules go onto every page and copy from memory.
+    ASSERT_TRUE(f.CargarFormato((testkit::programDir() / "facturacion/plantillas/factura.csv").string()));
+    ASSERT_TRUE(f.CrearPlantilla());
+    ASSERT_TRUE(f.ProcesarPlantilla(2, 24)) << f.Excepcion << f.Traceback;
+    const auto ruta = testkit::workDir() / "factura.pdf";
+    ASSERT_TRUE(f.GenerarPDF(ruta.string()));
+    EXPECT_TRUE(imagenes().empty());
+    EXPECT_FALSE(f.archivo_qr);
+    for (const int pagina : {1, 2})
+        EXPECT_EQ(testkit::pdfBarcodes(ruta, pagina),
+                  "QR-Code:https://www.afip.gob.ar/fe/qr/?p=" + base64(kJson) + "\n")
+            << pagina;
 }
 
 TEST_F(Qr, AnInvoiceWithoutCaeGetsNoImageAndLeavesNoFile)

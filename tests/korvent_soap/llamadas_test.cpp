@@ -248,6 +248,36 @@ TEST(Trace, ShowsExchangesWithCredentialsMasked)
         EXPECT_FALSE(contiene(salida, secreto)) << secreto;
 }
 
+TEST(Trace, TheMaskerHidesEachSecretElementOnce)
+{
+    const std::pair<std::string, std::string> casos[] = {
+        {"<token>abc</token>", "<token>***</token>"},
+        {"<ns1:Sign a=\"1\">x\ny</ns1:Sign >", "<ns1:Sign a=\"1\">***</ns1:Sign >"},
+        {"<in0>a</in0> <in0>b</in0>", "<in0>***</in0> <in0>***</in0>"},
+        {"<TOKEN>a</token><sign>b</SIGN>", "<TOKEN>***</token><sign>***</SIGN>"},
+        {"<token>a<token>b</token></token>", "<token>***</token></token>"},
+        {"<token/><sign>s</sign>", "<token/><sign>***</sign>"},
+        {"&lt;token&gt;t&lt;/token&gt;&lt;sign&gt;s&lt;/sign&gt;",
+         "&lt;token&gt;***&lt;/token&gt;&lt;sign&gt;***&lt;/sign&gt;"},
+        {"<tokens>x</tokens><token>a</sign><token>sin cierre", "<tokens>x</tokens><token>a</sign><token>sin cierre"},
+        {"<Cuit>1</Cuit>", "<Cuit>1</Cuit>"},
+        {"", ""},
+    };
+    for (const auto& [texto, oculto] : casos)
+        EXPECT_EQ(korvent::soap::ocultarCredenciales(texto), oculto) << texto;
+
+    // Ten megabytes: a token and an escaped one, and tags that never close, all read in one pass.
+    const std::string grande(10'000'000, 'A');
+    EXPECT_EQ(korvent::soap::ocultarCredenciales("<r>&lt;token&gt;" + grande + "&lt;/token&gt;<token>" + grande
+                                                 + "</token></r>"),
+              "<r>&lt;token&gt;***&lt;/token&gt;<token>***</token></r>");
+    std::string abiertas;
+    for (int i = 0; i < 1'400'000; ++i)
+        abiertas += "<token>";
+    EXPECT_EQ(korvent::soap::ocultarCredenciales(abiertas), abiertas);
+    EXPECT_EQ(korvent::soap::ocultarCredenciales(abiertas + "</token>"), "<token>***</token>");
+}
+
 TEST(Help, DescribesAnOperation)
 {
     fakes::FakeAfip afip;

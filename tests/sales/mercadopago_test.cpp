@@ -106,6 +106,14 @@ TEST_F(MercadoPago, TheOrderGoesOutAsTheApiWantsIt)
     EXPECT_EQ(filas(u"SELECT n_venta, met_pago, total FROM ventas"_s), (Rows{{1LL, u"Link MP"_s, 162.5}}));
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
     EXPECT_FALSE(todoLoVisible().contains(kToken)) << todoLoVisible().toStdString();
+    // The answer is not printed: neither the payment link nor the seller's ids reach an output; the
+    // test-only overrides in force are said in the log.
+    for (const char* respuesta : {"pref_id", "pref-1", "collector_id", "init_point"})
+        EXPECT_EQ(salida.find(respuesta), std::string::npos) << respuesta << "\n" << salida;
+    for (const char* ajuste : {"BRANTEL_MERCADOPAGO_URL", "BRANTEL_MERCADOPAGO_CA_FILE"})
+        EXPECT_NE(salida.find(std::string("MercadoPago: ") + ajuste + " en uso (solo para pruebas): "),
+                  std::string::npos)
+            << salida;
 
     // Another charge sends its own reference; a single row sends its product's name.
     venta::agregar(*w, u"C3"_s, 2);
@@ -206,6 +214,9 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
             EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{0LL}}));
             EXPECT_EQ(venta::carrito(*w).size(), 1) << "the cart stays for another try";
             EXPECT_FALSE(todoLoVisible().contains(kToken)) << todoLoVisible().toStdString();
+            // The log says why, never what the service's body held beyond its error.
+            EXPECT_EQ(salida.find("init_point"), std::string::npos) << salida;
+            EXPECT_EQ(salida.find("https://x"), std::string::npos) << salida;
         }
         korvent::http::set_limite_respuesta(0);
     }

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <filesystem>
 #include <iostream>
@@ -38,10 +39,24 @@ const QString kAjustes = u"Ajustes, pestaña 'Facturación'"_s;
     throw std::runtime_error(motivo.toStdString());
 }
 
+// The technician's log says when a test-only override is in force, so a run against another
+// service or trusting another authority never goes unnoticed.
+void avisarAjuste(const char* variable, const QString& valor)
+{
+    std::cerr << "Facturación: " << variable << " en uso (solo para pruebas): " << valor.toStdString() << std::endl;
+}
+
+// A service address, or its test-only override, which must be an https:// address.
 std::string ajustado(const char* variable, const char* predeterminado)
 {
     const QString valor = qEnvironmentVariable(variable);
-    return valor.isEmpty() ? std::string(predeterminado) : valor.toStdString();
+    if (valor.isEmpty())
+        return predeterminado;
+    const QUrl url(valor, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
+        fallar(QString::fromLatin1(variable) + u" debe ser una dirección https:// y es \""_s + valor + u"\""_s);
+    avisarAjuste(variable, valor);
+    return valor.toStdString();
 }
 
 Valor valorDe(const QVariant& v)
@@ -79,8 +94,10 @@ Facturar::Facturar()
     ENTORNO = ajustes.entorno.toStdString();
     URL_WSAA = ajustado("BRANTEL_AFIP_WSAA", homologacion() ? kWsaaHomologacion : kWsaaProduccion);
     URL_WSFEv1 = ajustado("BRANTEL_AFIP_WSFEV1", homologacion() ? kWsfeHomologacion : kWsfeProduccion);
-    if (const QString ca = qEnvironmentVariable("BRANTEL_AFIP_CACERT"); !ca.isEmpty())
+    if (const QString ca = qEnvironmentVariable("BRANTEL_AFIP_CACERT"); !ca.isEmpty()) {
+        avisarAjuste("BRANTEL_AFIP_CACERT", ca);
         CACERT = ca.toStdString();
+    }
 
     const QString cuit = fila.value(7).isNull() ? QString() : fila.value(7).toString();
     if (!checks::cuit_valido(cuit))

@@ -23,8 +23,9 @@ class FEPDF;
 /// Settings (read by the constructor):
 /// - the environment `afip_entorno` of the settings row picks the addresses of both services
 ///   (login and invoices) and the test marks of the PDF; the environment values
-///   BRANTEL_AFIP_WSAA, BRANTEL_AFIP_WSFEV1 (service description addresses) and BRANTEL_AFIP_CACERT
-///   (a CA file to trust instead of the system's) override them;
+///   BRANTEL_AFIP_WSAA, BRANTEL_AFIP_WSFEV1 (service description addresses, https:// only) and
+///   BRANTEL_AFIP_CACERT (a CA file to trust instead of the system's) override them for tests; each
+///   override in force is said on the standard error;
 /// - the issuer's tax number is the settings row's `cuit`, which must be a valid CUIT;
 /// - the point of sale is `afip_punto_venta`; without it nothing is sent;
 /// - the certificate and private key are the user's own (credenciales.h), put there by the
@@ -40,7 +41,8 @@ class Facturar
 {
 public:
     /// @throw std::runtime_error with the reason in Spanish (no settings row, a bad or missing CUIT,
-    ///        no point of sale); DatabaseError when the database cannot be read.
+    ///        no point of sale, an address override that is not https://); DatabaseError when the
+    ///        database cannot be read.
     Facturar();
 
     /// @brief Issues the records in order. Each record (a sale's `invoice_data`) holds `n_venta`,
