@@ -9,7 +9,8 @@
 //                           --rg3668, --rg4004, --rg4540, --rg5259, --caea, --multiple variants,
 //                           and --reprocesar, --consultar checks
 //   --get                   queries the last voucher of type 2 at point of sale 4001
-//   --parametros            the parameter tables (--rg5259: the activities too)
+//   --parametros            the parameter tables, the receivers' VAT conditions among them
+//                           (--rg5259: the activities too)
 //   --cotizacion, --comptox, --ptosventa
 //   --solicitar-caea <periodo> <orden>, --sinmovimiento-caea <punto_vta> <caea>
 //
@@ -26,6 +27,7 @@
 #include "korvent/utils/driver.h"
 #include "korvent/utils/numtext.h"
 #include "korvent/wsaa/wsaa.h"
+#include "korvent/wsfev1/condiciones.h"
 
 #include <algorithm>
 #include <chrono>
@@ -198,12 +200,19 @@ Prueba elegirComprobante(const Opciones& o, WSFEv1& ws)
     return p;
 }
 
+// The receiver's VAT condition the service requires: a registered taxpayer (1) for the vouchers of
+// letter A, a final consumer (5) for the others.
+int condicionDelReceptor(int tipo_cbte)
+{
+    return unoDe(tipo_cbte, {1, 2, 3, 4, 5, 39, 60, 63, 201, 202, 203}) ? 1 : wsfev1::CONSUMIDOR_FINAL;
+}
+
 void crearFactura(const Opciones& o, WSFEv1& ws, const Prueba& p, std::int64_t i)
 {
     const Valor fechas = p.concepto > 1 ? Valor(p.fecha) : Valor();
     ws.CrearFactura(p.concepto, o.tiene("--usados") ? 30 : 80, kNroDoc, p.tipo_cbte, p.punto_vta, p.cbt_desde + i,
                     p.cbt_desde + i, p.imp_total, "0.00", "200.00", "21.00", "1.00", "0.00", p.fecha, fechas, fechas,
-                    fechas, "PES", "1.000");
+                    fechas, "PES", "1.000", Valor(), Valor(), condicionDelReceptor(p.tipo_cbte));
     if (o.tiene("--caea")) {
         const std::string periodo = driver::ahoraComo("%Y%m");
         const int orden = std::stoi(driver::ahoraComo("%d")) < 15 ? 1 : 2;
@@ -425,6 +434,8 @@ void parametros(const Opciones& o, WSFEv1& ws)
         imprimir(titulo);
         imprimir(unir(filas(ws, (ws.*tabla)("|"))));
     }
+    imprimir("=== Condiciones de IVA del receptor ===");
+    imprimir(unir(ws.ParamGetCondicionIvaReceptor().value()));
     if (o.tiene("--rg5259")) {
         imprimir("=== Actividades ===");
         imprimir(unir(filas(ws, ws.ParamGetActividades())));

@@ -69,6 +69,10 @@ Registro comparacion(const Registro& f)
     c.set("FchVtoPago", opcionalDe(f, "fecha_venc_pago"));
     c.set("MonId", f.at("moneda_id"));
     c.set("MonCotiz", comoReal(f.at("moneda_ctz")));
+    // Compared only when the pending record says it: the service's copy of an invoice asked for
+    // without it has none.
+    if (const Valor* condicion = f.find("condicion_iva_receptor_id"); condicion != nullptr && !condicion->is_null())
+        c.set("CondicionIVAReceptorId", *condicion);
     c.set("CbtesAsoc", listaDe(entradas(f, "cbtes_asoc"), [](const Valor& e) {
               return Valor::registro({{"CbteAsoc", Valor::registro({{"Tipo", e.at("tipo")},
                                                                     {"PtoVta", e.at("pto_vta")},
@@ -109,15 +113,26 @@ Valor listaRespuesta(const Valor& rg, std::string_view clave, std::string_view n
 Registro reconstruida(const Valor& rg)
 {
     Registro f;
-    for (const auto& [clave, campo] :
-         {std::pair{"concepto", "Concepto"}, std::pair{"tipo_doc", "DocTipo"}, std::pair{"nro_doc", "DocNro"},
-          std::pair{"tipo_cbte", "CbteTipo"}, std::pair{"punto_vta", "PtoVta"}, std::pair{"cbt_desde", "CbteDesde"},
-          std::pair{"cbt_hasta", "CbteHasta"}, std::pair{"fecha_cbte", "CbteFch"}, std::pair{"imp_total", "ImpTotal"},
-          std::pair{"imp_tot_conc", "ImpTotConc"}, std::pair{"imp_neto", "ImpNeto"}, std::pair{"imp_op_ex", "ImpOpEx"},
-          std::pair{"imp_trib", "ImpTrib"}, std::pair{"imp_iva", "ImpIVA"},
-          std::pair{"fecha_serv_desde", "FchServDesde"}, std::pair{"fecha_serv_hasta", "FchServHasta"},
-          std::pair{"fecha_venc_pago", "FchVtoPago"}, std::pair{"moneda_id", "MonId"},
-          std::pair{"moneda_ctz", "MonCotiz"}})
+    for (const auto& [clave, campo] : {std::pair{"concepto", "Concepto"},
+                                       std::pair{"tipo_doc", "DocTipo"},
+                                       std::pair{"nro_doc", "DocNro"},
+                                       std::pair{"tipo_cbte", "CbteTipo"},
+                                       std::pair{"punto_vta", "PtoVta"},
+                                       std::pair{"cbt_desde", "CbteDesde"},
+                                       std::pair{"cbt_hasta", "CbteHasta"},
+                                       std::pair{"fecha_cbte", "CbteFch"},
+                                       std::pair{"imp_total", "ImpTotal"},
+                                       std::pair{"imp_tot_conc", "ImpTotConc"},
+                                       std::pair{"imp_neto", "ImpNeto"},
+                                       std::pair{"imp_op_ex", "ImpOpEx"},
+                                       std::pair{"imp_trib", "ImpTrib"},
+                                       std::pair{"imp_iva", "ImpIVA"},
+                                       std::pair{"fecha_serv_desde", "FchServDesde"},
+                                       std::pair{"fecha_serv_hasta", "FchServHasta"},
+                                       std::pair{"fecha_venc_pago", "FchVtoPago"},
+                                       std::pair{"moneda_id", "MonId"},
+                                       std::pair{"moneda_ctz", "MonCotiz"},
+                                       std::pair{"condicion_iva_receptor_id", "CondicionIVAReceptorId"}})
         f.set(clave, opcional(rg, campo));
     f.set("cbtes_asoc", listaRespuesta(rg, "CbtesAsoc", "CbteAsoc", [](const Valor& c) {
               return Valor::registro({{"tipo", c.at("Tipo")},

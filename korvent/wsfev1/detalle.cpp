@@ -54,6 +54,8 @@ Registro detalleFactura(const Registro& f, Forma forma)
         {"FchVtoPago", opcionalDe(f, "fecha_venc_pago")},
         {"MonId", f.at("moneda_id")},
         {"MonCotiz", f.at("moneda_ctz")},
+        // Required by the service's own validation, though its description lets it out.
+        {"CondicionIVAReceptorId", opcionalDe(f, "condicion_iva_receptor_id")},
     };
     if (const Valor* periodo = f.find("periodo_cbtes_asoc")) {
         d.set("PeriodoAsoc", Registro{{"FchDesde", opcionalDe(periodo->as_record(), "fecha_desde")},

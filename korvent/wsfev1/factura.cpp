@@ -90,7 +90,7 @@ bool WSFEv1::CrearFactura(Valor concepto, Valor tipo_doc, Valor nro_doc, Valor t
                           Valor cbt_desde, Valor cbt_hasta, Valor imp_total, Valor imp_tot_conc, Valor imp_neto,
                           Valor imp_iva, Valor imp_trib, Valor imp_op_ex, Valor fecha_cbte, Valor fecha_venc_pago,
                           Valor fecha_serv_desde, Valor fecha_serv_hasta, Valor moneda_id, Valor moneda_ctz, Valor caea,
-                          Valor fecha_hs_gen)
+                          Valor fecha_hs_gen, Valor condicion_iva_receptor_id)
 {
     auto f = std::make_shared<Registro>(Registro{
         {"tipo_doc", std::move(tipo_doc)},
@@ -120,23 +120,30 @@ bool WSFEv1::CrearFactura(Valor concepto, Valor tipo_doc, Valor nro_doc, Valor t
         f->set("fecha_serv_hasta", std::move(fecha_serv_hasta));
     if (dado(caea))
         f->set("caea", std::move(caea));
+    if (!condicion_iva_receptor_id.is_null())
+        f->set("condicion_iva_receptor_id", std::move(condicion_iva_receptor_id));
     factura = std::move(f);
     return true;
 }
 
 bool WSFEv1::CrearFactura(const Registro& valores)
 {
-    static const std::array<Parametro, 21> params = {{
-        {"concepto", 1},          {"tipo_doc", 80},     {"nro_doc", ""},          {"tipo_cbte", 1},
-        {"punto_vta", 0},         {"cbt_desde", 0},     {"cbt_hasta", 0},         {"imp_total", 0.0},
-        {"imp_tot_conc", 0.0},    {"imp_neto", 0.0},    {"imp_iva", 0.0},         {"imp_trib", 0.0},
-        {"imp_op_ex", 0.0},       {"fecha_cbte", ""},   {"fecha_venc_pago", {}},  {"fecha_serv_desde", {}},
-        {"fecha_serv_hasta", {}}, {"moneda_id", "PES"}, {"moneda_ctz", "1.0000"}, {"caea", {}},
-        {"fecha_hs_gen", {}},
+    static const std::array<Parametro, 22> params = {{
+        {"concepto", 1},          {"tipo_doc", 80},
+        {"nro_doc", ""},          {"tipo_cbte", 1},
+        {"punto_vta", 0},         {"cbt_desde", 0},
+        {"cbt_hasta", 0},         {"imp_total", 0.0},
+        {"imp_tot_conc", 0.0},    {"imp_neto", 0.0},
+        {"imp_iva", 0.0},         {"imp_trib", 0.0},
+        {"imp_op_ex", 0.0},       {"fecha_cbte", ""},
+        {"fecha_venc_pago", {}},  {"fecha_serv_desde", {}},
+        {"fecha_serv_hasta", {}}, {"moneda_id", "PES"},
+        {"moneda_ctz", "1.0000"}, {"caea", {}},
+        {"fecha_hs_gen", {}},     {"condicion_iva_receptor_id", {}},
     }};
     auto v = nombrados(valores, params);
     return CrearFactura(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
-                        v[15], v[16], v[17], v[18], v[19], v[20]);
+                        v[15], v[16], v[17], v[18], v[19], v[20], v[21]);
 }
 
 bool WSFEv1::AgregarCmpAsoc(Valor tipo, Valor pto_vta, Valor nro, Valor cuit, Valor fecha)
@@ -250,7 +257,7 @@ bool WSFEv1::EstablecerCampoFactura(const std::string& campo, Valor valor)
 {
     Registro& f = pendiente();
     const bool siempre = campo == "fecha_serv_desde" || campo == "fecha_serv_hasta" || campo == "caea"
-                         || campo == "fch_venc_cae" || campo == "fecha_hs_gen";
+                         || campo == "fch_venc_cae" || campo == "fecha_hs_gen" || campo == "condicion_iva_receptor_id";
     if (!siempre && !f.contains(campo))
         return false;
     f.set(campo, std::move(valor));

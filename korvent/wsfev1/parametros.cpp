@@ -53,10 +53,13 @@ std::string reemplazarTabs(const std::string& linea, const std::string& sep)
 
 } // namespace
 
-std::optional<std::vector<std::string>> WSFEv1::tabla(const Tabla& t, const std::string& sep)
+std::optional<std::vector<std::string>> WSFEv1::tabla(const Tabla& t, const std::string& sep, const Registro& extra)
 {
     return inicializar_y_capturar_excepciones(*this, [&] {
-        const Valor respuesta = llamar(t.operacion, {{"Auth", auth()}});
+        Registro args{{"Auth", auth()}};
+        for (const auto& [nombre, valor] : extra)
+            args.set(nombre, valor);
+        const Valor respuesta = llamar(t.operacion, args);
         const std::string resultado = std::string(t.operacion) + "Result";
         const Valor ret =
             t.resultadoOpcional && !respuesta.contains(resultado) ? Valor(Registro{}) : respuesta.at(resultado);
@@ -123,6 +126,14 @@ std::optional<std::vector<std::string>> WSFEv1::ParamGetPtosVenta(const std::str
     return tabla({"FEParamGetPtosVenta", "PtoVenta",
                   "%(Nro)s\tEmisionTipo:%(EmisionTipo)s\tBloqueado:%(Bloqueado)s\tFchBaja:%(FchBaja)s", true, true},
                  sep);
+}
+
+std::optional<std::vector<std::string>> WSFEv1::ParamGetCondicionIvaReceptor(const std::string& clase_cmp,
+                                                                             const std::string& sep)
+{
+    // Without a class the service lists every condition: ClaseCmp is then not sent at all.
+    return tabla({"FEParamGetCondicionIvaReceptor", "CondicionIvaReceptor", "%(Id)s\t%(Desc)s\t%(Cmp_Clase)s"}, sep,
+                 {{"ClaseCmp", clase_cmp.empty() ? Valor() : Valor(clase_cmp)}});
 }
 
 std::optional<std::string> WSFEv1::ParamGetCotizacion(const Valor& moneda_id)

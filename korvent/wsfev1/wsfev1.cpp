@@ -74,6 +74,7 @@ const IdentidadCom WSFEv1::com = {
                        "ParamGetCotizacion",
                        "ParamGetPtosVenta",
                        "ParamGetActividades",
+                       "ParamGetCondicionIvaReceptor",
                        "AnalizarXml",
                        "ObtenerTagXml",
                        "LoadTestXML",

@@ -98,12 +98,17 @@ public:
     /// @brief Starts a new pending record (factura) from the invoice header. fecha_serv_desde,
     /// fecha_serv_hasta and caea are kept only when they are neither no value, "" nor zero. The six
     /// lists start empty. Values are kept as given: nothing is converted or checked.
+    ///
+    /// @p condicion_iva_receptor_id, the receiver's VAT condition (an id of CONDICIONES_IVA_RECEPTOR),
+    /// is kept under that key only when given: the service refuses an invoice without it, and a
+    /// record without the key sends no CondicionIVAReceptorId.
     bool CrearFactura(Valor concepto = 1, Valor tipo_doc = 80, Valor nro_doc = "", Valor tipo_cbte = 1,
                       Valor punto_vta = 0, Valor cbt_desde = 0, Valor cbt_hasta = 0, Valor imp_total = 0.0,
                       Valor imp_tot_conc = 0.0, Valor imp_neto = 0.0, Valor imp_iva = 0.0, Valor imp_trib = 0.0,
                       Valor imp_op_ex = 0.0, Valor fecha_cbte = "", Valor fecha_venc_pago = {},
                       Valor fecha_serv_desde = {}, Valor fecha_serv_hasta = {}, Valor moneda_id = "PES",
-                      Valor moneda_ctz = "1.0000", Valor caea = {}, Valor fecha_hs_gen = {});
+                      Valor moneda_ctz = "1.0000", Valor caea = {}, Valor fecha_hs_gen = {},
+                      Valor condicion_iva_receptor_id = {});
     /// The same from named values (missing ones take their defaults; names it does not take are ignored).
     bool CrearFactura(const Registro& valores);
 
@@ -128,7 +133,8 @@ public:
     bool AgregarPeriodoComprobantesAsociados(const Registro& valores);
 
     /// @brief Sets @p campo of the pending record when it is already a key of it or one of
-    /// fecha_serv_desde, fecha_serv_hasta, caea, fch_venc_cae and fecha_hs_gen; false otherwise.
+    /// fecha_serv_desde, fecha_serv_hasta, caea, fch_venc_cae, fecha_hs_gen and
+    /// condicion_iva_receptor_id; false otherwise.
     /// @throw RuntimeError without a pending record.
     bool EstablecerCampoFactura(const std::string& campo, Valor valor);
     /// @brief The text form (textoCampo) of the value reached by walking @p campos (texts: keys of a
@@ -208,6 +214,10 @@ public:
     std::optional<std::vector<std::string>> ParamGetTiposPaises(const std::string& sep = "|");
     std::optional<std::vector<std::string>> ParamGetPtosVenta(const std::string& sep = "|");
     std::optional<std::vector<std::string>> ParamGetActividades(const std::string& sep = "|");
+    /// The receiver VAT conditions, "Id|Desc|Cmp_Clase"; with @p clase_cmp ("A", "B", "C", "M") only
+    /// those the service allows for that voucher class.
+    std::optional<std::vector<std::string>> ParamGetCondicionIvaReceptor(const std::string& clase_cmp = "",
+                                                                         const std::string& sep = "|");
     /// The exchange rate of @p moneda_id in its shortest text ("1.0"); "" when the service gives none.
     std::optional<std::string> ParamGetCotizacion(const Valor& moneda_id);
 
@@ -287,7 +297,7 @@ private:
                            bool conObservaciones);
     /// One parameter table (see the table operations).
     struct Tabla;
-    std::optional<std::vector<std::string>> tabla(const Tabla& t, const std::string& sep);
+    std::optional<std::vector<std::string>> tabla(const Tabla& t, const std::string& sep, const Registro& extra = {});
 };
 
 template <class Pasos>

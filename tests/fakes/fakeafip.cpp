@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -170,6 +171,108 @@ std::variant<Pedido, FallaLogin> leerPedido(const std::string& in0)
     if (pedido.servicio.empty())
         return FallaLogin{"ns1:xml.bad", "No se pudo interpretar el XML: falta service"};
     return pedido;
+}
+
+// The service's table of receiver VAT conditions (FEParamGetCondicionIvaReceptor), as it publishes it.
+struct Condicion
+{
+    int id;
+    const char* desc;
+    const char* clases;
+};
+constexpr Condicion kCondiciones[] = {
+    {1, "IVA Responsable Inscripto", "A/M/C"},
+    {4, "IVA Sujeto Exento", "B/C"},
+    {5, "Consumidor Final", "B/C"},
+    {6, "Responsable Monotributo", "A/M/C"},
+    {7, "Sujeto No Categorizado", "B/C"},
+    {8, "Proveedor del Exterior", "B/C"},
+    {9, "Cliente del Exterior", "B/C"},
+    {10, "IVA Liberado – Ley N° 19.640", "B/C"},
+    {13, "Monotributista Social", "A/M/C"},
+    {15, "IVA No Alcanzado", "B/C"},
+    {16, "Monotributo Trabajador Independiente Promovido", "A/M/C"},
+};
+
+// The class ("A", "B", "C", "M") of a voucher type; "" for the types outside the four.
+std::string claseDe(const std::string& tipo)
+{
+    static const std::map<std::string, std::vector<std::string>> clases = {
+        {"A", {"1", "2", "3", "4", "5", "39", "60", "63", "201", "202", "203"}},
+        {"B", {"6", "7", "8", "9", "10", "40", "61", "64", "206", "207", "208"}},
+        {"C", {"11", "12", "13", "15", "211", "212", "213"}},
+        {"M", {"51", "52", "53", "54"}},
+    };
+    for (const auto& [clase, tipos] : clases) {
+        if (std::find(tipos.begin(), tipos.end(), tipo) != tipos.end())
+            return clase;
+    }
+    return {};
+}
+
+std::string tablaCondiciones(const std::string& claseCmp)
+{
+    std::string filas;
+    for (const auto& c : kCondiciones) {
+        if (!claseCmp.empty() && std::string(c.clases).find(claseCmp) == std::string::npos)
+            continue;
+        filas += "<CondicionIvaReceptor><Id>" + std::to_string(c.id) + "</Id><Desc>" + escapar(c.desc)
+                 + "</Desc><Cmp_Clase>" + c.clases + "</Cmp_Clase></CondicionIvaReceptor>";
+    }
+    return "<ResultGet>" + filas + "</ResultGet>";
+}
+
+// Why the service refuses the receiver's VAT condition of one invoice detail of type @p tipo; none
+// when it takes it.
+std::optional<std::pair<int, std::string>> condicionRechazada(const pugi::xml_node& detalle, const std::string& tipo)
+{
+    const auto nodo = hijo(detalle, "CondicionIVAReceptorId");
+    if (!nodo)
+        return std::pair{10242, std::string("El campo CondicionIVAReceptorId (Condicion Frente al IVA del receptor) "
+                                            "es obligatorio conforme a lo reglamentado por la Resolución General N° "
+                                            "5616. Para más información consultar método "
+                                            "FEParamGetCondicionIvaReceptor.")};
+    const std::string id = nodo.text().get();
+    const std::string clase = claseDe(tipo);
+    for (const auto& c : kCondiciones) {
+        if (std::to_string(c.id) == id && (clase.empty() || std::string(c.clases).find(clase) != std::string::npos))
+            return std::nullopt;
+    }
+    return std::pair{10243, "El campo CondicionIVAReceptorId " + id + " no es válido para la clase de comprobante "
+                                + clase + ". Consultar método FEParamGetCondicionIvaReceptor."};
+}
+
+// The service's answer to a FECAESolicitar whose details do not all carry a valid receiver VAT
+// condition: the request is refused whole, each detail with its observation; none when they do.
+std::optional<std::string> rechazoPorCondicion(const pugi::xml_node& pedido)
+{
+    const auto req = hijo(pedido, "FeCAEReq");
+    const auto cab = hijo(req, "FeCabReq");
+    const std::string tipo = hijo(cab, "CbteTipo").text().get();
+    std::string detalles;
+    bool rechazado = false;
+    for (const auto d : hijo(req, "FeDetReq").children()) {
+        if (d.type() != pugi::node_element)
+            continue;
+        const auto motivo = condicionRechazada(d, tipo);
+        rechazado = rechazado || motivo.has_value();
+        detalles += "<FECAEDetResponse>";
+        for (const char* campo : {"Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta", "CbteFch"})
+            detalles += std::string("<") + campo + ">" + escapar(hijo(d, campo).text().get()) + "</" + campo + ">";
+        detalles += "<Resultado>R</Resultado>";
+        if (motivo)
+            detalles += "<Observaciones><Obs><Code>" + std::to_string(motivo->first) + "</Code><Msg>"
+                        + escapar(motivo->second) + "</Msg></Obs></Observaciones>";
+        detalles += "<CAE /><CAEFchVto /></FECAEDetResponse>";
+    }
+    if (!rechazado)
+        return std::nullopt;
+    const std::string cuit = hijo(hijo(pedido, "Auth"), "Cuit").text().get();
+    return "<FeCabResp><Cuit>" + escapar(cuit) + "</Cuit><PtoVta>" + escapar(hijo(cab, "PtoVta").text().get())
+           + "</PtoVta><CbteTipo>" + escapar(tipo) + "</CbteTipo><FchProceso>20261217100000</FchProceso><CantReg>"
+           + escapar(hijo(cab, "CantReg").text().get())
+           + "</CantReg><Resultado>R</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp>" + detalles
+           + "</FeDetResp>";
 }
 
 std::string sobreLogin(const std::string& ticketXml)
@@ -400,6 +503,8 @@ FakeAfip::Respuesta FakeAfip::respuestaPorDefecto(const std::string& servicio, c
                                                   + "</CbteTipo><CbteNro>0</CbteNro>"),
                          200};
     }
+    if (operacion == "FEParamGetCondicionIvaReceptor")
+        return Respuesta{sobreWsfe(operacion, tablaCondiciones(hijo(pedido, "ClaseCmp").text().get())), 200};
     return Respuesta{sobreWsfe(operacion, ""), 200};
 }
 
@@ -466,6 +571,11 @@ testkit::Reply FakeAfip::atender(const std::string& servicio, const testkit::Rec
             respuesta = Respuesta{sobreFalla("ns1:cms.bad", "CMS no valido: falta in0"), 500};
         else if (!respuesta)
             respuesta = login(req.body);
+    } else if (servicio == "wsfe" && operacion == "FECAESolicitar") {
+        // The service's own validation refuses an invoice without a valid receiver VAT condition,
+        // whatever a test set it to answer.
+        if (const auto rechazo = rechazoPorCondicion(nodo))
+            respuesta = Respuesta{sobreWsfe(operacion, *rechazo), 200};
     }
     if (!respuesta)
         respuesta = respuestaPorDefecto(servicio, nodo);

@@ -46,11 +46,18 @@ struct PedidoSoap
 /// Its clock is the system's unless a test sets another (fijarReloj()).
 ///
 /// The invoice service answers FEDummy with its three servers "OK", FECompUltimoAutorizado with
-/// number 0 (nothing issued yet) for the point of sale and type asked, and every other operation
-/// with an empty result (no errors), unless a test sets the answer: a result, a sequence of results, an answer carrying
-/// only errors (as the real .NET service writes it: Errors, and none of the members whose value is null), a fault or a
-/// reset. Test-set answers of loginCms (responderTicket, falla, responderCrudo) replace the login logic but not the
-/// namespace check.
+/// number 0 (nothing issued yet) for the point of sale and type asked, FEParamGetCondicionIvaReceptor
+/// with the service's table of receiver VAT conditions (only those of the class ClaseCmp when sent),
+/// and every other operation with an empty result (no errors), unless a test sets the answer: a
+/// result, a sequence of results, an answer carrying only errors (as the real .NET service writes it:
+/// Errors, and none of the members whose value is null), a fault or a reset. Test-set answers of
+/// loginCms (responderTicket, falla, responderCrudo) replace the login logic but not the namespace
+/// check.
+///
+/// As the real service, it refuses an FECAESolicitar whose invoice details do not all carry a receiver
+/// VAT condition (CondicionIVAReceptorId) of its table, valid for the voucher's class: the answer is
+/// Resultado "R" with the observation 10242 (missing) or 10243 (not valid for the class) on each
+/// detail at fault, whatever a test set the operation to answer.
 class FakeAfip
 {
 public:

@@ -53,7 +53,8 @@ std::string registrada(const std::string& cae, const std::string& impTotal = "22
            + "</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>200</ImpNeto><ImpOpEx>0</ImpOpEx><ImpTrib>1</ImpTrib>"
              "<ImpIVA>21</ImpIVA><FchServDesde>"
            + f + "</FchServDesde><FchServHasta>" + f + "</FchServHasta><FchVtoPago>" + f
-           + "</FchVtoPago><MonId>PES</MonId><MonCotiz>1</MonCotiz><CbtesAsoc><CbteAsoc><Tipo>3</Tipo><PtoVta>3"
+           + "</FchVtoPago><MonId>PES</MonId><MonCotiz>1</MonCotiz><CondicionIVAReceptorId>1</CondicionIVAReceptorId>"
+             "<CbtesAsoc><CbteAsoc><Tipo>3</Tipo><PtoVta>3"
              "</PtoVta><Nro>1</Nro><Cuit>20267565393</Cuit><CbteFch>"
            + f
            + "</CbteFch></CbteAsoc></CbtesAsoc><Tributos><Tributo><Id>99</Id><Desc>Impuesto Municipal Matanza</Desc>"
@@ -112,6 +113,7 @@ struct Variante
     std::string cbteAsoc; ///< inner XML of CbtesAsoc, "" for none
     std::vector<std::string> opcionales;
     std::vector<std::string> fragmentos; ///< further parts of the request
+    std::string condicion = "1";         ///< the receiver's VAT condition: 1 for letter A, 5 otherwise
 };
 
 TEST(DriverWsfev1, LaFacturaDePruebaYSusVariantesComoSeEnvian)
@@ -137,7 +139,7 @@ TEST(DriverWsfev1, LaFacturaDePruebaYSusVariantesComoSeEnvian)
           "<Tributos><Tributo><Id>99</Id><Desc>Impuesto Municipal Matanza</Desc><Importe>1</Importe></Tributo>"
           "</Tributos><Iva><AlicIva><Id>3</Id><BaseImp>100</BaseImp><Importe>0</Importe></AlicIva><AlicIva><Id>5</Id>"
           "<BaseImp>100</BaseImp><Importe>21</Importe></AlicIva></Iva>"}},
-        {{"--prueba", "--usados", "--fce"}, "49", "1", "30", false, "", {"91", "92", "93", "2101", "2102"}, {}},
+        {{"--prueba", "--usados", "--fce"}, "49", "1", "30", false, "", {"91", "92", "93", "2101", "2102"}, {}, "5"},
         {{"--fce", "--prueba"},
          "203",
          "1",
@@ -148,7 +150,7 @@ TEST(DriverWsfev1, LaFacturaDePruebaYSusVariantesComoSeEnvian)
          {"2101", "2102", "22"},
          {}},
         {{"--prueba", "--rg4109"}, "3", "1", "80", false, asoc3, {}, {compradores}},
-        {{"--rg4109", "--usados", "--prueba"}, "49", "1", "30", false, "", {"91", "92", "93"}, {compradores}},
+        {{"--rg4109", "--usados", "--prueba"}, "49", "1", "30", false, "", {"91", "92", "93"}, {compradores}, "5"},
         {{"--prueba", "--rg5259", "--rg4540", "--rg4004", "--rg3668", "--proyectos"},
          "3",
          "3",
@@ -187,6 +189,10 @@ TEST(DriverWsfev1, LaFacturaDePruebaYSusVariantesComoSeEnvian)
         EXPECT_EQ(todos(entre(det, "<Opcionales>", "</Opcionales>"), "Id"), v.opcionales) << nombre;
         for (const auto& parte : v.fragmentos)
             EXPECT_TRUE(contiene(det, parte)) << nombre << "\n" << parte << "\n" << det;
+        EXPECT_TRUE(contiene(det, "<MonCotiz>1.000</MonCotiz><CondicionIVAReceptorId>" + v.condicion
+                                      + "</CondicionIVAReceptorId>"))
+            << nombre << "\n"
+            << det;
         EXPECT_FALSE(contiene(det, "<CAEA>")) << nombre;
     }
 }
@@ -411,6 +417,9 @@ TEST(DriverWsfev1, TablasCotizacionYPuntosDeVentaEnSuOrden)
     e.afip.responder("FEParamGetPtosVenta", "<ResultGet>" + pv + pv + "</ResultGet>");
     e.afip.responder("FEParamGetActividades", "<ResultGet><ActividadesTipo><Id>960990</Id><Orden>1</Orden><Desc>"
                                               "Servicios</Desc></ActividadesTipo></ResultGet>");
+    e.afip.responder("FEParamGetCondicionIvaReceptor", "<ResultGet><CondicionIvaReceptor><Id>5</Id><Desc>Consumidor "
+                                                       "Final</Desc><Cmp_Clase>B/C</Cmp_Clase></CondicionIvaReceptor>"
+                                                       "</ResultGet>");
     e.afip.responder("FEParamGetCotizacion", "<ResultGet><MonId>DOL</MonId><MonCotiz>1045.5</MonCotiz></ResultGet>");
     e.afip.responder("FECompTotXRequest", "<RegXReq>250</RegXReq>");
     const auto r = correr("wsfev1", {"--ptosventa", "--comptox", "--rg5259", "--cotizacion", "--parametros"});
@@ -435,6 +444,8 @@ TEST(DriverWsfev1, TablasCotizacionYPuntosDeVentaEnSuOrden)
         "=== Puntos de Venta ===",
         pto,
         pto,
+        "=== Condiciones de IVA del receptor ===",
+        "5|Consumidor Final|B/C",
         "=== Actividades ===",
         "960990|1|Servicios",
         "1045.5",

@@ -110,7 +110,8 @@ Registro factura()
                                       {"MonId", "PES"},
                                       {"MonCotiz", 1},
                                       {"Iva", iva},
-                                      {"Tributos", nullptr}});
+                                      {"Tributos", nullptr},
+                                      {"CondicionIVAReceptorId", 1}});
     return Registro{
         {"Auth", Valor::registro({{"Token", "t"}, {"Sign", "s"}, {"Cuit", 20267565393LL}})},
         {"FeCAEReq",
@@ -135,7 +136,8 @@ TEST(Llamadas, RequestsFollowTheSchemaAndAnswersKeepTheirTypes)
                               "<DocNro>30500010912</DocNro><CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta>"
                               "<CbteFch/><ImpTotal>231.5</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>200</ImpNeto>"
                               "<ImpOpEx>0</ImpOpEx><ImpTrib>0</ImpTrib><ImpIVA>31.5</ImpIVA><MonId>PES</MonId>"
-                              "<MonCotiz>1</MonCotiz><Iva><AlicIva><Id>5</Id><BaseImp>100.0</BaseImp><Importe>21.0"
+                              "<MonCotiz>1</MonCotiz><CondicionIVAReceptorId>1</CondicionIVAReceptorId><Iva>"
+                              "<AlicIva><Id>5</Id><BaseImp>100.0</BaseImp><Importe>21.0"
                               "</Importe></AlicIva><AlicIva><Id>4</Id><BaseImp>100</BaseImp><Importe>10.5</Importe>"
                               "</AlicIva></Iva></FECAEDetRequest></FeDetReq>"))
         << req;

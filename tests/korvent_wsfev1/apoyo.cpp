@@ -16,7 +16,8 @@ void conectar(korvent::wsfev1::WSFEv1& ws, const fakes::FakeAfip& afip)
 
 void crearFactura(korvent::wsfev1::WSFEv1& ws)
 {
-    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217");
+    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217", {}, {}, {},
+                    "PES", "1.0000", {}, {}, 1);
     ws.AgregarIva(5, 100.0, 21.0);
 }
 
@@ -43,7 +44,7 @@ std::string respuestaConsulta(const std::string& cae, const std::string& impTota
            + impTotal
            + "</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>100</ImpNeto><ImpOpEx>0</ImpOpEx><ImpTrib>0</ImpTrib>"
              "<ImpIVA>21</ImpIVA><FchServDesde /><FchServHasta /><FchVtoPago /><MonId>PES</MonId><MonCotiz>1"
-             "</MonCotiz><Iva>"
+             "</MonCotiz><CondicionIVAReceptorId>1</CondicionIVAReceptorId><Iva>"
            + iva + "</Iva><Resultado>A</Resultado><CodAutorizacion>" + cae + "</CodAutorizacion><EmisionTipo>"
            + emisionTipo
            + "</EmisionTipo><FchVto>20261227</FchVto><FchProceso>20261217103000</FchProceso><PtoVta>4002</PtoVta>"

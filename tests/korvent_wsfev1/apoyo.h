@@ -17,7 +17,7 @@ inline const long long CUIT = 20267565393LL;
 void conectar(korvent::wsfev1::WSFEv1& ws, const fakes::FakeAfip& afip);
 
 /// The pending invoice of most tests: type 1, point of sale 4002, number 42, 121.0 = 100.0 + 21.0
-/// of VAT id 5, dated 20261217, for the buyer 30500010912.
+/// of VAT id 5, dated 20261217, for the buyer 30500010912, a registered taxpayer (condition 1).
 void crearFactura(korvent::wsfev1::WSFEv1& ws);
 
 /// FECAESolicitarResult of that invoice: header and detail with @p resultado, the detail's

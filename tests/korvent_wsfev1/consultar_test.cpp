@@ -31,8 +31,9 @@ TEST(CompConsultar, APlainQueryRebuildsThePendingRecord)
     EXPECT_TRUE(contiene(pedido, "<FeCompConsReq><CbteTipo>1</CbteTipo><CbteNro>42</CbteNro><PtoVta>4002</PtoVta>"))
         << pedido;
     ASSERT_TRUE(ws.factura);
-    EXPECT_EQ(ws.factura->size(), 29u);
+    EXPECT_EQ(ws.factura->size(), 30u);
     EXPECT_FALSE(ws.factura->contains("fecha_hs_gen"));
+    EXPECT_EQ(ws.ObtenerCampoFactura("condicion_iva_receptor_id"), "1");
     EXPECT_EQ(ws.ObtenerCampoFactura("cae"), "76503461238743");
     EXPECT_EQ(ws.ObtenerCampoFactura("imp_total"), "121.0");
     EXPECT_EQ(ws.ObtenerCampoFactura("iva", 0, "importe"), "21.0");
@@ -68,7 +69,7 @@ TEST(CompConsultar, AVoucherTheServiceDoesNotHoldLeavesTheRecord)
     const auto pendiente = ws.factura;
     EXPECT_EQ(ws.CompConsultar(1, 4002, 43), "");
     EXPECT_EQ(ws.factura, pendiente);
-    EXPECT_EQ(ws.factura->size(), 24u);
+    EXPECT_EQ(ws.factura->size(), 25u);
     EXPECT_EQ(ws.ErrMsg, "602: No existen datos en nuestros registros");
     EXPECT_EQ(ws.Resultado, Valor(""));
     EXPECT_TRUE(ws.CbteNro.is_null());

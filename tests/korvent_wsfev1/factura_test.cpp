@@ -41,7 +41,7 @@ TEST(Cliente, StartsWithEveryResultAttributeReset)
     EXPECT_FALSE(ws.facturas);
     EXPECT_TRUE(ws.Cuit.is_null());
     EXPECT_EQ(WSFEv1::com.progid, "WSFEv1");
-    EXPECT_EQ(WSFEv1::com.public_methods.size(), 42u);
+    EXPECT_EQ(WSFEv1::com.public_methods.size(), 43u);
     EXPECT_EQ(WSFEv1::com.public_attrs.size(), 37u);
 }
 
@@ -85,6 +85,25 @@ TEST(CrearFactura, ServicePeriodAndAdvanceCodeOnlyWhenTheySaySomething)
     EXPECT_FALSE(ws.factura->contains("cbte_nro"));
     EXPECT_FALSE(ws.factura->contains("nombre_cliente"));
     EXPECT_EQ(ws.factura->size(), 27u);
+}
+
+TEST(CrearFactura, TheReceiversVatConditionIsKeptOnlyWhenGiven)
+{
+    WSFEv1 ws;
+    ws.CrearFactura(1, 80, "", 6, 3, 1, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, "", {}, {}, {}, "PES", "1.0000", {}, {}, 5);
+    EXPECT_EQ(claves(*ws.factura).back(), "condicion_iva_receptor_id");
+    EXPECT_EQ(ws.ObtenerCampoFactura("condicion_iva_receptor_id"), "5");
+
+    ws.CrearFactura(Registro{{"condicion_iva_receptor_id", 1}, {"tipo_cbte", 1}});
+    EXPECT_EQ(ws.ObtenerCampoFactura("condicion_iva_receptor_id"), "1");
+
+    // Not given: no key (so nothing is sent), until it is set like the few other optional fields.
+    ws.CrearFactura(Registro{{"condicion_iva_receptor_id", nullptr}});
+    EXPECT_FALSE(ws.factura->contains("condicion_iva_receptor_id"));
+    EXPECT_EQ(ws.ObtenerCampoFactura("condicion_iva_receptor_id"), "None");
+    EXPECT_EQ(ws.Excepcion, "") << "a missing key is no misfit";
+    EXPECT_TRUE(ws.EstablecerCampoFactura("condicion_iva_receptor_id", 4));
+    EXPECT_EQ(ws.ObtenerCampoFactura("condicion_iva_receptor_id"), "4");
 }
 
 TEST(CrearFactura, ANewRecordDropsTheListsOfTheOldOne)

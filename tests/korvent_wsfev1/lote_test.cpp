@@ -16,7 +16,8 @@ using korvent::wsfev1::WSFEv1;
 
 void factura(WSFEv1& ws, int nro, const Valor& puntoVenta = 4002, const Valor& tipo = 1)
 {
-    ws.CrearFactura(1, 80, "30500010912", tipo, puntoVenta, nro, nro, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217");
+    ws.CrearFactura(1, 80, "30500010912", tipo, puntoVenta, nro, nro, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217", {},
+                    {}, {}, "PES", "1.0000", {}, {}, 1);
     ws.AgregarIva(5, 100.0, 21.0);
 }
 
@@ -109,6 +110,8 @@ TEST(CAESolicitarX, SendsOneRequestAndKeepsEachAnswerInItsRecord)
         contiene(cuerpo, "<FeCabReq><CantReg>3</CantReg><PtoVta>4002</PtoVta><CbteTipo>1</CbteTipo></FeCabReq>"))
         << cuerpo;
     EXPECT_EQ(ocurrencias(cuerpo, "<FECAEDetRequest>"), 3u);
+    EXPECT_EQ(ocurrencias(cuerpo, "<MonCotiz>1.0000</MonCotiz><CondicionIVAReceptorId>1</CondicionIVAReceptorId>"), 3u)
+        << "each invoice of the batch carries its receiver's condition";
     EXPECT_FALSE(contiene(cuerpo, "Compradores")) << "a batch sends no buyers";
     EXPECT_EQ(ws.CAE, Valor("")) << "nothing of any invoice until it is read back";
     EXPECT_EQ(ws.Resultado, Valor(""));

@@ -1,6 +1,8 @@
 // The parameter tables and the exchange rate against the loopback invoice service.
 #include "apoyo.h"
 
+#include "korvent/wsfev1/condiciones.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -124,6 +126,33 @@ TEST(ParamGet, AMissingTableWithoutReasonIsAFailureOrAnEmptyOne)
                                             "<PaisTipo><Id>201</Id></PaisTipo></ResultGet>");
     EXPECT_EQ(ws.ParamGetTiposPaises(), std::nullopt);
     EXPECT_TRUE(contiene(ws.Excepcion, "KeyError: 'Desc'")) << ws.Excepcion;
+}
+
+TEST(ParamGetCondicionIvaReceptor, TheServicesTableIsTheOneTheProgramKeeps)
+{
+    fakes::FakeAfip afip;
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+
+    // The service's own table (the fake serves it as published) against the program's.
+    Lineas propias;
+    for (const auto& c : korvent::wsfev1::CONDICIONES_IVA_RECEPTOR)
+        propias.push_back(std::to_string(c.id) + "|" + std::string(c.descripcion) + "|" + std::string(c.clases));
+    EXPECT_EQ(ws.ParamGetCondicionIvaReceptor(), propias);
+    const auto todas = afip.pedidos("FEParamGetCondicionIvaReceptor").at(0).cuerpo;
+    EXPECT_FALSE(contiene(todas, "ClaseCmp")) << "no class: not sent at all";
+
+    // One class: sent after Auth, and only the conditions the service allows for it.
+    const auto claseA = ws.ParamGetCondicionIvaReceptor("A", ";");
+    ASSERT_TRUE(claseA);
+    EXPECT_EQ(claseA->size(), 4u);
+    EXPECT_EQ(claseA->front(), "1;IVA Responsable Inscripto;A/M/C");
+    EXPECT_TRUE(contiene(afip.pedidos("FEParamGetCondicionIvaReceptor").at(1).cuerpo, "</Auth><ClaseCmp>A</ClaseCmp>"));
+
+    // An answer with errors only (a bad ticket): an empty table and the service's reasons.
+    afip.responderErrores("FEParamGetCondicionIvaReceptor", {{600, "ValidacionDeToken: No validaron las firmas"}});
+    EXPECT_EQ(ws.ParamGetCondicionIvaReceptor(), Lineas{});
+    EXPECT_EQ(ws.ErrMsg, "600: ValidacionDeToken: No validaron las firmas");
 }
 
 TEST(ParamGetCotizacion, TheRateInItsShortestText)

@@ -51,6 +51,7 @@ TEST(PuntaAPunta, LoginLastNumberAndCae)
                              {"imp_total", 121.0},
                              {"imp_neto", 100.0},
                              {"imp_iva", 21.0},
+                             {"condicion_iva_receptor_id", 1},
                              {"nombre_cliente", "Cliente de prueba"}});
     ws.AgregarIva(Registro{{"iva_id", 5}, {"base_imp", 100.0}, {"importe", 21.0}});
     EXPECT_EQ(ws.CAESolicitar(), "76503461238743");

@@ -34,6 +34,7 @@ TEST(CAESolicitar, SendsTheRecordInTheServiceOrderWithoutNullsOrEmptyLists)
                              {"imp_iva", 21.0},
                              {"fecha_venc_pago", nullptr}});
     // The record's own key order differs from the service's: the service's wins.
+    ASSERT_TRUE(ws.EstablecerCampoFactura("condicion_iva_receptor_id", 5));
     ws.AgregarIva(5, 100.0, 21.0);
     ws.AgregarCmpAsoc(6, 4002, 41);
     ws.AgregarPeriodoComprobantesAsociados("20261201");
@@ -49,7 +50,8 @@ TEST(CAESolicitar, SendsTheRecordInTheServiceOrderWithoutNullsOrEmptyLists)
                          "</FeCabReq><FeDetReq><FECAEDetRequest><Concepto>1</Concepto><DocTipo>80</DocTipo><DocNro/>"
                          "<CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta><CbteFch/><ImpTotal>121.0</ImpTotal>"
                          "<ImpTotConc>0.0</ImpTotConc><ImpNeto>100.0</ImpNeto><ImpOpEx>0.0</ImpOpEx><ImpTrib>0.0"
-                         "</ImpTrib><ImpIVA>21.0</ImpIVA><MonId>PES</MonId><MonCotiz>1.0000</MonCotiz><CbtesAsoc>"
+                         "</ImpTrib><ImpIVA>21.0</ImpIVA><MonId>PES</MonId><MonCotiz>1.0000</MonCotiz>"
+                         "<CondicionIVAReceptorId>5</CondicionIVAReceptorId><CbtesAsoc>"
                          "<CbteAsoc><Tipo>6</Tipo><PtoVta>4002</PtoVta><Nro>41</Nro></CbteAsoc></CbtesAsoc><Iva>"
                          "<AlicIva><Id>5</Id><BaseImp>100.0</BaseImp><Importe>21.0</Importe></AlicIva></Iva>"
                          "<Compradores><Comprador><DocTipo>80</DocTipo><DocNro>30500010912</DocNro><Porcentaje>100.0"
@@ -61,6 +63,42 @@ TEST(CAESolicitar, SendsTheRecordInTheServiceOrderWithoutNullsOrEmptyLists)
         EXPECT_FALSE(contiene(cuerpo, ausente)) << ausente;
     EXPECT_EQ(ws.XmlRequest, cuerpo);
     EXPECT_EQ(ws.factura->at("iva").size(), 1u) << "sending leaves the record as it was";
+}
+
+TEST(CAESolicitar, TheServiceRefusesAnInvoiceWithoutAReceiverConditionValidForItsClass)
+{
+    struct Caso
+    {
+        Valor condicion;
+        std::string enviado; ///< what the detail carries after MonCotiz
+        std::string rechazo; ///< the observation's code, "" when authorised
+    };
+    const std::vector<Caso> casos = {
+        {Valor(), "<MonCotiz>1.0000</MonCotiz><Iva>", "10242"},
+        {5, "<CondicionIVAReceptorId>5</CondicionIVAReceptorId>", "10243"}, // Consumidor Final: not class A
+        {6, "<CondicionIVAReceptorId>6</CondicionIVAReceptorId>", ""},      // Monotributo: class A too
+    };
+    for (const auto& c : casos) {
+        fakes::FakeAfip afip;
+        afip.responder("FECAESolicitar", apoyo::respuestaCae("A", "", "<CAE>76503461238743</CAE>"));
+        WSFEv1 ws;
+        apoyo::conectar(ws, afip);
+        apoyo::crearFactura(ws);
+        ws.factura->erase("condicion_iva_receptor_id");
+        if (!c.condicion.is_null())
+            ws.EstablecerCampoFactura("condicion_iva_receptor_id", c.condicion);
+        const auto cae = ws.CAESolicitar();
+        EXPECT_TRUE(contiene(cuerpoUnico(afip, "FECAESolicitar"), c.enviado)) << c.condicion.repr();
+        if (c.rechazo.empty()) {
+            EXPECT_EQ(cae, "76503461238743");
+            continue;
+        }
+        EXPECT_EQ(cae, "") << c.condicion.repr();
+        EXPECT_EQ(ws.Resultado, Valor("R"));
+        ASSERT_EQ(ws.Observaciones.size(), 1u);
+        EXPECT_EQ(ws.Observaciones[0].substr(0, 7), c.rechazo + ": ");
+        EXPECT_TRUE(contiene(ws.Obs, "CondicionIVAReceptorId")) << "the refusal names the field: " << ws.Obs;
+    }
 }
 
 TEST(CAESolicitar, AnApprovedAnswerFillsTheAttributes)
@@ -202,7 +240,7 @@ TEST(CAESolicitar, ARegisteredIdenticalVoucherIsTakenWithItsCode)
                                         "</PtoVta></FeCompConsReq>"))
         << ws.XmlRequest;
     EXPECT_TRUE(contiene(ws.XmlResponse, "<CodAutorizacion>76503461238743</CodAutorizacion>"));
-    EXPECT_EQ(ws.factura->size(), 24u) << "the pending record is not replaced by the check";
+    EXPECT_EQ(ws.factura->size(), 25u) << "the pending record is not replaced by the check";
 }
 
 TEST(CAESolicitar, ARegisteredVoucherThatDiffersIsNotTaken)
