@@ -201,6 +201,7 @@ WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
         }
         vendidos::preparar(con);
         busqueda::asegurar(con);
+        run(con, schema::ventasFacturadas());
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         printLine(u"Error al crear la base de datos: "_s + message(e));

@@ -2,6 +2,7 @@
 
 #include "data/rows.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -72,6 +73,9 @@ struct FacturaElectronica
     QString cae;          ///< empty while pending
     QString fch_venc_cae; ///< "yyyyMMdd"; empty while pending
     QString estado;       ///< "pendiente" or "autorizada"
+    /// The receiver's VAT condition the invoice was asked with (an id of the service's table); none
+    /// for an invoice stored before the service required it.
+    std::optional<qint64> condicion_iva_receptor_id;
 
     [[nodiscard]] bool autorizada() const { return estado == QStringLiteral("autorizada"); }
 };
@@ -348,6 +352,21 @@ public:
     /// never removed.
     void borrar_factura_pendiente(qint64 id);
 
+    /// The invoice of the sale whose header has the id @p venta_id, in either environment: an
+    /// authorised one first (production before homologation), else a pending one; none when the sale
+    /// has none (or is not stored).
+    std::optional<FacturaElectronica> factura_de_la_venta(const QVariant& venta_id);
+
+    /// The authorised invoices in @p entorno of the sales numbered @p n_ventas, by sale number, in one
+    /// query; sales without one are not in the result.
+    QHash<qint64, FacturaElectronica> facturas_autorizadas(const QString& entorno, const QList<qint64>& n_ventas);
+
+    /// The customer of sale @p n_venta: the one stored with the sale, else (a sale of an earlier
+    /// version) the one its current-account charge names. At most one row: 0 nombre, 1 direccion,
+    /// 2 localidad, 3 provincia, 4 dni, 5 iva; none for a sale to nobody in particular or a customer
+    /// deleted since.
+    Rows cliente_de_venta(qint64 n_venta);
+
     // ---- sales and stock ---------------------------------------------------------------------
 
     /// Stores a whole sale in one transaction: the header, every line, every line's stock movement
@@ -355,7 +374,8 @@ public:
     /// back. The sale number is the highest stored `n_venta` + 1 (1 for the first sale), and the
     /// lines and the movement carry it. One timestamp (now, local time) is used for every row.
     /// @param nuevaVenta the header: "tipo", "metodo_pago" (texts), "subtotal", "descuento",
-    ///        "recargo", "total" (numbers or decimal texts such as "150.5"); other keys are ignored.
+    ///        "recargo", "total" (numbers or decimal texts such as "150.5"), and "cliente_id", the
+    ///        customer's id (absent or null: a sale to nobody in particular); other keys are ignored.
     /// @param filas the lines, each the cart row's texts: 0 code, 1 description, 2 unit price
     ///        without currency symbol, 3 quantity (4, the line subtotal, is ignored). Each line lowers
     ///        the stock of the products with that code by the quantity and raises their salidas; a
@@ -421,8 +441,9 @@ public:
     /// cantidad; lines of products that no longer exist give nothing), the lines are deleted, and
     /// when the header's payment method is exactly "Cta. Corriente" so are the current-account
     /// movements carrying the sale's number; the header goes last. A sale that is no longer stored
-    /// changes nothing, so a second delete never gives the stock back twice.
-    /// @return the error flag: false when deleted or not found, true on failure (nothing changed).
+    /// changes nothing, so a second delete never gives the stock back twice. A sale that has an
+    /// electronic invoice is refused by the database itself (see factura_de_la_venta()): nothing changes.
+    /// @return the error flag: false when deleted or not found, true on failure or refusal (nothing changed).
     bool delete_sale(const QVariant& id);
 
     // ---- backup and restore ------------------------------------------------------------------

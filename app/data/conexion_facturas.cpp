@@ -11,7 +11,7 @@ namespace {
 const QString kColumnas = u"id, venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, tipo_doc, nro_doc, "
                           u"nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
                           u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, "
-                          u"estado"_s;
+                          u"estado, condicion_iva_receptor_id"_s;
 
 QString texto(const QVariant& v)
 {
@@ -44,6 +44,8 @@ FacturaElectronica desdeFila(const Row& f)
     out.cae = texto(f.value(20));
     out.fch_venc_cae = texto(f.value(21));
     out.estado = texto(f.value(22));
+    if (!f.value(23).isNull())
+        out.condicion_iva_receptor_id = f.value(23).toLongLong();
     return out;
 }
 
@@ -91,12 +93,30 @@ qint64 Database::registrar_factura_pendiente(const FacturaElectronica& f)
         run(con,
             u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
             u"tipo_doc, nro_doc, nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
-            u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, estado, fecha) "
-            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, 'pendiente', ?)"_s,
-            {f.venta_num,         f.entorno,   f.tipo_cbte,     f.punto_vta,      f.cbte_nro,
-             f.fecha_cbte,        f.tipo_doc,  f.nro_doc,       f.nombre_cliente, f.domicilio_cliente,
-             f.localidad_cliente, f.provincia, f.id_impositivo, f.forma_pago,     f.imp_total,
-             f.imp_neto,          f.imp_iva,   f.imp_op_ex,     f.imp_tot_conc,   nowText()});
+            u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, estado, fecha, "
+            u"condicion_iva_receptor_id) "
+            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, 'pendiente', ?, ?)"_s,
+            {f.venta_num,
+             f.entorno,
+             f.tipo_cbte,
+             f.punto_vta,
+             f.cbte_nro,
+             f.fecha_cbte,
+             f.tipo_doc,
+             f.nro_doc,
+             f.nombre_cliente,
+             f.domicilio_cliente,
+             f.localidad_cliente,
+             f.provincia,
+             f.id_impositivo,
+             f.forma_pago,
+             f.imp_total,
+             f.imp_neto,
+             f.imp_iva,
+             f.imp_op_ex,
+             f.imp_tot_conc,
+             nowText(),
+             f.condicion_iva_receptor_id ? QVariant(*f.condicion_iva_receptor_id) : QVariant()});
         return static_cast<qint64>(con.getLastInsertRowid());
     });
 }
@@ -127,5 +147,59 @@ void Database::borrar_factura_pendiente(qint64 id)
     enTransaccion(u"borrar la factura pendiente"_s, [&](SQLite::Database& con) {
         cambiarPendiente(con, u"DELETE FROM facturas_electronicas WHERE id = ? AND estado = 'pendiente'"_s, {id});
         return true;
+    });
+}
+
+std::optional<FacturaElectronica> Database::factura_de_la_venta(const QVariant& venta_id)
+{
+    return enTransaccion(u"leer la factura electrónica de la venta"_s, [&](SQLite::Database& con) {
+        // An authorised invoice says most, and one of production more than a test one.
+        const Rows filas = query(con,
+                                 u"SELECT "_s + kColumnas
+                                     + u" FROM facturas_electronicas WHERE venta_num = "
+                                       u"(SELECT n_venta FROM ventas WHERE id = ?) "
+                                       u"ORDER BY estado = 'autorizada' DESC, entorno = 'produccion' DESC LIMIT 1"_s,
+                                 {venta_id});
+        return filas.isEmpty() ? std::optional<FacturaElectronica>() : desdeFila(filas.first());
+    });
+}
+
+QHash<qint64, FacturaElectronica> Database::facturas_autorizadas(const QString& entorno, const QList<qint64>& n_ventas)
+{
+    QHash<qint64, FacturaElectronica> out;
+    if (n_ventas.isEmpty())
+        return out;
+    QVariantList params{entorno};
+    QStringList marcas;
+    for (const qint64 n : n_ventas) {
+        params << n;
+        marcas << u"?"_s;
+    }
+    enTransaccion(u"leer las facturas electrónicas de las ventas"_s, [&](SQLite::Database& con) {
+        for (const Row& fila : query(con,
+                                     u"SELECT "_s + kColumnas
+                                         + u" FROM facturas_electronicas WHERE entorno = ? AND estado = 'autorizada' "
+                                           u"AND venta_num IN ("_s
+                                         + marcas.join(u", "_s) + u")"_s,
+                                     params)) {
+            const FacturaElectronica f = desdeFila(fila);
+            out.insert(f.venta_num, f);
+        }
+        return true;
+    });
+    return out;
+}
+
+Rows Database::cliente_de_venta(qint64 n_venta)
+{
+    return enTransaccion(u"leer el cliente de la venta"_s, [&](SQLite::Database& con) {
+        // The customer stored with the sale; a sale of an earlier version names one only through its
+        // current-account charge.
+        return query(con,
+                     u"SELECT nombre, direccion, localidad, provincia, dni, iva FROM clientes WHERE id = COALESCE("
+                     u"(SELECT cliente_id FROM ventas WHERE n_venta = ?1 ORDER BY id DESC LIMIT 1), "
+                     u"(SELECT cliente_id FROM cuenta_corriente WHERE venta_num = ?1 AND cliente_id IS NOT NULL "
+                     u"ORDER BY id LIMIT 1))"_s,
+                     {n_venta});
     });
 }

@@ -87,6 +87,16 @@ void electronicInvoices(SQLite::Database& con)
         run(con, schema::table(u"facturas_electronicas"_s)->create);
 }
 
+/// Step D: the receiver of an electronic invoice. Sales keep their customer (`cliente_id`) and
+/// invoices the receiver's VAT condition they were asked with, when missing.
+void invoiceReceivers(SQLite::Database& con)
+{
+    if (tableExists(con, u"ventas"_s) && !columnNames(con, u"ventas"_s).contains(u"cliente_id"_s))
+        run(con, u"ALTER TABLE ventas ADD COLUMN cliente_id INTEGER DEFAULT NULL"_s);
+    if (!columnNames(con, u"facturas_electronicas"_s).contains(u"condicion_iva_receptor_id"_s))
+        run(con, u"ALTER TABLE facturas_electronicas ADD COLUMN condicion_iva_receptor_id INTEGER DEFAULT NULL"_s);
+}
+
 /// The version the database was last migrated to; a row without one counts as the oldest.
 QString storedVersion(SQLite::Database& con)
 {
@@ -119,8 +129,9 @@ void Database::update(QWidget* mainwindow)
             // stamped before adding it.
             creationDate(con);
         }
-        // Step C checks for what it adds, so it runs on every version.
+        // Steps C and D check for what they add, so they run on every version.
         electronicInvoices(con);
+        invoiceReceivers(con);
         if (version::compare(stored, version::actual()) < 0)
             run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
         transaction.commit();

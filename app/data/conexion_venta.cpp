@@ -9,7 +9,7 @@ using namespace sqlite_util;
 namespace {
 
 const QString kInsertHeader = u"INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, "
-                              u"met_pago) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s;
+                              u"met_pago, cliente_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
 const QString kInsertLine = u"INSERT INTO registros_ventas (fecha, venta_num, codigo_producto, producto, "
                             u"precio_venta, cantidad) VALUES (?, ?, ?, ?, ?, ?)"_s;
 const QString kInsertMovement = u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, pago, saldo, metodo_pago, "
@@ -36,7 +36,8 @@ void storeHeader(SQLite::Database& con, const QVariantMap& venta, qint64 n, cons
     run(con, kInsertHeader,
         {fecha, n, venta.value(u"tipo"_s).toString(), number(venta.value(u"subtotal"_s), "subtotal"),
          number(venta.value(u"descuento"_s), "descuento"), number(venta.value(u"recargo"_s), "recargo"),
-         number(venta.value(u"total"_s), "total"), venta.value(u"metodo_pago"_s).toString()});
+         number(venta.value(u"total"_s), "total"), venta.value(u"metodo_pago"_s).toString(),
+         venta.value(u"cliente_id"_s)});
 }
 
 void storeLine(SQLite::Database& con, const QStringList& fila, qint64 n, const QString& fecha)

@@ -35,7 +35,8 @@ Table facturasElectronicas()
              u"cae"_s,
              u"fch_venc_cae"_s,
              u"estado"_s,
-             u"fecha"_s},
+             u"fecha"_s,
+             u"condicion_iva_receptor_id"_s},
             uR"(CREATE TABLE IF NOT EXISTS facturas_electronicas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     venta_num INTEGER NOT NULL,
@@ -61,10 +62,27 @@ Table facturasElectronicas()
     fch_venc_cae TEXT DEFAULT NULL,
     estado TEXT NOT NULL CHECK(estado IN ('pendiente','autorizada')),
     fecha TEXT,
+    condicion_iva_receptor_id INTEGER DEFAULT NULL,
     UNIQUE (entorno, venta_num),
     UNIQUE (entorno, tipo_cbte, punto_vta, cbte_nro)
 ))"_s};
 }
+
+} // namespace
+
+QString ventasFacturadas()
+{
+    // Whatever deletes the sale (the sale page, a bulk delete, a tool outside the program), its
+    // electronic invoice would be left pointing at nothing: the tax authority's invoice stands and
+    // is annulled only by a credit note.
+    return uR"(CREATE TRIGGER IF NOT EXISTS ventas_facturadas BEFORE DELETE ON ventas
+WHEN EXISTS (SELECT 1 FROM facturas_electronicas WHERE venta_num = OLD.n_venta)
+BEGIN
+    SELECT RAISE(ABORT, 'la venta tiene una factura electrónica');
+END)"_s;
+}
+
+namespace {
 
 std::vector<Table> makeTables()
 {
@@ -136,7 +154,7 @@ std::vector<Table> makeTables()
 ))"_s});
     all.push_back({u"ventas"_s,
                    {u"id"_s, u"fecha"_s, u"n_venta"_s, u"tipo"_s, u"subtotal"_s, u"descuento"_s, u"recargo"_s,
-                    u"total"_s, u"met_pago"_s},
+                    u"total"_s, u"met_pago"_s, u"cliente_id"_s},
                    uR"(CREATE TABLE IF NOT EXISTS ventas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     fecha TEXT,
@@ -146,7 +164,8 @@ std::vector<Table> makeTables()
     descuento REAL,
     recargo REAL,
     total REAL,
-    met_pago TEXT
+    met_pago TEXT,
+    cliente_id INTEGER DEFAULT NULL
 ))"_s});
     all.push_back(
         {u"configuracion"_s,

@@ -56,4 +56,9 @@ struct Index
 /// The program's indexes.
 const std::vector<Index>& indexes();
 
+/// "CREATE TRIGGER IF NOT EXISTS ...": the database refuses to delete a sale that has an electronic
+/// invoice (pending or authorised, in either environment), so no path leaves an invoice row that
+/// points at no sale.
+QString ventasFacturadas();
+
 } // namespace schema

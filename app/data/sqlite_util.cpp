@@ -167,7 +167,8 @@ struct Keeper
 
 Keeper& keeper()
 {
-    static Keeper k;
+    // One per thread: a worker (the invoice run) opens its own connections, never this thread's.
+    static thread_local Keeper k;
     return k;
 }
 

@@ -10,6 +10,7 @@
 #include "sales/ventas.h"
 #include "startup/celdas.h"
 #include "tools/dialogs/traducir.h"
+#include "tools/invoice/textos_factura.h"
 #include "tools/products/categorias.h"
 #include "tools/products/changeprice.h"
 #include "tools/products/searchproductprice.h"
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +232,8 @@ void BrantelApp::action_eliminar_triggered(QTableWidget* table, const QString& F
         return;
     }
     const bool venta = Flag != u"Productos"_s && Flag != u"Proveedores"_s && Flag != u"Clientes"_s;
+    if (venta && !venta_eliminable(id))
+        return;
     const QString nombre = celda(table, row, Flag == u"Productos"_s || Flag == u"Proveedores"_s ? 2 : 1);
     const QString pregunta =
         venta ? u"¿Estás seguro de eliminar esta venta?"_s : u"¿Estás seguro de eliminar "_s + nombre + u"?"_s;
@@ -262,6 +266,23 @@ void BrantelApp::action_eliminar_triggered(QTableWidget* table, const QString& F
         return;
     }
     refresh(u"ventas"_s);
+}
+
+bool BrantelApp::venta_eliminable(const QVariant& id)
+{
+    // The database refuses it too; here the shopkeeper learns why, and what to do instead.
+    const std::optional<FacturaElectronica> factura = db.factura_de_la_venta(id);
+    if (!factura)
+        return true;
+    const QString texto =
+        factura->autorizada()
+            ? u"Esta venta tiene la factura electrónica %1 (CAE %2). Para anularla hay que emitir una nota de "
+              u"crédito."_s.arg(textos_factura::identificacion(*factura), factura->cae)
+            : u"Esta venta tiene la factura electrónica %1 pendiente de confirmar en AFIP. Vuelva a facturarla para "
+              u"completarla; si AFIP la autoriza, para anularla hay que emitir una nota de crédito."_s.arg(
+                  textos_factura::identificacion(*factura));
+    prompts::warning(this, u"¡Atención!"_s, texto);
+    return false;
 }
 
 void BrantelApp::ventana_nuevo_prod()

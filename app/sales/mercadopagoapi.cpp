@@ -2,6 +2,7 @@
 
 #include "korvent/utils/http.h"
 #include "korvent/utils/numtext.h"
+#include "platform/fallasred.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -67,32 +68,6 @@ QString fechaApi(const QDateTime& momento)
            + u"%1:%2"_s.arg(minutos / 60, 2, 10, QChar(u'0')).arg(minutos % 60, 2, 10, QChar(u'0'));
 }
 
-/// What a failed transfer means for the cashier (libcurl's codes).
-std::string falla(int codigo)
-{
-    switch (codigo) {
-    case 28: // time-out, also the stall limit
-        return "no respondió a tiempo";
-    case 6: // host name not found
-    case 7: // no connection
-        return "no se pudo conectar";
-    case 35: // TLS handshake
-    case 58: // client certificate
-    case 60: // peer certificate not trusted
-    case 77: // CA file unreadable
-        return "no se pudo verificar su certificado";
-    case 63: // the answer passed the size limit
-        return "su respuesta es demasiado grande";
-    case 18: // short body
-    case 52: // nothing received
-    case 55: // send failure
-    case 56: // receive failure
-        return "se cortó la conexión";
-    default:
-        return "error de comunicación " + std::to_string(codigo);
-    }
-}
-
 korvent::http::Options opciones()
 {
     korvent::http::Options options;
@@ -124,6 +99,11 @@ std::string MercadoPagoAPI::cuerpo(double amount, const QString& description, co
            + texto(external_reference) + R"(,"expiration_date":)" + texto(fechaApi(vence)) + "}";
 }
 
+int MercadoPagoAPI::plazo_segundos()
+{
+    return static_cast<int>(entero("BRANTEL_MERCADOPAGO_PLAZO", kPlazoSegundos));
+}
+
 std::optional<QString> MercadoPagoAPI::create_order(double amount, const QString& description,
                                                     const QString& external_reference)
 {
@@ -142,7 +122,7 @@ std::optional<QString> MercadoPagoAPI::create_order(double amount, const QString
     } catch (const korvent::http::HttpError& e) {
         // libcurl's own text (English, with the address) is for the technician.
         registrar("MercadoPago: " + std::string(e.what()));
-        throw ErrorMercadoPago("no se pudo comunicar con MercadoPago: " + falla(e.curlCode()));
+        throw ErrorMercadoPago("no se pudo comunicar con MercadoPago: " + fallasred::causa(e).toStdString());
     }
     try {
         std::optional<QString> link = leer_respuesta(response.status, response.body);

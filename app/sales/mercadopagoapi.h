@@ -59,6 +59,9 @@ public:
     /// @throw ErrorMercadoPago when the body is not JSON, or for the service's refusal.
     [[nodiscard]] static std::optional<QString> leer_respuesta(long status, const std::string& body);
 
+    /// The time limit of one exchange with the service, in seconds.
+    [[nodiscard]] static int plazo_segundos();
+
     /// The API's base address without a trailing "/".
     [[nodiscard]] const QString& base_url() const noexcept { return mBaseUrl; }
 

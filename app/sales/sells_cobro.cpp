@@ -148,7 +148,9 @@ std::optional<qint64> sells::registrar_venta(QTableWidget* table,
                                  {u"subtotal"_s, repr(mSubtotal->value())},
                                  {u"total"_s, repr(mLcd->value())},
                                  {u"recargo"_s, repr(mRecargo->value())},
-                                 {u"descuento"_s, repr(mDescuento->value())}};
+                                 {u"descuento"_s, repr(mDescuento->value())},
+                                 // The customer chosen, kept with the sale for its invoice ("Ocasional": none).
+                                 {u"cliente_id"_s, mClientes->currentData()}};
     const QList<QStringList> filas = filas_de(table);
     const VentaRegistrada venta = db.new_sell(nuevaVenta, filas, movimiento);
     if (venta.error) {

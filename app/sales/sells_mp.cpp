@@ -7,6 +7,7 @@
 #include "sales/mercadopagoapi.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/dialogs/whatsappwindow.h"
+#include "ui/segundoplano.h"
 
 #include <zint.h>
 
@@ -51,7 +52,11 @@ bool sells::pago_mp(bool qr)
         const double amount = mLcd->value();
         const QString description =
             mTableSubtotal->rowCount() > 1 ? u"Productos Variados"_s : mTableSubtotal->item(0, 1)->text();
-        const std::optional<QString> link = api.create_order(amount, description, referencia_externa());
+        const QString referencia = referencia_externa();
+        // The service may take its time: the window stays alive while it answers.
+        const std::optional<QString> link = segundoplano::ejecutar(
+            this, u"MercadoPago"_s, u"Creando el pago en MercadoPago…"_s, MercadoPagoAPI::plazo_segundos(),
+            [&] { return api.create_order(amount, description, referencia); });
         if (!link || link->isEmpty()) {
             prompts::warning(this, u"¡ERROR!"_s,
                              qr ? u"Error al generar el código QR"_s : u"Error al crear el link de pago"_s);

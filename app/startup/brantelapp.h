@@ -322,6 +322,9 @@ public:
     virtual void categorias_dialog();
     void action_editar_triggered(QTableWidget* table, const QString& Flag);
     void action_eliminar_triggered(QTableWidget* table, const QString& Flag);
+    /// Whether the sale whose header has the id @p id may be deleted: a sale with an electronic
+    /// invoice may not, and the warning says which invoice and what to do instead.
+    bool venta_eliminable(const QVariant& id);
     /// Shows the edit dialog of the kind named by the first key given, loaded with that record.
     void actualizar_dialog(const std::optional<QString>& product_code, const std::optional<QString>& supplier_name,
                            const std::optional<QString>& client_name, const QVariant& id = {});

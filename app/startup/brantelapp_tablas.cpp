@@ -4,6 +4,7 @@
 #include "data/search.h"
 #include "korvent/utils/numtext.h"
 #include "startup/celdas.h"
+#include "tools/invoice/textos_factura.h"
 #include "ui/botonopciones.h"
 
 #include <QHash>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +151,21 @@ QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const 
     return texts;
 }
 
+/// The authorised electronic invoices of the sales of @p ventas (sale list rows), by sale number, in
+/// the environment the settings hold. A failed read shows the page without them.
+QHash<qint64, FacturaElectronica> facturasDe(Database& db, const Rows& ventas)
+{
+    QList<qint64> numeros;
+    for (const Row& venta : ventas)
+        numeros << venta.value(1).toLongLong();
+    try {
+        return db.facturas_autorizadas(db.get_config_afip().value_or(AjustesAfip{}).entorno, numeros);
+    } catch (const DatabaseError& e) {
+        std::cout << "No se pudieron leer las facturas de las ventas: " << e.what() << std::endl;
+        return {};
+    }
+}
+
 } // namespace
 
 double BrantelApp::total_de_ventas()
@@ -185,9 +203,17 @@ void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& 
         Nombres nombres(db);
         if (Flag == u"Productos"_s)
             nombres.precargar(datos, kCategoriaDeProducto, kProveedorDeProducto);
+        const QHash<qint64, FacturaElectronica> facturas =
+            Flag == u"Ventas"_s ? facturasDe(db, datos) : QHash<qint64, FacturaElectronica>();
         for (int i = 0; i < datos.size(); ++i) {
             const Row& row = datos[i];
-            mostrar_fila(tab, Flag, offset + i, textos(nombres, row, Flag, moneda), row.value(idColumn(Flag)));
+            QStringList celdasFila = textos(nombres, row, Flag, moneda);
+            // Sales: which one is invoiced, and with what.
+            if (Flag == u"Ventas"_s) {
+                const auto factura = facturas.constFind(row.value(1).toLongLong());
+                celdasFila << (factura == facturas.constEnd() ? QString() : textos_factura::identificacion(*factura));
+            }
+            mostrar_fila(tab, Flag, offset + i, celdasFila, row.value(idColumn(Flag)));
         }
     }
     // The label is the total of every sale of the filter in force, not of the rows loaded so far: it

@@ -98,6 +98,17 @@ std::optional<std::string> WSAA::LoginCMS(const std::string& cms)
     });
 }
 
+bool olvidar_ticket(const std::string& service, const std::string& crt, const std::string& key,
+                    const std::string& carpetaCache)
+{
+    try {
+        std::error_code ec;
+        return std::filesystem::remove(archivos::rutaUtf8(cache::archivo(service, crt, key, carpetaCache)), ec);
+    } catch (const std::exception&) {
+        return false; // no file can be named for these paths: none was kept either
+    }
+}
+
 std::string WSAA::CallWSAA(const std::string& cms, const std::string& url, const Valor& proxy)
 {
     Conectar("", url, proxy);

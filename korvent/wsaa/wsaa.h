@@ -120,6 +120,13 @@ private:
     std::shared_ptr<x509_st> mX509;
 };
 
+/// @brief Removes the ticket that Autenticar keeps for @p service, @p crt and @p key in the folder
+/// @p carpetaCache, so that the next Autenticar logs in anew: for a ticket that a service refused
+/// (revoked, or expired before its own expiration time). Never throws.
+/// @return true when a file was removed.
+bool olvidar_ticket(const std::string& service, const std::string& crt, const std::string& key,
+                    const std::string& carpetaCache);
+
 /// @brief The login client. Every operation but CallWSAA and Autenticar runs inside
 /// inicializar_y_capturar_excepciones(): result attributes cleared before, failures recorded
 /// after, passed on while LanzarExcepciones is on (else no value is returned).

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using datatest::value;
@@ -100,6 +101,100 @@ TEST(FacturasGuardadas, OneInvoicePerSaleAndNumberInEachEnvironment)
     EXPECT_THROW(db.confirmar_factura_electronica(id, 127, u"1"_s, u"20261227"_s), DatabaseError);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(db.factura_electronica(u"homologacion"_s, 1)->cbte_nro, 126);
+}
+
+TEST(MigracionFacturas, SalesKeepTheirCustomerAndInvoicesTheReceiversCondition)
+{
+    {
+        auto raw = datatest::rawConnection();
+        raw.exec("CREATE TABLE configuracion (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre_negocio TEXT, "
+                 "moneda TEXT DEFAULT '$', act_facturacion INTEGER DEFAULT 0, empresa TEXT, razon_social TEXT, "
+                 "direccion TEXT, correo TEXT, telefono TEXT, iva TEXT, cuit TEXT, inicio_actividades TEXT, "
+                 "iibb TEXT, act_mp INTEGER DEFAULT 0, access_token TEXT, idioma TEXT DEFAULT 'Español', "
+                 "version_actual TEXT DEFAULT '1.1.10', afip_entorno TEXT DEFAULT 'homologacion', "
+                 "afip_punto_venta INTEGER DEFAULT NULL)");
+        raw.exec("INSERT INTO configuracion (nombre_negocio, version_actual) VALUES ('Kiosco', '1.1.10')");
+        // The layouts of the version before: a sale without its customer, an invoice without the
+        // receiver's condition.
+        raw.exec("CREATE TABLE ventas (id INTEGER PRIMARY KEY AUTOINCREMENT, fecha TEXT, n_venta INTEGER, tipo TEXT, "
+                 "subtotal REAL, descuento REAL, recargo REAL, total REAL, met_pago TEXT)");
+        raw.exec("INSERT INTO ventas (n_venta, total, met_pago) VALUES (1, 242, 'Efectivo')");
+        raw.exec("CREATE TABLE facturas_electronicas (id INTEGER PRIMARY KEY AUTOINCREMENT, venta_num INTEGER NOT "
+                 "NULL, entorno TEXT NOT NULL, tipo_cbte INTEGER NOT NULL, punto_vta INTEGER NOT NULL, cbte_nro "
+                 "INTEGER NOT NULL, fecha_cbte TEXT NOT NULL, tipo_doc INTEGER NOT NULL, nro_doc INTEGER NOT NULL, "
+                 "nombre_cliente TEXT, domicilio_cliente TEXT, localidad_cliente TEXT, provincia TEXT, "
+                 "id_impositivo TEXT, forma_pago TEXT, imp_total REAL NOT NULL, imp_neto REAL NOT NULL, imp_iva REAL "
+                 "NOT NULL, imp_op_ex REAL NOT NULL DEFAULT 0.0, imp_tot_conc REAL NOT NULL DEFAULT 0.0, cae TEXT, "
+                 "fch_venc_cae TEXT, estado TEXT NOT NULL, fecha TEXT)");
+        raw.exec("INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
+                 "tipo_doc, nro_doc, imp_total, imp_neto, imp_iva, cae, fch_venc_cae, estado) VALUES (1, "
+                 "'homologacion', 6, 3, 124, '20261217', 99, 0, 242, 200, 42, '76503461238743', '20261227', "
+                 "'autorizada')");
+    }
+    Database db;
+    db.update();
+    db.verificar();
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    EXPECT_EQ(value(u"SELECT cliente_id IS NULL FROM ventas"_s), QVariant(1LL));
+    const auto vieja = db.factura_electronica(u"homologacion"_s, 1);
+    ASSERT_TRUE(vieja);
+    EXPECT_FALSE(vieja->condicion_iva_receptor_id) << "an invoice asked for before the service required it";
+
+    // The sale that was invoiced before is kept from now on.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(db.ejecutar_cons(u"DELETE FROM ventas WHERE n_venta = 1"_s));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM ventas"_s), QVariant(1LL));
+
+    FacturaElectronica nueva = pendiente(2, 125);
+    nueva.condicion_iva_receptor_id = 5;
+    db.registrar_factura_pendiente(nueva);
+    EXPECT_EQ(db.factura_electronica(u"homologacion"_s, 2)->condicion_iva_receptor_id, 5);
+}
+
+TEST(VentasFacturadas, NoPathDeletesASaleThatHasAnElectronicInvoice)
+{
+    Database db = datatest::freshDatabase();
+    ASSERT_FALSE(db.add_new(u"productos"_s, {{u"codigo"_s, u"A1"_s}, {u"producto"_s, u"Yerba"_s}, {u"stock"_s, 10.0}}));
+    auto vender = [&db] {
+        const VentaRegistrada v = db.new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                               {u"metodo_pago"_s, u"Efectivo"_s},
+                                               {u"subtotal"_s, 100.0},
+                                               {u"descuento"_s, 0.0},
+                                               {u"recargo"_s, 0.0},
+                                               {u"total"_s, 100.0}},
+                                              {{u"A1"_s, u"Yerba"_s, u"100"_s, u"1"_s}});
+        EXPECT_FALSE(v.error);
+        return std::pair{v.n_venta, value(u"SELECT id FROM ventas WHERE n_venta = ?"_s, {v.n_venta})};
+    };
+    const auto [autorizada, idAutorizada] = vender();
+    const auto [pendienteDe, idPendiente] = vender();
+    const auto [libre, idLibre] = vender();
+    db.confirmar_factura_electronica(db.registrar_factura_pendiente(pendiente(autorizada, 124)), 124,
+                                     u"76503461238743"_s, u"20261227"_s);
+    db.registrar_factura_pendiente(pendiente(pendienteDe, 125, u"produccion"_s));
+
+    testing::internal::CaptureStdout();
+    for (const QVariant& id : {idAutorizada, idPendiente})
+        EXPECT_TRUE(db.delete_sale(id)) << "the sale's delete is refused";
+    EXPECT_TRUE(db.delete_item(u"ventas"_s, autorizada, u"n_venta"_s));
+    EXPECT_TRUE(db.ejecutar_cons(u"DELETE FROM ventas"_s)) << "a bulk delete as well";
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM ventas"_s), QVariant(3LL));
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM registros_ventas"_s), QVariant(3LL));
+    EXPECT_EQ(value(u"SELECT stock FROM productos"_s), QVariant(7.0)) << "no stock was given back";
+
+    const auto factura = db.factura_de_la_venta(idAutorizada);
+    ASSERT_TRUE(factura);
+    EXPECT_TRUE(factura->autorizada());
+    EXPECT_EQ(factura->cae, u"76503461238743"_s);
+    EXPECT_EQ(db.factura_de_la_venta(idPendiente)->estado, u"pendiente"_s);
+    EXPECT_FALSE(db.factura_de_la_venta(idLibre));
+
+    // A sale without one goes as before, with its stock.
+    EXPECT_FALSE(db.delete_sale(idLibre));
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM ventas"_s), QVariant(2LL));
+    EXPECT_EQ(value(u"SELECT stock FROM productos"_s), QVariant(8.0));
 }
 
 TEST(AjustesAfip, TheSettingsRowKeepsTheEnvironmentAndPointOfSale)

@@ -23,7 +23,11 @@ namespace {
 
 Comprobante deTipo(int tipo)
 {
-    return Comprobante(Registro{{"tipo_cbte", tipo}, {"punto_vta", 3}, {"fecha_cbte", "20261217"}});
+    // The receiver a voucher of each letter may have: a registered taxpayer for A, else a final consumer.
+    return Comprobante(Registro{{"tipo_cbte", tipo},
+                                {"punto_vta", 3},
+                                {"fecha_cbte", "20261217"},
+                                {"condicion_iva_receptor_id", tipo == 1 ? 1 : 5}});
 }
 
 std::int64_t cents(const Valor& v)
@@ -229,20 +233,26 @@ TEST_F(Servicio, RefusalsAndIncompleteAnswersCarryATextAndLeaveNoCae)
 
 TEST_F(Servicio, NoLastNumberStopsBeforeAnythingIsAsked)
 {
-    afip.responderErrores("FECompUltimoAutorizado", {{600, "ValidacionDeToken: No validaron las credenciales"}});
+    afip.responderErrores("FECompUltimoAutorizado", {{501, "Error interno de base de datos"}});
     Comprobante comp = deTipo(6);
     comp.agregar_item("Alfajor", 1, 121.0, 21.0, 7, "A1", 0.0);
-    EXPECT_THROW(
-        {
-            try {
-                comp.autorizar(ws);
-            } catch (const std::runtime_error& e) {
-                EXPECT_STREQ(e.what(), "AFIP no informó el último número autorizado: 600: ValidacionDeToken: No "
-                                       "validaron las credenciales");
-                throw;
-            }
-        },
-        std::runtime_error);
+    try {
+        comp.autorizar(ws);
+        ADD_FAILURE() << "authorised";
+    } catch (const TicketRechazado&) {
+        ADD_FAILURE() << "not a refused ticket";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "AFIP no informó el último número autorizado: 501: Error interno de base de datos");
+    }
+
+    // The service refusing the ticket (600) says so, in its own words: a new login may settle it.
+    afip.responderErrores("FECompUltimoAutorizado", {{600, "ValidacionDeToken: No validaron las credenciales"}});
+    try {
+        comp.autorizar(ws);
+        ADD_FAILURE() << "authorised";
+    } catch (const TicketRechazado& e) {
+        EXPECT_STREQ(e.what(), "600: ValidacionDeToken: No validaron las credenciales");
+    }
     EXPECT_TRUE(afip.pedidos("FECAESolicitar").empty());
 }
 

@@ -1,23 +1,35 @@
 // The electronic invoice of a sale from the main window: the sales page's button, the voucher
-// dialog in its electronic-invoice mode, and the run against the loopback tax authority.
+// dialog in its electronic-invoice mode with the sale's customer, the run against the loopback tax
+// authority off the window's thread, what the shopkeeper reads afterwards, and the sales page.
 #include "negocio.h"
 
 #include "data/datatest.h"
 #include "mainwindow/mainwindow.h"
+#include "startup/errorlog.h"
+#include "testkit/fakeserver.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
+#include "tools/invoice/facturar.h"
 #include "tools/invoice/invoicedialog.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using datatest::value;
@@ -29,6 +41,16 @@ const std::string kCae = "76503461238743";
 bool contiene(const std::string& texto, const std::string& parte)
 {
     return texto.find(parte) != std::string::npos;
+}
+
+/// The boxes with buttons to choose from that were shown (questions and the success box).
+QList<testkit::Shown> elecciones()
+{
+    QList<testkit::Shown> out;
+    for (const testkit::Shown& s : testkit::prompter().shown())
+        if (s.op == u"choose"_s)
+            out << s;
+    return out;
 }
 
 class FacturaDeVenta : public ::testing::Test
@@ -43,32 +65,53 @@ protected:
     {
         mw::baseDeDatos();
         negocio::preparar();
+        errorlog::configure();
         // Two alfajores at 121 with a discount of 10; the product is stored at 10.5 % VAT.
-        const VentaRegistrada v = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
-                                                       {u"metodo_pago"_s, u"Efectivo"_s},
-                                                       {u"subtotal"_s, 242.0},
-                                                       {u"descuento"_s, 10.0},
-                                                       {u"recargo"_s, 0.0},
-                                                       {u"total"_s, 232.0}},
-                                                      {{u"A1"_s, u"Alfajor"_s, u"121"_s, u"2"_s}});
-        ASSERT_FALSE(v.error) << v.mensaje.toStdString();
-        n_venta = v.n_venta;
+        n_venta = vender({});
         mw::insertar(u"productos"_s, {{u"codigo"_s, u"A1"_s}, {u"producto"_s, u"Alfajor"_s}, {u"iva"_s, 10.5}});
         afip.responder("FECompUltimoAutorizado", negocio::ultimo(123));
         mApp = std::make_unique<BrantelApp>();
     }
 
+    /// Stores the sale of two alfajores (total 232) to the customer @p cliente_id (none: to nobody).
+    static qint64 vender(const QVariant& cliente_id)
+    {
+        const VentaRegistrada v = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                       {u"metodo_pago"_s, u"Efectivo"_s},
+                                                       {u"subtotal"_s, 242.0},
+                                                       {u"descuento"_s, 10.0},
+                                                       {u"recargo"_s, 0.0},
+                                                       {u"total"_s, 232.0},
+                                                       {u"cliente_id"_s, cliente_id}},
+                                                      {{u"A1"_s, u"Alfajor"_s, u"121"_s, u"2"_s}});
+        EXPECT_FALSE(v.error) << v.mensaje.toStdString();
+        return v.n_venta;
+    }
+
     invoiceDialog& dialogo() { return *mApp->invoiceDialog; }
 
-    /// Selects the sale's row and clicks @p boton of the sales page.
-    void abrir(QPushButton* boton)
+    /// The sales page's row of sale @p venta.
+    int filaDe(qint64 venta)
     {
-        mApp->refresh(u"ventas"_s);
         QTableWidget* tabla = mApp->ui.tableSells;
         for (int r = 0; r < tabla->rowCount(); ++r)
-            if (tabla->item(r, 2)->text() == QString::number(n_venta))
-                tabla->setCurrentCell(r, 2);
+            if (tabla->item(r, 2)->text() == QString::number(venta))
+                return r;
+        return -1;
+    }
+
+    /// Selects the row of sale @p venta (the fixture's by default) and clicks @p boton of the sales page.
+    void abrir(QPushButton* boton, qint64 venta = 0)
+    {
+        mApp->refresh(u"ventas"_s);
+        mApp->ui.tableSells->setCurrentCell(filaDe(venta != 0 ? venta : n_venta), 2);
         QTest::mouseClick(boton, Qt::LeftButton);
+    }
+
+    void elegirTipo(int tipo)
+    {
+        dialogo().factTipo()->setCurrentIndex(tipo);
+        emit dialogo().factTipo()->activated(tipo);
     }
 
     /// Opens the sale in the electronic-invoice mode with type @p tipo and customer @p cuit, and clicks
@@ -76,8 +119,7 @@ protected:
     void facturar(int tipo, const QString& cuit = {})
     {
         abrir(mApp->ui.facturaElectronica);
-        dialogo().factTipo()->setCurrentIndex(tipo);
-        emit dialogo().factTipo()->activated(tipo);
+        elegirTipo(tipo);
         dialogo().cliNom()->setText(u"Juan Pérez"_s);
         dialogo().cliCuit()->setText(cuit);
         QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
@@ -87,9 +129,11 @@ protected:
     {
         return testkit::workDir() / "facturacion/plantillas/homologacion/factura_6_3_124.pdf";
     }
+
+    [[nodiscard]] static std::string errorLog() { return testkit::readFile(testkit::workDir() / "error_log.txt"); }
 };
 
-TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndOffersItsPdfAfterwards)
+TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndSaysWhatHappened)
 {
     ASSERT_FALSE(mApp->ui.facturaElectronica->isHidden()) << "invoicing is on";
     abrir(mApp->ui.facturaElectronica);
@@ -97,38 +141,57 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndOffersItsPdfAfterwards)
     EXPECT_EQ(dialogo().windowTitle(), u"Factura electrónica"_s);
     EXPECT_EQ(dialogo().groupBox_2()->title(), u"Factura electrónica AFIP"_s);
     EXPECT_TRUE(dialogo().factTipo()->isEnabled());
-    EXPECT_FALSE(dialogo().cliIva()->isEnabled() || dialogo().factNum()->isEnabled());
+    EXPECT_FALSE(dialogo().factNum()->isEnabled());
     EXPECT_TRUE(dialogo().facturar()->isVisibleTo(&dialogo()));
     EXPECT_FALSE(dialogo().aceptar()->isVisibleTo(&dialogo()));
     EXPECT_EQ(dialogo().factTipo()->itemText(0), u"A"_s);
-    EXPECT_EQ(dialogo().cliIva()->text(), u"21"_s);
-    dialogo().factTipo()->setCurrentIndex(2);
-    emit dialogo().factTipo()->activated(2);
-    EXPECT_EQ(dialogo().cliIva()->text(), u"0"_s);
+    // The receiver's VAT condition, not the rate: a sale to nobody in particular is a final consumer's.
+    EXPECT_FALSE(dialogo().cliIva()->isVisibleTo(&dialogo()));
+    ASSERT_TRUE(dialogo().cliCondicion()->isVisibleTo(&dialogo()));
+    EXPECT_EQ(dialogo().cliCondicion()->count(), 11);
+    EXPECT_EQ(dialogo().cliCondicion()->currentText(), u"Consumidor Final"_s);
     dialogo().close();
 
     afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    testkit::prompter().answerChoice(0); // "Abrir PDF"
     testing::internal::CaptureStdout();
     facturar(1);
     const std::string salida = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testkit::prompter().messages(), QStringList{u"Facturación|Factura electrónica generada correctamente"_s});
+    ASSERT_EQ(elecciones().size(), 1) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    const testkit::Shown exito = elecciones().first();
+    EXPECT_EQ(exito.title, u"Facturación"_s);
+    EXPECT_EQ(exito.text, u"Factura electrónica generada correctamente.\n\nFactura B N° 00003-00000124\n"
+                          u"CAE: 76503461238743 (vence el 27/12/2026)\nPDF: "_s
+                              + QString::fromStdString(pdf().string()));
+    EXPECT_EQ(exito.buttons, (QStringList{u"Abrir PDF"_s, u"Cerrar"_s}));
+    EXPECT_EQ(testkit::opener().urls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(pdf().string()))});
+    EXPECT_TRUE(testkit::prompter().messages().isEmpty());
     EXPECT_FALSE(dialogo().isVisible());
     EXPECT_TRUE(dialogo().invData().isEmpty());
     EXPECT_EQ(dialogo().cliNom()->text(), u""_s);
 
-    // The stored sale's total (its discount), and the product's own rate.
+    // The stored sale's total (its discount), the product's own rate, the receiver's condition.
     ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 1u);
     const std::string pedido = afip.pedidos("FECAESolicitar")[0].cuerpo;
     EXPECT_TRUE(contiene(pedido, "<CbteDesde>124</CbteDesde>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<ImpTotal>232.0</ImpTotal>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<ImpNeto>209.95</ImpNeto>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<ImpIVA>22.05</ImpIVA>")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<CondicionIVAReceptorId>5</CondicionIVAReceptorId>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<AlicIva><Id>4</Id>")) << pedido;
-    EXPECT_EQ(value(u"SELECT estado || ' ' || cbte_nro || ' ' || cae FROM facturas_electronicas WHERE venta_num = ?"_s,
+    EXPECT_EQ(value(u"SELECT estado || ' ' || cbte_nro || ' ' || cae || ' ' || condicion_iva_receptor_id || ' ' || "
+                    u"id_impositivo FROM facturas_electronicas WHERE venta_num = ?"_s,
                     {n_venta}),
-              QVariant(u"autorizada 124 76503461238743"_s));
+              QVariant(u"autorizada 124 76503461238743 5 Consumidor Final"_s));
     EXPECT_TRUE(std::filesystem::exists(pdf()));
     EXPECT_FALSE(contiene(salida, "TOKEN-DE-PRUEBA")) << salida;
+
+    // The sales page shows which sale is invoiced, and with what.
+    const qint64 otra = vender({});
+    mApp->refresh(u"ventas"_s);
+    EXPECT_EQ(mApp->ui.tableSells->horizontalHeaderItem(9)->text(), u"Factura"_s);
+    EXPECT_EQ(mApp->ui.tableSells->item(filaDe(n_venta), 9)->text(), u"B 00003-00000124"_s);
+    EXPECT_EQ(mApp->ui.tableSells->item(filaDe(otra), 9)->text(), u""_s);
 
     // The same sale again: nothing is sent; its PDF may be written again.
     std::filesystem::remove(pdf());
@@ -153,9 +216,23 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndOffersItsPdfAfterwards)
     EXPECT_FALSE(dialogo().factTipo()->isEnabled());
     EXPECT_TRUE(dialogo().aceptar()->isVisibleTo(&dialogo()));
     EXPECT_FALSE(dialogo().facturar()->isVisibleTo(&dialogo()));
+    EXPECT_TRUE(dialogo().cliIva()->isVisibleTo(&dialogo()));
+    EXPECT_FALSE(dialogo().cliCondicion()->isVisibleTo(&dialogo()));
+    dialogo().close();
+
+    // An invoiced sale is not deleted: the shopkeeper reads why, and nothing is asked or changed.
+    testkit::prompter().reset();
+    mApp->refresh(u"ventas"_s);
+    mw::elegir(mApp->ui.tableSells, filaDe(n_venta), u"Eliminar"_s);
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"¡Atención!|Esta venta tiene la factura electrónica B 00003-00000124 (CAE "
+                          u"76503461238743). Para anularla hay que emitir una nota de crédito."_s});
+    EXPECT_TRUE(elecciones().isEmpty()) << "no question before the refusal";
+    EXPECT_GE(filaDe(n_venta), 0);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM registros_ventas WHERE venta_num = ?"_s, {n_venta}), QVariant(1LL));
 }
 
-TEST_F(FacturaDeVenta, EveryFailureIsShownAndOnlyABadRecordKeepsTheDialog)
+TEST_F(FacturaDeVenta, EveryFailureIsShownLoggedAndLosesNothingTyped)
 {
     // A record that cannot be built: nothing sent, the dialog keeps the sale and what was typed.
     facturar(0, u"20-12345678-7"_s);
@@ -167,15 +244,200 @@ TEST_F(FacturaDeVenta, EveryFailureIsShownAndOnlyABadRecordKeepsTheDialog)
     EXPECT_TRUE(afip.pedidos().empty());
     dialogo().close();
 
-    // A refusal of the service: its text, nothing stored, the dialog emptied.
+    // A refusal of the service: its codes and text as it gave them, nothing stored, nothing typed lost.
     testkit::prompter().reset();
     afip.responderErrores("FECAESolicitar", {{10048, "El campo ImpTotal no coincide"}});
-    facturar(1);
+    facturar(1, u"20123456786"_s);
     EXPECT_EQ(testkit::prompter().messages(),
               QStringList{u"Error|Error al generar la factura: 10048: El campo ImpTotal no coincide"_s});
-    EXPECT_FALSE(dialogo().isVisible());
-    EXPECT_TRUE(dialogo().invData().isEmpty());
+    EXPECT_TRUE(dialogo().isVisible());
+    EXPECT_EQ(dialogo().cliNom()->text(), u"Juan Pérez"_s);
+    EXPECT_EQ(dialogo().cliCuit()->text(), u"20123456786"_s);
+    EXPECT_FALSE(dialogo().invData().isEmpty());
+    EXPECT_TRUE(dialogo().facturar()->isEnabled()) << "it may be tried again";
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM facturas_electronicas"_s), QVariant(0LL));
+
+    // Both are in the error log, with their time and the sale; never the ticket.
+    const std::string log = errorLog();
+    const std::string venta = "Factura electrónica de la venta " + std::to_string(n_venta) + ": ";
+    EXPECT_TRUE(contiene(log, venta + "El CUIT o DNI del cliente no es válido")) << log;
+    EXPECT_TRUE(contiene(log, venta + "10048: El campo ImpTotal no coincide")) << log;
+    const QString hoy = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    EXPECT_TRUE(contiene(log, "ERROR:root:" + hoy.toStdString() + " ")) << log;
+    for (const char* secreto : {"TOKEN-DE-PRUEBA", "SIGN-DE-PRUEBA", "PRIVATE KEY"})
+        EXPECT_FALSE(contiene(log, secreto)) << secreto;
+}
+
+TEST_F(FacturaDeVenta, NetworkFailuresReadAsSpanishWithTheDetailInTheLog)
+{
+    struct Caso
+    {
+        const char* nombre;
+        std::function<void()> preparar;
+        QString causa;
+        std::string codigo;
+    };
+    std::string cerrado;
+    {
+        testkit::FakeServer efimero(testkit::FakeServer::Scheme::Https);
+        cerrado = efimero.baseUrl();
+    } // its port is closed now
+    fakes::FakeAfip desconocido(testkit::FakeServer::Scheme::HttpsUntrusted);
+    const Caso casos[] = {
+        {"refused",
+         [&] { qputenv("BRANTEL_AFIP_WSAA", QByteArray::fromStdString(cerrado + "/ws/services/LoginCms?wsdl")); },
+         u"el servidor no acepta conexiones"_s, "código 7"},
+        {"certificate nobody trusts",
+         [&] { qputenv("BRANTEL_AFIP_WSAA", QByteArray::fromStdString(desconocido.wsaaWsdl())); },
+         u"no se pudo establecer una conexión segura con el servidor"_s, "código 60"},
+        {"time limit",
+         [&] {
+             qputenv("BRANTEL_AFIP_PLAZO", "1");
+             afip.alRecibir("loginCms", [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+         },
+         u"el servidor no respondió a tiempo"_s, "código 28"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        negocio::Direcciones reponer(afip);
+        qunsetenv("BRANTEL_AFIP_PLAZO");
+        std::filesystem::remove_all(Facturar().CACHE); // no ticket kept: the login is asked for
+        c.preparar();
+        testkit::prompter().reset();
+        facturar(1);
+        EXPECT_EQ(testkit::prompter().messages(),
+                  QStringList{u"Error|Error al generar la factura: no se pudo comunicar con AFIP: "_s + c.causa});
+        EXPECT_TRUE(dialogo().isVisible());
+        EXPECT_EQ(dialogo().cliNom()->text(), u"Juan Pérez"_s);
+        EXPECT_TRUE(contiene(errorLog(),
+                             "de la venta " + std::to_string(n_venta) + ": falla de comunicación (" + c.codigo + ")"))
+            << errorLog();
+        dialogo().close();
+    }
+    qunsetenv("BRANTEL_AFIP_PLAZO");
+    EXPECT_TRUE(afip.pedidos("FECAESolicitar").empty());
+}
+
+TEST_F(FacturaDeVenta, TheWindowKeepsRepaintingWhileTheServiceTakesItsTime)
+{
+    // The service holds its answer until the test has looked at the windows.
+    std::atomic<bool> llego{false};
+    std::promise<void> soltar;
+    std::shared_future<void> suelto = soltar.get_future().share();
+    afip.alRecibir("FECAESolicitar", [&llego, suelto] {
+        llego = true;
+        suelto.wait_for(std::chrono::seconds(20));
+    });
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+
+    bool visto = false;
+    QTimer mirar;
+    mirar.setInterval(50);
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        // The label counts the seconds: once it has changed, the window's loop has been running
+        // the whole time the request waited.
+        if (!llego || testkit::prompter().progressLabels().size() < 2)
+            return;
+        mirar.stop();
+        const QStringList etiquetas = testkit::prompter().progressLabels();
+        EXPECT_TRUE(etiquetas.first().startsWith(u"Autorizando la factura en AFIP…"_s))
+            << etiquetas.first().toStdString();
+        EXPECT_TRUE(etiquetas.first().contains(u"cada consulta espera hasta 30 s"_s)) << "the time limit is shown";
+        EXPECT_NE(etiquetas.last(), etiquetas.first()) << "the seconds waited are counted";
+        // The windows paint.
+        EXPECT_FALSE(mApp->grab().toImage().isNull());
+        EXPECT_FALSE(dialogo().grab().toImage().isNull());
+        // A second press, or a close, does nothing while the first one runs.
+        EXPECT_FALSE(dialogo().facturar()->isEnabled());
+        QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+        dialogo().factura_electronica_afip();
+        dialogo().close();
+        EXPECT_TRUE(dialogo().isVisible());
+        visto = true;
+        soltar.set_value();
+    });
+    mirar.start();
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    facturar(1);
+    mirar.stop();
+    ASSERT_TRUE(visto) << "the window's loop did not run while the service was asked";
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u);
+    EXPECT_EQ(testkit::prompter().shown().first().op, u"progress"_s);
+    EXPECT_EQ(testkit::prompter().shown().first().title, u"Facturación"_s);
+    ASSERT_EQ(elecciones().size(), 1);
+    EXPECT_TRUE(elecciones().first().text.startsWith(u"Factura electrónica generada correctamente."_s));
+    EXPECT_FALSE(dialogo().isVisible());
+}
+
+TEST_F(FacturaDeVenta, TheSalesCustomerIsFilledInWithItsVatCondition)
+{
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ñandú SRL"_s},
+                                 {u"direccion"_s, u"Belgrano 45"_s},
+                                 {u"localidad"_s, u"Villa María"_s},
+                                 {u"provincia"_s, u"CÓRDOBA"_s},
+                                 {u"dni"_s, u"20-12345678-6"_s},
+                                 {u"iva"_s, u"iva responsable inscripto"_s}});
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Pedro Gómez"_s}, {u"iva"_s, u"IVA no Responsable"_s}});
+    const QVariant nandu = value(u"SELECT id FROM clientes WHERE nombre = 'Ñandú SRL'"_s);
+    const qint64 venta = vender(nandu);
+    const qint64 sinCondicion = vender(value(u"SELECT id FROM clientes WHERE nombre = 'Pedro Gómez'"_s));
+
+    // A sale on account of an earlier version names its customer only through its charge.
+    MovimientoCuentaCorriente cargo;
+    cargo.cliente_id = nandu.toLongLong();
+    cargo.haber = 232.0;
+    cargo.metodo_pago = u"Cta. Corriente"_s;
+    const VentaRegistrada aCuenta = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                         {u"metodo_pago"_s, u"Cta. Corriente"_s},
+                                                         {u"subtotal"_s, 232.0},
+                                                         {u"descuento"_s, 0.0},
+                                                         {u"recargo"_s, 0.0},
+                                                         {u"total"_s, 232.0}},
+                                                        {{u"A1"_s, u"Alfajor"_s, u"116"_s, u"2"_s}}, cargo);
+    ASSERT_FALSE(aCuenta.error);
+
+    for (const qint64 conCliente : {venta, aCuenta.n_venta}) {
+        abrir(mApp->ui.facturaElectronica, conCliente);
+        EXPECT_EQ(dialogo().cliNom()->text(), u"Ñandú SRL"_s);
+        EXPECT_EQ(dialogo().cliDomi()->text(), u"Belgrano 45"_s);
+        EXPECT_EQ(dialogo().cliLoc()->text(), u"Villa María"_s);
+        EXPECT_EQ(dialogo().cliPro()->currentText(), u"Córdoba"_s);
+        EXPECT_EQ(dialogo().cliCuit()->text(), u"20-12345678-6"_s);
+        EXPECT_EQ(dialogo().cliCondicion()->currentText(), u"IVA Responsable Inscripto"_s);
+        dialogo().close();
+    }
+
+    // The voucher mode fills the customer in as well.
+    abrir(mApp->ui.crearFactura, venta);
+    EXPECT_EQ(dialogo().cliNom()->text(), u"Ñandú SRL"_s);
+    dialogo().close();
+
+    // An invoice A to that customer carries the condition the customer's field names.
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    testkit::prompter().answerChoice(1);
+    abrir(mApp->ui.facturaElectronica, venta);
+    elegirTipo(0);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    const std::string pedido = afip.pedidos("FECAESolicitar")[0].cuerpo;
+    EXPECT_TRUE(contiene(pedido, "<DocTipo>80</DocTipo><DocNro>20123456786</DocNro>")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<CondicionIVAReceptorId>1</CondicionIVAReceptorId>")) << pedido;
+    EXPECT_EQ(value(u"SELECT condicion_iva_receptor_id || ' ' || id_impositivo || ' ' || nombre_cliente FROM "
+                    u"facturas_electronicas WHERE venta_num = ?"_s,
+                    {venta}),
+              QVariant(u"1 IVA Responsable Inscripto Ñandú SRL"_s));
+
+    // A customer whose field names no condition of the service's: the shopkeeper picks one first.
+    testkit::prompter().reset();
+    abrir(mApp->ui.facturaElectronica, sinCondicion);
+    EXPECT_EQ(dialogo().cliNom()->text(), u"Pedro Gómez"_s);
+    EXPECT_EQ(dialogo().cliCondicion()->currentIndex(), -1);
+    elegirTipo(1);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"Error|Error al generar la factura: Elija la condición frente al IVA del cliente"_s});
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << "nothing more was sent";
+    EXPECT_TRUE(dialogo().isVisible());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -141,6 +142,46 @@ TEST_F(Corrida, LoginLastNumberRequestStoredCaeAndPdfWithItsQr)
                                 "(CAE 76503461238743)");
     EXPECT_EQ(afip.pedidos().size(), enviados);
     EXPECT_EQ(afip.pedidosDescripcion("wsaa") + afip.pedidosDescripcion("wsfe"), descripciones);
+}
+
+TEST_F(Corrida, ARefusedTicketIsDroppedAndTheInvoiceAskedOnceMoreWithANewLogin)
+{
+    // The service refuses the cached ticket as expired while the cache still holds it as valid (the
+    // login service's clock has already passed its expiry): the run logs in once more.
+    const auto masTarde = [this] {
+        afip.fijarReloj([] { return std::chrono::system_clock::now() + std::chrono::hours(13); });
+        afip.fijarCredenciales("TOKEN-NUEVO", "SIGN-NUEVO");
+    };
+    afip.responderSecuencia(
+        "FECompUltimoAutorizado",
+        {fakes::FakeAfip::soloErrores({{600, "ValidacionDeToken: Expiró el Token"}}), negocio::ultimo(123)});
+    afip.alRecibir("FECompUltimoAutorizado", masTarde);
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    const Salida s = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(s.error, "") << s.texto;
+    EXPECT_EQ(afip.pedidos("loginCms").size(), 2u);
+    const auto ultimos = afip.pedidos("FECompUltimoAutorizado");
+    ASSERT_EQ(ultimos.size(), 2u);
+    EXPECT_TRUE(contiene(ultimos[0].cuerpo, "<Token>TOKEN-DE-PRUEBA</Token>"));
+    EXPECT_TRUE(contiene(ultimos[1].cuerpo, "<Token>TOKEN-NUEVO</Token><Sign>SIGN-NUEVO</Sign>"));
+    EXPECT_TRUE(contiene(afip.pedidos("FECAESolicitar").at(0).cuerpo, "<Token>TOKEN-NUEVO</Token>"));
+    EXPECT_EQ(estado(), QVariant(u"autorizada 124 76503461238743"_s));
+    for (const char* secreto : {"TOKEN-NUEVO", "SIGN-NUEVO", "TOKEN-DE-PRUEBA"})
+        EXPECT_FALSE(contiene(s.texto, secreto)) << secreto;
+
+    // Refused again after the new login: that refusal is the run's failure, as the service gave it.
+    const qint64 otra = negocio::venta();
+    afip.fijarReloj({});
+    afip.responderErrores("FECompUltimoAutorizado", {{600, "ValidacionDeToken: No validaron las firmas digitales"}});
+    afip.alRecibir("FECompUltimoAutorizado", [this] {
+        afip.fijarReloj([] { return std::chrono::system_clock::now() + std::chrono::hours(26); });
+    });
+    const std::size_t logins = afip.pedidos("loginCms").size();
+    const Salida rechazo = facturar(negocio::registro(otra));
+    EXPECT_EQ(rechazo.error, "600: ValidacionDeToken: No validaron las firmas digitales");
+    EXPECT_EQ(afip.pedidos("loginCms").size(), logins + 1) << "one login more, not two";
+    EXPECT_EQ(afip.pedidos("FECompUltimoAutorizado").size(), 4u);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM facturas_electronicas WHERE venta_num = ?"_s, {otra}), QVariant(0LL));
 }
 
 TEST_F(Corrida, ProductionInvoicesCarryNoTestMarks)

@@ -64,6 +64,7 @@ korvent::Registro registro(qint64 n_venta)
     v.localidad_cliente = u"Córdoba"_s;
     v.provincia = u"Córdoba"_s;
     v.lineas = {{u"A1"_s, u"Alfajor"_s, 121.0, 2.0}};
+    v.condicion_iva_receptor_id = 5;
     v.total = 242.0;
     v.forma_pago = u"Efectivo"_s;
     return registro_factura(v);
@@ -89,7 +90,8 @@ std::string respuestaConsulta(long long numero, const std::string& cae)
            + "</CbteDesde><CbteHasta>" + n
            + "</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>242</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>200"
              "</ImpNeto><ImpOpEx>0</ImpOpEx><ImpTrib>0</ImpTrib><ImpIVA>42</ImpIVA><FchServDesde /><FchServHasta />"
-             "<FchVtoPago /><MonId>PES</MonId><MonCotiz>1</MonCotiz><Iva><AlicIva><Id>5</Id><BaseImp>200</BaseImp>"
+             "<FchVtoPago /><MonId>PES</MonId><MonCotiz>1</MonCotiz><CondicionIVAReceptorId>5</CondicionIVAReceptorId>"
+             "<Iva><AlicIva><Id>5</Id><BaseImp>200</BaseImp>"
              "<Importe>42</Importe></AlicIva></Iva><Resultado>A</Resultado><CodAutorizacion>"
            + cae
            + "</CodAutorizacion><EmisionTipo>CAE</EmisionTipo><FchVto>20261227</FchVto><FchProceso>20261217103000"

@@ -38,7 +38,7 @@ void preparar(const QString& entorno = QStringLiteral("homologacion"), const QVa
 qint64 venta();
 
 /// The record the voucher dialog makes of sale @p n_venta: type B (6, 21 %), date 20261217, no
-/// customer document.
+/// customer document, a final consumer.
 korvent::Registro registro(qint64 n_venta);
 
 /// FECAESolicitarResult for type 6, point of sale kPuntoVenta, number @p numero: result @p resultado,

@@ -1,5 +1,6 @@
 // The record the voucher dialog makes of a sale: the customer's document, each line's VAT rate and
 // the sale's discount or surcharge shared over the lines to the cent.
+#include "tools/invoice/condicion_iva.h"
 #include "tools/invoice/registro_factura.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using korvent::Registro;
@@ -62,6 +65,7 @@ VentaAFacturar venta()
     v.tipo_cbte = 6;
     v.tasa_tipo = 21.0;
     v.lineas = {{u"A1"_s, u"Alfajor"_s, 100.0, 1.0}, {u"H1"_s, u"Harina"_s, 150.0, 2.0}};
+    v.condicion_iva_receptor_id = 5;
     return v;
 }
 
@@ -71,6 +75,34 @@ std::vector<double> campo(const Registro& r, const char* clave)
     for (const Valor& i : r.at("items").as_list())
         out.push_back(i.at(clave).to_double());
     return out;
+}
+
+TEST(CondicionIva, TheCustomersIvaFieldNamesTheServicesCondition)
+{
+    const std::vector<std::pair<QString, std::optional<int>>> casos = {
+        {u"IVA Responsable Inscripto"_s, 1},
+        {u"iva responsable inscripto"_s, 1},
+        {u"  CONSUMIDOR FINAL "_s, 5},
+        {u"Consumidor final"_s, 5},
+        {u"IVA Sujeto Exento"_s, 4},
+        {u"Responsable Monotributo"_s, 6},
+        {u"Sujeto no Categorizado"_s, 7},
+        {u"Proveedor del Exterior"_s, 8},
+        {u"Cliente del Exterior"_s, 9},
+        {u"iva liberado – ley n° 19.640"_s, 10},
+        {u"MONOTRIBUTÍSTA SOCIAL"_s, 13}, // accents folded both ways
+        {u"IVA No Alcanzado"_s, 15},
+        {u"Monotributo Trabajador Independiente Promovido"_s, 16},
+        // Categories the service no longer has, a name it does not use, nothing: the user picks.
+        {u"IVA Responsable no Inscripto"_s, std::nullopt},
+        {u"IVA no Responsable"_s, std::nullopt},
+        {u"Responsable Inscripto"_s, std::nullopt},
+        {u""_s, std::nullopt},
+    };
+    for (const auto& [iva, id] : casos)
+        EXPECT_EQ(condicion_iva::de_cliente(iva), id) << iva.toStdString();
+    EXPECT_EQ(condicion_iva::nombre(10), u"IVA Liberado – Ley N° 19.640"_s);
+    EXPECT_EQ(condicion_iva::lista().size(), 11);
 }
 
 TEST(RegistroFactura, WhatTheCustomerPaidIsSharedOverTheLinesByAmount)
@@ -113,6 +145,7 @@ TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
     VentaAFacturar v = venta();
     v.tipo_cbte = 1;
     v.documento = u"20-12345678-6"_s;
+    v.condicion_iva_receptor_id = 1;
     v.nombre_cliente = u"Ñandú SRL"_s;
     v.forma_pago = u"Tarjeta de débito"_s;
     const Registro r = registro_factura(v);
@@ -123,7 +156,8 @@ TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
     EXPECT_EQ(r.at("nro_doc"), Valor(20123456786LL));
     EXPECT_EQ(r.at("nombre_cliente"), Valor("Ñandú SRL"));
     EXPECT_EQ(r.at("forma_pago"), Valor("Tarjeta de débito"));
-    EXPECT_EQ(r.at("id_impositivo"), Valor("IVA Responsable Inscripto"));
+    EXPECT_EQ(r.at("condicion_iva_receptor_id"), Valor(1));
+    EXPECT_EQ(r.at("id_impositivo"), Valor("IVA Responsable Inscripto")) << "printed by its name";
     EXPECT_FALSE(r.contains("periodo_desde")) << "goods: no service period";
     EXPECT_FALSE(r.contains("punto_vta")) << "the run takes the setting";
     const Registro& item = r.at("items").as_list().at(1).as_record();
@@ -149,6 +183,10 @@ TEST(RegistroFactura, ARecordThatCannotBeBuiltSaysWhy)
              Caso{[](VentaAFacturar& v) { v.lineas[0][3] = QVariant(); },
                   "La línea 1 de la venta no tiene una cantidad válida"},
              Caso{[](VentaAFacturar& v) { v.total = -1.0; }, "El total de la venta no puede ser negativo"},
+             Caso{[](VentaAFacturar& v) { v.condicion_iva_receptor_id.reset(); },
+                  "Elija la condición frente al IVA del cliente"},
+             Caso{[](VentaAFacturar& v) { v.condicion_iva_receptor_id = 2; },
+                  "Elija la condición frente al IVA del cliente"}, // no condition of the service's
          }) {
         SCOPED_TRACE(c.error);
         VentaAFacturar v = venta();

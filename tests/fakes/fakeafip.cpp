@@ -299,7 +299,12 @@ FakeAfip::FakeAfip(testkit::FakeServer::Scheme scheme) : mServer(std::make_uniqu
     }
 }
 
-FakeAfip::~FakeAfip() = default;
+FakeAfip::~FakeAfip()
+{
+    // The server goes first: a request still being answered (a test that makes it wait) uses the
+    // members below it.
+    mServer.reset();
+}
 
 std::string FakeAfip::wsaaUrl() const
 {

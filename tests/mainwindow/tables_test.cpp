@@ -125,7 +125,8 @@ TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)
     QTableWidget* table = app.ui.tableSells;
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(mw::fila(table, 0), (QStringList{u"2024-05-01 10:00:00"_s, u"1"_s, u"Precio Minorista"_s, u"$260.0"_s,
-                                               u"$10.0"_s, u"$0.0"_s, u"$250.0"_s, u"Efectivo"_s}));
+                                               u"$10.0"_s, u"$0.0"_s, u"$250.0"_s, u"Efectivo"_s, u""_s}))
+        << "a sale without an electronic invoice leaves its column empty";
     EXPECT_EQ(mw::fila(table, 1)[6], u"$1.5"_s);
     EXPECT_EQ(mw::fila(table, 2)[6], u"$"_s);
     EXPECT_EQ(app.ui.totalVentas->text(), u"$251.50"_s);

@@ -90,6 +90,7 @@ TEST_F(Cobro, StockOfTenAndThreeOutputsBecomesEightAndFive)
     venta::agregar(*w, u"A1"_s, 2);
     cobrar(u"Transferencia"_s);
     EXPECT_EQ(filas(u"SELECT stock, salidas FROM productos WHERE codigo = 'A1'"_s), (Rows{{8.0, 5.0}}));
+    EXPECT_EQ(filas(u"SELECT cliente_id IS NULL FROM ventas"_s), (Rows{{1LL}})) << "an occasional customer: none";
 }
 
 TEST_F(Cobro, ASaleOnAccountWritesItsMovementWithTheSale)
@@ -106,7 +107,9 @@ TEST_F(Cobro, ASaleOnAccountWritesItsMovementWithTheSale)
     EXPECT_EQ(filas(u"SELECT cliente_id, haber, pago, saldo, metodo_pago, observaciones, venta_num FROM "
                     u"cuenta_corriente"_s),
               (Rows{{2LL, 1000.0, 400.0, 600.0, u"Cta. Corriente"_s, u"paga el resto el viernes"_s, 1LL}}));
-    EXPECT_EQ(filas(u"SELECT n_venta, met_pago, total FROM ventas"_s), (Rows{{1LL, u"Cta. Corriente"_s, 1000.0}}));
+    EXPECT_EQ(filas(u"SELECT n_venta, met_pago, total, cliente_id FROM ventas"_s),
+              (Rows{{1LL, u"Cta. Corriente"_s, 1000.0, 2LL}}))
+        << "the sale keeps its customer, for its invoice";
     EXPECT_EQ(filas(u"SELECT SUM(saldo) FROM cuenta_corriente WHERE cliente_id = 2"_s), (Rows{{600.0}}));
     EXPECT_EQ(filas(u"SELECT fecha FROM cuenta_corriente"_s), filas(u"SELECT fecha FROM ventas"_s));
 }

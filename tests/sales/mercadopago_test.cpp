@@ -99,6 +99,8 @@ TEST_F(MercadoPago, TheOrderGoesOutAsTheApiWantsIt)
     EXPECT_GE(antes.secsTo(vence), 59 * 60) << "a link valid for the configured window, not already expired";
     EXPECT_LE(antes.secsTo(vence), 61 * 60);
 
+    EXPECT_TRUE(testkit::prompter().progressLabels().value(0).startsWith(u"Creando el pago en MercadoPago…"_s))
+        << "the window stays alive while the service answers";
     EXPECT_EQ(venta::avisos().value(0),
               u"Enlace de Pago Generado|Link de pago generado: "_s + QString::fromStdString(mp.link(1)));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(mp.link(1)));
@@ -162,7 +164,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.reset = true;
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: se cortó la conexión"_s},
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: se cortó la conexión con el servidor"_s},
         {"stalled answer",
          [](fakes::FakeMercadoPago& f) {
              testkit::Reply r;
@@ -171,7 +173,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.delay = std::chrono::seconds(4);
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: no respondió a tiempo"_s},
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: el servidor no respondió a tiempo"_s},
         {"endless answer", // cut at a lower answer limit, within the time the test allows
          [](fakes::FakeMercadoPago& f) {
              korvent::http::set_limite_respuesta(std::uint64_t{1} << 20);
@@ -180,7 +182,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.endless = true;
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: su respuesta es demasiado grande"_s},
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: su respuesta supera el límite de 1 MiB"_s},
         {"trickling answer",
          [](fakes::FakeMercadoPago& f) {
              testkit::Reply r;
@@ -188,9 +190,11 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.trickle = std::chrono::milliseconds(100);
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: no respondió a tiempo"_s},
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: el servidor no respondió a tiempo"_s},
         {"untrusted certificate", [](fakes::FakeMercadoPago&) { qunsetenv("BRANTEL_MERCADOPAGO_CA_FILE"); },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: no se pudo verificar su certificado"_s},
+         u"Error al procesar pago: no se pudo comunicar con MercadoPago: no se pudo establecer una conexión segura con "
+         u"el "
+         u"servidor"_s},
         {"plain HTTP", [](fakes::FakeMercadoPago&) { qputenv("BRANTEL_MERCADOPAGO_URL", "http://127.0.0.1:9"); },
          u"Error al procesar pago: la dirección de MercadoPago debe ser HTTPS: http://127.0.0.1:9"_s},
     };

@@ -83,7 +83,8 @@ inline QStringList avisos()
 {
     QStringList texts;
     for (const testkit::Shown& shown : testkit::prompter().shown())
-        texts << shown.title + u"|"_s + shown.text;
+        if (shown.op != u"progress"_s) // the wait for a service is no notice
+            texts << shown.title + u"|"_s + shown.text;
     return texts;
 }
 

@@ -63,6 +63,12 @@ Registro encabezadoInicial()
     };
 }
 
+/// Whether the service's last answer refused the access ticket (error 600, among the codes of ErrCode).
+bool ticketRechazado(const WSFEv1& wsfev1)
+{
+    return QString::fromStdString(wsfev1.ErrCode).split(u' ', Qt::SkipEmptyParts).contains(u"600"_s);
+}
+
 bool conValor(const Valor* v)
 {
     return v != nullptr && !v->is_null() && !(v->is_text() && v->as_text().empty());
@@ -205,6 +211,8 @@ void Comprobante::tomarRespuesta(const WSFEv1& wsfev1)
 std::int64_t Comprobante::ultimo_autorizado(WSFEv1& wsfev1, const Valor& tipo_cbte, const Valor& punto_vta)
 {
     const std::string ultimo = wsfev1.CompUltimoAutorizado(tipo_cbte, punto_vta).value_or(std::string());
+    if (ultimo.empty() && ticketRechazado(wsfev1))
+        throw TicketRechazado(wsfev1.ErrMsg);
     if (ultimo.empty() || ultimo.size() > 18
         || !std::all_of(ultimo.begin(), ultimo.end(), [](char c) { return c >= '0' && c <= '9'; }))
         throw std::runtime_error("AFIP no informó el último número autorizado"
@@ -220,6 +228,8 @@ bool Comprobante::autorizar(WSFEv1& wsfev1)
                        ultimo_autorizado(wsfev1, encabezado.at("tipo_cbte"), encabezado.at("punto_vta")) + 1);
     preparar(wsfev1);
     wsfev1.CAESolicitar();
+    if (ticketRechazado(wsfev1))
+        throw TicketRechazado(wsfev1.ErrMsg);
     if (!wsfev1.ErrMsg.empty())
         throw FacturaRechazada(wsfev1.ErrMsg);
     for (const std::string& observacion : wsfev1.Observaciones)
@@ -244,6 +254,8 @@ bool Comprobante::consultar(WSFEv1& wsfev1)
     const std::string cae =
         wsfev1.CompConsultar(encabezado.at("tipo_cbte"), encabezado.at("punto_vta"), encabezado.at("cbte_nro"), true)
             .value_or(std::string());
+    if (ticketRechazado(wsfev1))
+        throw TicketRechazado(wsfev1.ErrMsg);
     if (cae.empty() || wsfev1.Resultado != Valor("A") || texto(wsfev1.Vencimiento).empty())
         return false;
     tomarRespuesta(wsfev1);

@@ -23,6 +23,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The invoice service refused the access ticket (error 600: its token or sign is not valid, or has
+/// expired): nothing was authorised, and a new login may settle it. The text is the service's.
+class TicketRechazado : public FacturaRechazada
+{
+public:
+    using FacturaRechazada::FacturaRechazada;
+};
+
 /// @brief One electronic invoice while it is put together: its header `encabezado`, its item lines
 /// `items`, its VAT subtotals `ivas` and its associated vouchers `cmp_asocs`, each entry a set of
 /// named values as the invoice client and the PDF renderer take them.
@@ -59,14 +67,16 @@ public:
     /// and keeps the answer in the header (`resultado`, `cae`, `fch_venc_cae`).
     /// @return true: the invoice is authorised.
     /// @throw FacturaRechazada when the service refused it (its errors, or a result other than "A",
-    ///        with its observations); std::runtime_error with a text for an answer without CAE or
-    ///        expiry, or without a last number; the client's errors when the exchange failed.
+    ///        with its observations), TicketRechazado when it refused the access ticket;
+    ///        std::runtime_error with a text for an answer without CAE or expiry, or without a last
+    ///        number; the client's errors when the exchange failed.
     bool autorizar(korvent::wsfev1::WSFEv1& wsfev1);
 
     /// @brief Looks the numbered invoice up at the service (an earlier request whose answer was lost)
     /// and adopts its CAE when the service holds this same invoice, authorised.
     /// @return true when adopted (the header then holds the answer as after autorizar).
-    /// @throw the client's errors when the exchange failed.
+    /// @throw TicketRechazado when the service refused the access ticket; the client's errors when
+    ///        the exchange failed.
     bool consultar(korvent::wsfev1::WSFEv1& wsfev1);
 
     /// @brief Renders the invoice through @p fepdf (layout loaded, page data added) as an A4 PDF of one
@@ -77,8 +87,9 @@ public:
     std::string generar_pdf(korvent::quillmar::FEPDF& fepdf, const std::string& salida = salida_predeterminada()) const;
 
     /// @brief The number of the last voucher of @p tipo_cbte authorised at @p punto_vta.
-    /// @throw std::runtime_error (with the service's errors) when the answer holds no number; the
-    ///        client's errors when the exchange failed.
+    /// @throw std::runtime_error (with the service's errors) when the answer holds no number,
+    ///        TicketRechazado when the service refused the access ticket; the client's errors when
+    ///        the exchange failed.
     static std::int64_t ultimo_autorizado(korvent::wsfev1::WSFEv1& wsfev1, const korvent::Valor& tipo_cbte,
                                           const korvent::Valor& punto_vta);
 

@@ -153,8 +153,23 @@ void Facturar::comprobarCredenciales() const
         fallar(u"La clave privada de AFIP puede ser leída por otros usuarios; cárguela de nuevo en "_s + kAjustes);
 }
 
+int Facturar::plazo_segundos()
+{
+    bool ok = false;
+    const int plazo = qEnvironmentVariableIntValue("BRANTEL_AFIP_PLAZO", &ok);
+    return ok && plazo > 0 ? plazo : 30;
+}
+
+void Facturar::iniciarSesion(korvent::wsaa::WSAA& wsaa, WSFEv1& wsfev1) const
+{
+    const std::string ticket =
+        wsaa.Autenticar("wsfe", CERT, PRIVATEKEY, URL_WSAA, Valor(), "", CACERT, CACHE, true, plazo_segundos());
+    wsfev1.SetTicketAcceso(ticket);
+}
+
 bool Facturar::facturar(const std::vector<Registro>& registros)
 {
+    mEmitidas.clear();
     // A sale already invoiced is refused before anything is sent.
     for (const Registro& registro : registros) {
         const auto guardada = mDb.factura_electronica(QString::fromStdString(ENTORNO), entero(registro, "n_venta"));
@@ -164,15 +179,28 @@ bool Facturar::facturar(const std::vector<Registro>& registros)
     comprobarCredenciales();
     korvent::wsaa::WSAA wsaa;
     WSFEv1 wsfev1;
-    const std::string ticket = wsaa.Autenticar("wsfe", CERT, PRIVATEKEY, URL_WSAA, Valor(), "", CACERT, CACHE, true);
     wsfev1.Cuit = CUIT;
-    wsfev1.SetTicketAcceso(ticket);
-    wsfev1.Conectar(CACHE, URL_WSFEv1, "", "", CACERT);
+    iniciarSesion(wsaa, wsfev1);
+    wsfev1.Conectar(CACHE, URL_WSFEv1, "", "", CACERT, plazo_segundos());
 
     FEPDF fepdf;
     prepararPdf(fepdf);
-    for (const Registro& registro : registros)
-        emitir(registro, wsfev1, fepdf);
+    bool sesionRenovada = false;
+    for (const Registro& registro : registros) {
+        try {
+            emitir(registro, wsfev1, fepdf);
+        } catch (const TicketRechazado&) {
+            // The service refused the ticket the cache still holds (revoked, or expired before its
+            // time): it goes, a new one is asked for, and the invoice asked for once more. A second
+            // refusal ends the run.
+            if (sesionRenovada)
+                throw;
+            sesionRenovada = true;
+            korvent::wsaa::olvidar_ticket("wsfe", CERT, PRIVATEKEY, CACHE);
+            iniciarSesion(wsaa, wsfev1);
+            emitir(registro, wsfev1, fepdf);
+        }
+    }
     return true;
 }
 
@@ -209,6 +237,10 @@ Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectro
                      {"provincia", guardada->provincia.toStdString()},
                      {"id_impositivo", guardada->id_impositivo.toStdString()},
                      {"forma_pago", guardada->forma_pago.toStdString()}};
+        // An invoice stored before the service required the condition takes the one chosen now.
+        h.set("condicion_iva_receptor_id", guardada->condicion_iva_receptor_id
+                                               ? Valor(static_cast<std::int64_t>(*guardada->condicion_iva_receptor_id))
+                                               : opcional(registro, "condicion_iva_receptor_id"));
     } else {
         const Valor punto = opcional(registro, "punto_vta");
         h = Registro{
@@ -224,6 +256,7 @@ Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectro
             {"forma_pago", opcional(registro, "forma_pago").is_null() ? Valor("") : registro.at("forma_pago")}};
         if (const Valor* condicion = registro.find("id_impositivo"))
             h.set("id_impositivo", *condicion);
+        h.set("condicion_iva_receptor_id", opcional(registro, "condicion_iva_receptor_id"));
     }
     // Goods carry no service period and no due date; a service period takes the day of issue as
     // the due date when none is given.
@@ -272,6 +305,8 @@ FacturaElectronica Facturar::fila(const Comprobante& comp, std::int64_t venta_nu
     f.imp_iva = h.at("imp_iva").to_double();
     f.imp_op_ex = h.at("imp_op_ex").to_double();
     f.imp_tot_conc = h.at("imp_tot_conc").to_double();
+    if (const Valor* condicion = h.find("condicion_iva_receptor_id"); condicion != nullptr && !condicion->is_null())
+        f.condicion_iva_receptor_id = korvent::enteroDe(*condicion);
     return f;
 }
 
@@ -296,6 +331,11 @@ void Facturar::emitir(const Registro& registro, WSFEv1& wsfev1, FEPDF& fepdf)
               << korvent::textoPlano(comp.encabezado.at("cae")) << std::endl;
     const std::string ruta = escribirPdf(comp, fepdf);
     std::cout << "PDF generado " << ruta << std::endl;
+    const Registro& h = comp.encabezado;
+    mEmitidas.push_back(FacturaEmitida{venta, korvent::enteroDe(h.at("tipo_cbte")),
+                                       korvent::enteroDe(h.at("punto_vta")), korvent::enteroDe(h.at("cbte_nro")),
+                                       textoQ(h.at("cae")), textoQ(h.at("fch_venc_cae")),
+                                       QString::fromStdString(ruta)});
 }
 
 void Facturar::resolverPendiente(Comprobante& comp, const FacturaElectronica& pendiente, WSFEv1& wsfev1)

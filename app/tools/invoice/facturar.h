@@ -10,8 +10,23 @@
 #include <vector>
 
 class Comprobante;
+
+/// One invoice a run authorised and wrote.
+struct FacturaEmitida
+{
+    qint64 venta_num = 0;
+    qint64 tipo_cbte = 0;
+    qint64 punto_vta = 0;
+    qint64 cbte_nro = 0;
+    QString cae;
+    QString fch_venc_cae; ///< "yyyyMMdd"
+    QString ruta_pdf;     ///< where its PDF was written
+};
 namespace korvent::wsfev1 {
 class WSFEv1;
+}
+namespace korvent::wsaa {
+class WSAA;
 }
 namespace korvent::quillmar {
 class FEPDF;
@@ -36,7 +51,12 @@ class FEPDF;
 /// the CAE is asked for; the number and CAE are stored together once authorised; a refusal removes
 /// the row. A pending row left by a lost answer is settled first (see facturar()).
 ///
-/// No token, sign, key or request text is written to any output. GUI thread only; blocks it.
+/// A ticket that the invoice service refuses (error 600) while the cache still holds it is dropped;
+/// the run logs in once more and asks again once; a second refusal is the run's failure.
+///
+/// No token, sign, key or request text is written to any output. Every exchange has the time limit
+/// plazo_segundos(). The run blocks the thread it runs on: the voucher dialog runs it on a thread of
+/// its own, where the object is made (its Database is then that thread's).
 class Facturar
 {
 public:
@@ -49,14 +69,15 @@ public:
     /// `tipo_cbte`, `fecha_cbte`, `tipo_doc`, `nro_doc`, `nombre_cliente`, `domicilio_cliente`,
     /// `localidad_cliente`, `provincia` and `items` (each with `codigo`, `descripcion`, `cantidad`,
     /// `precio`, `bonificacion`, `tasa_iva`), and optionally `punto_vta`, `periodo_desde`,
-    /// `periodo_hasta`, `fecha_venc_pago`, `descuento`, `forma_pago` and `id_impositivo`.
+    /// `periodo_hasta`, `fecha_venc_pago`, `descuento`, `forma_pago`, `id_impositivo` and
+    /// `condicion_iva_receptor_id` (the receiver's VAT condition, which the service requires).
     ///
     /// Per record: a sale already invoiced in this environment is refused; a pending invoice of the
     /// sale is looked up at the service (FECompConsultar of its number): when the service holds it
     /// authorised with the same data its CAE is adopted; otherwise, when the last authorised number
     /// shows that its number was not used, it is asked again (with the next free number); otherwise
     /// the run stops and says so. A new invoice takes the last authorised number + 1.
-    /// @return true when every record was authorised and its PDF written.
+    /// @return true when every record was authorised and its PDF written; emitidas() then says what.
     /// @throw on the first failure (std::exception with a text in Spanish, or the clients' errors);
     ///        invoices authorised before stay authorised and stored.
     bool facturar(const std::vector<korvent::Registro>& registros);
@@ -72,6 +93,13 @@ public:
     [[nodiscard]] static QString ya_facturada(const FacturaElectronica& f);
 
     [[nodiscard]] std::string ruta_pdf(std::int64_t tipo_cbte, std::int64_t punto_vta, std::int64_t cbte_nro) const;
+
+    /// The invoices the last facturar() authorised and wrote, in order.
+    [[nodiscard]] const std::vector<FacturaEmitida>& emitidas() const noexcept { return mEmitidas; }
+
+    /// The time limit of each exchange with the tax authority, in seconds (30; tests may set another
+    /// with the environment value BRANTEL_AFIP_PLAZO).
+    [[nodiscard]] static int plazo_segundos();
 
     /// The environment ("homologacion" or "produccion").
     std::string ENTORNO;
@@ -91,6 +119,8 @@ private:
     [[nodiscard]] bool homologacion() const { return ENTORNO == "homologacion"; }
     /// The certificate and key are there, and the key is the user's alone.
     void comprobarCredenciales() const;
+    /// Logs in (the cached ticket while valid) and gives the ticket to @p wsfev1.
+    void iniciarSesion(korvent::wsaa::WSAA& wsaa, korvent::wsfev1::WSFEv1& wsfev1) const;
     /// The renderer with the layout, number formats, issuer and page data (and the test marks).
     void prepararPdf(korvent::quillmar::FEPDF& fepdf) const;
     /// The invoice of @p registro; with @p guardada, its header is the stored one's.
@@ -106,4 +136,5 @@ private:
     std::string escribirPdf(Comprobante& comp, korvent::quillmar::FEPDF& fepdf) const;
 
     Database mDb;
+    std::vector<FacturaEmitida> mEmitidas;
 };

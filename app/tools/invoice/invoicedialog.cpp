@@ -2,26 +2,39 @@
 
 #include "contacts/campos.h"
 #include "korvent/pdf/documento.h"
+#include "korvent/utils/http.h"
+#include "korvent/wsfev1/condiciones.h"
+#include "platform/desktop.h"
+#include "platform/fallasred.h"
 #include "platform/lienzos.h"
 #include "platform/prompts.h"
+#include "startup/errorlog.h"
 #include "startup/utils.h"
 #include "tools/documentos/documentos.h"
 #include "tools/invoice/comprobante_pdf.h"
+#include "tools/invoice/condicion_iva.h"
 #include "tools/invoice/facturar.h"
 #include "tools/invoice/registro_factura.h"
+#include "tools/invoice/textos_factura.h"
 #include "tools/module.h"
 #include "ui/formloader.h"
+#include "ui/segundoplano.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 
 #include <iostream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -36,11 +49,18 @@ invoiceDialog::invoiceDialog()
     mCliPro = forms::find<QComboBox>(this, u"cliPro"_s);
     mCliCuit = forms::find<QLineEdit>(this, u"cliCuit"_s);
     mCliIva = forms::find<QLineEdit>(this, u"cliIva"_s);
+    mCliCondicion = forms::find<QComboBox>(this, u"cliCondicion"_s);
+    mEtiquetaIva = forms::find<QLabel>(this, u"label_cliIva"_s);
+    mEtiquetaCondicion = forms::find<QLabel>(this, u"label_cliCondicion"_s);
     mGroupBox2 = forms::find<QGroupBox>(this, u"groupBox_2"_s);
     mAceptar = forms::find<QPushButton>(this, u"aceptarButton"_s);
     mFacturar = forms::find<QPushButton>(this, u"facturarButton"_s);
     mFacturar->hide();
     crearCombo();
+    for (const auto& [id, nombre] : condicion_iva::lista())
+        mCliCondicion->addItem(nombre, id);
+    mCliCondicion->setCurrentIndex(-1);
+    mostrarCondicion(false);
     // The user's choice of type only: a type set by the program writes nothing.
     connect(mFactTipo, &QComboBox::activated, this, [this] { comboTipo(); });
     connect(mFacturar, &QPushButton::clicked, this, [this] { factura_electronica_afip(); });
@@ -66,6 +86,7 @@ void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double
         mFactNum->setEnabled(false);
         mFacturar->hide();
         mAceptar->show();
+        mostrarCondicion(false);
     } else if (tag == u"factura"_s) {
         setWindowTitle(u"Factura electrónica"_s);
         mGroupBox2->setTitle(u"Factura electrónica AFIP"_s);
@@ -77,11 +98,49 @@ void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double
         mFactNum->setEnabled(false);
         mAceptar->hide();
         mFacturar->show();
+        mostrarCondicion(true);
     }
     mInvData = lineas;
     mFecha = fecha;
     mDescuento = descuento;
     mNVenta = n_venta;
+    if (tag == u"comprobante"_s || tag == u"factura"_s)
+        cargarCliente();
+}
+
+void invoiceDialog::mostrarCondicion(bool condicion)
+{
+    mEtiquetaIva->setVisible(!condicion);
+    mCliIva->setVisible(!condicion);
+    mEtiquetaCondicion->setVisible(condicion);
+    mCliCondicion->setVisible(condicion);
+}
+
+void invoiceDialog::elegirCondicion(std::optional<int> id)
+{
+    mCliCondicion->setCurrentIndex(id ? mCliCondicion->findData(*id) : -1);
+}
+
+void invoiceDialog::cargarCliente()
+{
+    bool numerico = false;
+    const qint64 venta = mNVenta.toLongLong(&numerico);
+    const Rows cliente = numerico ? mDb.cliente_de_venta(venta) : Rows();
+    if (cliente.isEmpty()) {
+        // A sale to nobody in particular is a final consumer's.
+        elegirCondicion(korvent::wsfev1::CONSUMIDOR_FINAL);
+        return;
+    }
+    const Row& c = cliente.first();
+    mCliNom->setText(c.value(0).toString());
+    mCliDomi->setText(c.value(1).toString());
+    mCliLoc->setText(c.value(2).toString());
+    if (c.value(3).toString().isEmpty())
+        mCliPro->setCurrentIndex(-1);
+    else
+        campos::elegir(mCliPro, c.value(3));
+    mCliCuit->setText(c.value(4).toString());
+    elegirCondicion(condicion_iva::de_cliente(c.value(5).toString()));
 }
 
 void invoiceDialog::comboTipo()
@@ -101,10 +160,15 @@ void invoiceDialog::clearData()
     mCliPro->setCurrentIndex(-1);
     mCliIva->clear();
     mCliCuit->clear();
+    mCliCondicion->setCurrentIndex(-1);
 }
 
 void invoiceDialog::closeEvent(QCloseEvent* event)
 {
+    if (mEnCurso) {
+        event->ignore();
+        return;
+    }
     clearData();
     mInvData.clear();
     QDialog::closeEvent(event);
@@ -158,14 +222,50 @@ namespace {
 
 const QString kFacturacion = u"Facturación"_s;
 
-void mostrarError(QWidget* parent, const std::exception& e)
+/// The text of a failure for the box, and its technical detail for the error log.
+std::pair<QString, QString> textos(const std::exception& e)
 {
-    const QString texto = u"Error al generar la factura: "_s + QString::fromUtf8(e.what());
-    std::cout << texto.toStdString() << std::endl;
-    prompts::critical(parent, u"Error"_s, texto);
+    if (const auto* red = dynamic_cast<const korvent::http::HttpError*>(&e))
+        return {u"no se pudo comunicar con AFIP: "_s + fallasred::causa(*red), fallasred::detalle(*red)};
+    const QString texto = QString::fromUtf8(e.what());
+    return {texto, texto};
 }
 
+/// Marks the dialog busy while an invoice is asked for: its button is off and a second press does
+/// nothing.
+class EnCurso
+{
+public:
+    EnCurso(bool& enCurso, QPushButton* boton) : mEnCurso(enCurso), mBoton(boton)
+    {
+        mEnCurso = true;
+        mBoton->setEnabled(false);
+    }
+    ~EnCurso()
+    {
+        mEnCurso = false;
+        mBoton->setEnabled(true);
+    }
+    EnCurso(const EnCurso&) = delete;
+    EnCurso& operator=(const EnCurso&) = delete;
+
+private:
+    bool& mEnCurso;
+    QPushButton* mBoton;
+};
+
 } // namespace
+
+void invoiceDialog::informarFalla(const std::exception& e)
+{
+    const auto [texto, detalle] = textos(e);
+    errorlog::error(u"%1 Factura electrónica de la venta %2: %3"_s.arg(
+        QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s),
+        mNVenta.isNull() ? u"(sin número)"_s : mNVenta.toString(), detalle));
+    const QString mensaje = u"Error al generar la factura: "_s + texto;
+    std::cout << mensaje.toStdString() << std::endl;
+    prompts::critical(this, u"Error"_s, mensaje);
+}
 
 VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectronica>& guardada)
 {
@@ -174,12 +274,16 @@ VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectron
     venta.n_venta = mNVenta.toLongLong(&numerico);
     if (mNVenta.isNull() || !numerico)
         throw std::runtime_error("la venta no tiene número");
+    if (mCliCondicion->currentIndex() >= 0)
+        venta.condicion_iva_receptor_id = mCliCondicion->currentData().toInt();
     if (guardada) {
         venta.tipo_cbte = guardada->tipo_cbte;
         for (const auto& [codigo, tasa] : mTiposFacturas.asKeyValueRange())
             if (tasa.first == guardada->tipo_cbte)
                 venta.tasa_tipo = tasa.second;
         venta.documento = guardada->tipo_doc == 99 ? QString() : QString::number(guardada->nro_doc);
+        if (guardada->condicion_iva_receptor_id)
+            venta.condicion_iva_receptor_id = static_cast<int>(*guardada->condicion_iva_receptor_id);
     } else {
         const auto tipo = mTiposFacturas.constFind(mFactTipo->currentText());
         if (tipo == mTiposFacturas.constEnd())
@@ -213,19 +317,48 @@ VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectron
     return venta;
 }
 
-void invoiceDialog::ofrecerPdf(Facturar& corrida, const FacturaElectronica& guardada, const korvent::Registro& registro)
+bool invoiceDialog::ofrecerPdf(const FacturaElectronica& guardada, const korvent::Registro& registro)
 {
     const int respuesta = prompts::current().choose(
         this, prompts::Kind::Question, kFacturacion,
         Facturar::ya_facturada(guardada) + u". ¿Desea generar su PDF nuevamente?"_s, {u"Sí"_s, u"No"_s}, 1, 1);
     if (respuesta != 0)
-        return;
-    const std::string ruta = corrida.rehacer_pdf(registro);
+        return false;
+    const std::string ruta = segundoplano::ejecutar(this, kFacturacion, u"Generando el PDF de la factura…"_s,
+                                                    Facturar::plazo_segundos(), [registro] {
+                                                        Facturar corrida;
+                                                        return corrida.rehacer_pdf(registro);
+                                                    });
     prompts::information(this, kFacturacion, u"PDF de la factura generado: "_s + QString::fromStdString(ruta));
+    return true;
+}
+
+void invoiceDialog::emitir(const korvent::Registro& registro)
+{
+    // The run makes its own Database on its own thread; only the record travels.
+    const std::vector<FacturaEmitida> emitidas = segundoplano::ejecutar(
+        this, kFacturacion, u"Autorizando la factura en AFIP…"_s, Facturar::plazo_segundos(), [registro] {
+            Facturar corrida;
+            corrida.facturar({registro});
+            return corrida.emitidas();
+        });
+    if (emitidas.empty())
+        return;
+    const FacturaEmitida& f = emitidas.front();
+    const QString texto =
+        u"Factura electrónica generada correctamente.\n\nFactura %1 N° %2\nCAE: %3 (vence el %4)\n"
+        u"PDF: %5"_s.arg(textos_factura::letra(f.tipo_cbte), textos_factura::numero(f.punto_vta, f.cbte_nro), f.cae,
+                         textos_factura::fecha(f.fch_venc_cae), QDir::toNativeSeparators(f.ruta_pdf));
+    const int boton = prompts::current().choose(this, prompts::Kind::Information, kFacturacion, texto,
+                                                {u"Abrir PDF"_s, u"Cerrar"_s}, 1, 1);
+    if (boton == 0 && !desktop::openUrl(QUrl::fromLocalFile(f.ruta_pdf)))
+        prompts::warning(this, kFacturacion, u"No se pudo abrir el PDF: "_s + QDir::toNativeSeparators(f.ruta_pdf));
 }
 
 void invoiceDialog::factura_electronica_afip()
 {
+    if (mEnCurso)
+        return;
     // An invoice that cannot be built sends nothing and keeps what the user typed.
     std::optional<FacturaElectronica> guardada;
     korvent::Registro registro;
@@ -235,19 +368,21 @@ void invoiceDialog::factura_electronica_afip()
                 mDb.factura_electronica(mDb.get_config_afip().value_or(AjustesAfip{}).entorno, mNVenta.toLongLong());
         registro = registro_factura(ventaAFacturar(guardada));
     } catch (const std::exception& e) {
-        mostrarError(this, e);
+        informarFalla(e);
         return;
     }
     try {
-        Facturar corrida;
+        const EnCurso enCurso(mEnCurso, mFacturar);
         if (guardada && guardada->autorizada()) {
-            ofrecerPdf(corrida, *guardada, registro);
+            if (!ofrecerPdf(*guardada, registro))
+                return;
         } else {
-            corrida.facturar({registro});
-            prompts::information(this, kFacturacion, u"Factura electrónica generada correctamente"_s);
+            emitir(registro);
         }
     } catch (const std::exception& e) {
-        mostrarError(this, e);
+        // Nothing typed is lost: the user may try again (a pending invoice is settled then).
+        informarFalla(e);
+        return;
     }
     clearData();
     mInvData.clear();

@@ -17,6 +17,7 @@ class Registro;
 }
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,9 +25,11 @@ class QPushButton;
 /// reused for every sale. The main window's invoice() fills it with a sale in voucher mode
 /// ("comprobante"); the user types the customer's data; the accept button reaches the main window's
 /// generateInvoice(), which writes the non-fiscal voucher PDF (factura_offline()) and closes it.
-/// In its electronic-invoice mode ("factura") the types A, B and C can be chosen and the button
-/// `facturarButton` runs factura_electronica_afip() instead. The dialog itself writes nothing to the
-/// database (the invoice run stores its invoices). GUI thread only.
+/// In its electronic-invoice mode ("factura") the types A, B and C can be chosen, the customer's VAT
+/// condition is picked from the invoice service's list (`cliCondicion`), and the button
+/// `facturarButton` runs factura_electronica_afip() instead. In both modes a sale's customer is
+/// filled in when the sale has one. The dialog itself writes nothing to the database (the invoice
+/// run stores its invoices). GUI thread only.
 class invoiceDialog : public QDialog
 {
     Q_OBJECT
@@ -51,8 +54,11 @@ public:
     /// "factura" it sets the electronic-invoice mode: title "Factura electrónica", group title
     /// "Factura electrónica AFIP", the types "A", "B" and "C" to choose from, `cliIva` showing the
     /// chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers the invoice),
-    /// and `facturarButton` in place of the accept button. Any other tag only stores the values. The
-    /// customer fields keep what the user typed.
+    /// and `facturarButton` in place of the accept button; the VAT rate `cliIva` gives way to the list
+    /// of the receiver's VAT conditions `cliCondicion`. Any other tag only stores the values. A sale
+    /// with a customer (Database::cliente_de_venta) fills the customer fields and the condition the
+    /// customer's "IVA" names (none chosen when it names none of the service's); a sale without one
+    /// is to a final consumer, and the fields keep what the user typed.
     void init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
                      const QVariant& n_venta = {});
 
@@ -61,8 +67,8 @@ public:
     void comboTipo();
 
     /// Empties the input fields: type to its first item, number, name, address and locality
-    /// cleared, no province, `cliIva` and `cliCuit` cleared. Enables nothing; keeps invData(),
-    /// fecha() and descuento().
+    /// cleared, no province, `cliIva` and `cliCuit` cleared, no VAT condition chosen. Enables
+    /// nothing; keeps invData(), fecha() and descuento().
     void clearData();
 
     /// @brief Draws the non-fiscal voucher of the sale shown (business box, customer box as typed,
@@ -77,12 +83,16 @@ public:
 
     /// @brief The sale shown as an electronic invoice of the type chosen: the record of the sale
     /// (registro_factura) goes to a new Facturar run, and the box "Facturación" says "Factura
-    /// electrónica generada correctamente". A sale already invoiced in the environment is not asked
-    /// again: the user may have its PDF written again. Every failure shows the box "Error" with
-    /// "Error al generar la factura: " and its text. A record that cannot be built (no type, a bad
-    /// document, no lines) leaves the dialog as it is, with nothing sent; once the run has started,
-    /// whatever its outcome, the dialog is emptied and closed. Runs in the window thread and blocks
-    /// it while the run talks to the tax authority.
+    /// electrónica generada correctamente" with the invoice's type, point of sale and number, its
+    /// CAE and the CAE's due date and where its PDF was written, offering to open it. A sale already
+    /// invoiced in the environment is not asked again: the user may have its PDF written again.
+    ///
+    /// The run works on a thread of its own behind the modal progress box "Autorizando la factura en
+    /// AFIP…" (segundoplano), so the windows keep repainting; a second press while it runs does
+    /// nothing. Every failure shows the box "Error" with "Error al generar la factura: " and its text
+    /// (a failed transfer in plain Spanish, the service's own errors as it gave them) and is written
+    /// to the error log with its time, the sale's number and the technical detail; the dialog then
+    /// stays open with everything typed in. After a success the dialog is emptied and closed.
     void factura_electronica_afip();
 
     [[nodiscard]] QComboBox* factTipo() const noexcept { return mFactTipo; }
@@ -93,6 +103,8 @@ public:
     [[nodiscard]] QComboBox* cliPro() const noexcept { return mCliPro; }
     [[nodiscard]] QLineEdit* cliCuit() const noexcept { return mCliCuit; }
     [[nodiscard]] QLineEdit* cliIva() const noexcept { return mCliIva; }
+    /// The receiver's VAT condition (electronic-invoice mode): the service's names, each item's data its id.
+    [[nodiscard]] QComboBox* cliCondicion() const noexcept { return mCliCondicion; }
     [[nodiscard]] QGroupBox* groupBox_2() const noexcept { return mGroupBox2; }
     /// The accept button `aceptarButton`, wired by the main window to generateInvoice().
     [[nodiscard]] QPushButton* aceptar() const noexcept { return mAceptar; }
@@ -107,7 +119,8 @@ public:
     [[nodiscard]] Database& db() noexcept { return mDb; }
 
 protected:
-    /// clearData(), then invData() emptied, then the toolkit's close handling.
+    /// clearData(), then invData() emptied, then the toolkit's close handling. Refused while an
+    /// electronic invoice is being asked for.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -117,8 +130,17 @@ private:
     /// @throw std::runtime_error when the type shown is none of A, B and C or the sale has no number;
     ///        DatabaseError when the stored sale or its products cannot be read.
     [[nodiscard]] VentaAFacturar ventaAFacturar(const std::optional<FacturaElectronica>& guardada);
-    /// Offers to write again, through @p corrida, the PDF of the sale's authorised invoice @p guardada.
-    void ofrecerPdf(Facturar& corrida, const FacturaElectronica& guardada, const korvent::Registro& registro);
+    /// Offers to write again the PDF of the sale's authorised invoice @p guardada; true when written.
+    bool ofrecerPdf(const FacturaElectronica& guardada, const korvent::Registro& registro);
+    /// Asks the invoice of @p registro and says what was authorised.
+    void emitir(const korvent::Registro& registro);
+    /// The customer of the sale shown into the fields, or the final consumer's condition.
+    void cargarCliente();
+    /// Shows the condition row (electronic-invoice mode) or the VAT field row (voucher mode).
+    void mostrarCondicion(bool condicion);
+    void elegirCondicion(std::optional<int> id);
+    /// Shows @p e and writes it to the error log (with the sale's number).
+    void informarFalla(const std::exception& e);
 
     Database mDb;
     QComboBox* mFactTipo;
@@ -129,6 +151,9 @@ private:
     QComboBox* mCliPro;
     QLineEdit* mCliCuit;
     QLineEdit* mCliIva;
+    QComboBox* mCliCondicion;
+    QLabel* mEtiquetaIva;
+    QLabel* mEtiquetaCondicion;
     QGroupBox* mGroupBox2;
     QPushButton* mAceptar;
     QPushButton* mFacturar;
@@ -137,4 +162,5 @@ private:
     std::optional<QString> mFecha;
     std::optional<double> mDescuento;
     QVariant mNVenta;
+    bool mEnCurso = false; ///< an electronic invoice is being asked for
 };

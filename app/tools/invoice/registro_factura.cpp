@@ -2,6 +2,7 @@
 
 #include "tools/checks/cuit.h"
 #include "tools/invoice/comprobante.h"
+#include "tools/invoice/condicion_iva.h"
 #include "tools/invoice/montos.h"
 
 #include <array>
@@ -69,6 +70,10 @@ Registro registro_factura(const VentaAFacturar& venta)
     if (venta.lineas.isEmpty())
         fallar(u"La venta no tiene productos para facturar"_s);
     const DocumentoCliente doc = documento_cliente(venta.documento, venta.tipo_cbte);
+    const QString condicion =
+        venta.condicion_iva_receptor_id ? condicion_iva::nombre(*venta.condicion_iva_receptor_id) : QString();
+    if (condicion.isEmpty())
+        fallar(u"Elija la condición frente al IVA del cliente"_s);
 
     std::vector<std::int64_t> importes;
     for (int i = 0; i < venta.lineas.size(); ++i) {
@@ -107,8 +112,8 @@ Registro registro_factura(const VentaAFacturar& venta)
         {"localidad_cliente", venta.localidad_cliente.toStdString()},
         {"provincia", venta.provincia.toStdString()},
         {"forma_pago", venta.forma_pago.toStdString()},
-        {"id_impositivo",
-         Comprobante::discrimina_iva(venta.tipo_cbte) ? "IVA Responsable Inscripto" : "Consumidor Final"},
+        {"condicion_iva_receptor_id", static_cast<std::int64_t>(*venta.condicion_iva_receptor_id)},
+        {"id_impositivo", condicion.toStdString()},
         {"items", items},
     };
 }

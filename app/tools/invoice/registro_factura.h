@@ -21,7 +21,9 @@ struct VentaAFacturar
     QString domicilio_cliente;
     QString localidad_cliente;
     QString provincia;
-    QString documento;            ///< the customer's CUIT or DNI as typed
+    QString documento; ///< the customer's CUIT or DNI as typed
+    /// The receiver's VAT condition chosen (an id of the service's table); none when none was chosen.
+    std::optional<int> condicion_iva_receptor_id;
     Rows lineas;                  ///< sale line rows: codigo_producto, producto, precio_venta, cantidad
     QHash<QString, double> tasas; ///< the stored VAT rate (`iva`) of each product code of the lines
     /// What the customer paid (the stored sale's total); without it, the lines less @c descuento.
@@ -48,7 +50,8 @@ DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte);
 /// the type's rate (letter C: always the type's). The difference between what the customer paid and
 /// the lines (discount, surcharge) is shared over the lines in proportion to their amounts, to the
 /// cent, as each item's `bonificacion` (negative for a surcharge), so the invoice adds up to the
-/// sale's total.
+/// sale's total. The record carries the receiver's VAT condition (`condicion_iva_receptor_id`) and
+/// its name as the invoice prints it (`id_impositivo`).
 /// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
-///        is no number, a bad document, a negative total); nothing is sent then.
+///        is no number, a bad document, no VAT condition, a negative total); nothing is sent then.
 korvent::Registro registro_factura(const VentaAFacturar& venta);

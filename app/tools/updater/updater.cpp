@@ -2,6 +2,7 @@
 
 #include "data/version.h"
 #include "korvent/utils/http.h"
+#include "platform/fallasred.h"
 #include "startup/utils.h"
 #include "tools/updater/updateerror.h"
 #include "tools/updater/updatesignature.h"
@@ -63,45 +64,7 @@ void checkStatus(long status)
 /// The transfer's failure in the shopkeeper's words (the transfer library speaks English).
 QString describe(const http::HttpError& error)
 {
-    QString causa;
-    switch (error.curlCode()) {
-    case 5: // proxy name
-    case 6: // host name
-        causa = u"no se encontró el servidor"_s;
-        break;
-    case 7:
-        causa = u"el servidor no acepta conexiones"_s;
-        break;
-    case 28:
-        causa = u"el servidor no respondió a tiempo"_s;
-        break;
-    case 63:
-        if (const auto* tooLarge = dynamic_cast<const http::ResponseTooLarge*>(&error))
-            causa = u"su respuesta supera el límite de %1"_s.arg(
-                QLocale(QLocale::Spanish, QLocale::Argentina)
-                    .formattedDataSize(static_cast<qint64>(tooLarge->limit()), 0));
-        else
-            causa = u"su respuesta es demasiado grande"_s;
-        break;
-    case 35:
-    case 51:
-    case 53:
-    case 58:
-    case 60:
-    case 77:
-    case 83:
-        causa = u"no se pudo establecer una conexión segura con el servidor"_s;
-        break;
-    case 52:
-    case 55:
-    case 56:
-        causa = u"se cortó la conexión con el servidor"_s;
-        break;
-    default:
-        causa = u"falló la comunicación (código "_s + QString::number(error.curlCode()) + u")"_s;
-        break;
-    }
-    return u"no se pudo comunicar con el servicio de actualizaciones: "_s + causa;
+    return u"no se pudo comunicar con el servicio de actualizaciones: "_s + fallasred::causa(error);
 }
 
 QByteArray fetchSignature(const QString& archiveUrl)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+struct FacturaElectronica;
+
+/// How an electronic invoice is named to the shopkeeper.
+namespace textos_factura {
+
+/// The letter of voucher type @p tipo_cbte ("A" for 1, "B" for 6, "C" for 11); the type's number for
+/// a type without a letter.
+QString letra(qint64 tipo_cbte);
+
+/// "00003-00000124": point of sale and number as the invoice prints them.
+QString numero(qint64 punto_vta, qint64 cbte_nro);
+
+/// "B 00003-00000124": the letter and the number of @p f.
+QString identificacion(const FacturaElectronica& f);
+
+/// "yyyyMMdd" as "dd/MM/yyyy"; any other text unchanged.
+QString fecha(const QString& yyyymmdd);
+
+} // namespace textos_factura
