@@ -435,7 +435,7 @@ void parametros(const Opciones& o, WSFEv1& ws)
         imprimir(unir(filas(ws, (ws.*tabla)("|"))));
     }
     imprimir("=== Condiciones de IVA del receptor ===");
-    imprimir(unir(ws.ParamGetCondicionIvaReceptor().value()));
+    imprimir(unir(filas(ws, ws.ParamGetCondicionIvaReceptor())));
     if (o.tiene("--rg5259")) {
         imprimir("=== Actividades ===");
         imprimir(unir(filas(ws, ws.ParamGetActividades())));
