@@ -4,7 +4,9 @@
 #include "negocio.h"
 
 #include "data/datatest.h"
+#include "korvent/utils/http.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/fallasred.h"
 #include "startup/errorlog.h"
 #include "testkit/fakeserver.h"
 #include "testkit/workdir.h"
@@ -30,6 +32,8 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using datatest::value;
@@ -316,6 +320,28 @@ TEST_F(FacturaDeVenta, NetworkFailuresReadAsSpanishWithTheDetailInTheLog)
     }
     qunsetenv("BRANTEL_AFIP_PLAZO");
     EXPECT_TRUE(afip.pedidos("FECAESolicitar").empty());
+}
+
+TEST(FallasRed, EveryKindOfTransferFailureReadsAsSpanish)
+{
+    // The kinds the loopback cannot cause (a name that does not resolve needs a resolver) as libcurl
+    // reports them, beside those the dialog test meets for real.
+    const std::vector<std::pair<int, QString>> casos = {
+        {6, u"no se encontró el servidor (revise la conexión a internet)"_s},
+        {7, u"el servidor no acepta conexiones"_s},
+        {28, u"el servidor no respondió a tiempo"_s},
+        {35, u"no se pudo establecer una conexión segura con el servidor"_s},
+        {60, u"no se pudo establecer una conexión segura con el servidor"_s},
+        {56, u"se cortó la conexión con el servidor"_s},
+        {99, u"falló la comunicación (código 99)"_s},
+    };
+    for (const auto& [codigo, causa] : casos) {
+        const korvent::http::HttpError e(codigo, "Could not resolve host: wsaa.afip.gov.ar");
+        EXPECT_EQ(fallasred::causa(e), causa) << codigo;
+        EXPECT_TRUE(fallasred::detalle(e).startsWith(u"falla de comunicación (código %1): "_s.arg(codigo)));
+    }
+    const korvent::http::ResponseTooLarge grande("https://wsaa.afip.gov.ar/ws", std::uint64_t{1} << 20);
+    EXPECT_EQ(fallasred::causa(grande), u"su respuesta supera el límite de 1 MiB"_s);
 }
 
 TEST_F(FacturaDeVenta, TheWindowKeepsRepaintingWhileTheServiceTakesItsTime)

@@ -98,6 +98,8 @@ Facturar::Facturar()
         avisarAjuste("BRANTEL_AFIP_CACERT", ca);
         CACERT = ca.toStdString();
     }
+    if (const QString plazo = qEnvironmentVariable("BRANTEL_AFIP_PLAZO"); !plazo.isEmpty())
+        avisarAjuste("BRANTEL_AFIP_PLAZO", plazo);
 
     const QString cuit = fila.value(7).isNull() ? QString() : fila.value(7).toString();
     if (!checks::cuit_valido(cuit))
