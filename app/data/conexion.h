@@ -98,7 +98,7 @@ struct FacturaElectronica
 ///   operation, and so does a failed verificar().
 /// Diagnostics never carry the values of a statement, only its text.
 ///
-/// Used from the GUI thread only.
+/// An object is used on one thread: a worker (the invoice run) makes its own.
 class Database
 {
 public:

@@ -42,7 +42,7 @@ public:
 /// line's amount with its VAT, as the renderer reads them; the other letters print gross prices.
 /// Letter C carries no VAT at all: its net is the gross amount and it sends no VAT line.
 ///
-/// Used by one invoice run, in the GUI thread; not reused.
+/// Used by one invoice run, on the thread that runs it; not reused.
 class Comprobante
 {
 public:
