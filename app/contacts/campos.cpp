@@ -1,5 +1,6 @@
 #include "contacts/campos.h"
 
+#include "tools/checks/cuit.h"
 #include "tools/checks/inputchecks.h"
 
 #include <QComboBox>
@@ -29,11 +30,15 @@ bool valido(Tipo tipo, const QString& texto)
         return true;
     switch (tipo) {
     case Tipo::Telefono:
-        return checks::es_numero(texto);
+        return checks::telefono_valido(texto);
     case Tipo::Email:
         return checks::es_email(texto);
     case Tipo::Cuit:
-        return checks::es_cuit(texto);
+        return checks::cuit_valido(texto);
+    case Tipo::Documento: {
+        const std::optional<QString> digitos = checks::digitos_documento(texto);
+        return !digitos || digitos->size() != 11 || checks::cuit_valido(texto);
+    }
     }
     return false;
 }

@@ -11,12 +11,15 @@ class QLineEdit;
 /// themselves as the saves apply them, and the choice of a stored value in a list.
 namespace campos {
 
-/// The kinds of checked field.
-enum class Tipo { Telefono, Email, Cuit };
+/// The kinds of checked field. Documento is a customer's "DNI / CUIT" field.
+enum class Tipo { Telefono, Email, Cuit, Documento };
 
 /// Whether @p texto is acceptable for a field of kind @p tipo: an empty field is (the fields are
-/// optional unless a dialog requires them); otherwise a telephone is digits only, an e-mail holds
-/// "@" and ".", a CUIT is 11 digits with their check digit (dashes "NN-NNNNNNNN-N" allowed).
+/// optional unless a dialog requires them); otherwise a telephone is 7 to 15 digits as people write
+/// them (checks::telefono_valido), an e-mail holds "@" and ".", a CUIT is 11 digits with their
+/// check digit (checks::cuit_valido). A document whose digits make a CUIT (11 digits, with or
+/// without separators) must pass the CUIT check; any other document (a DNI, a foreign one) is
+/// taken as typed.
 bool valido(Tipo tipo, const QString& texto);
 
 /// The field's mark: no style sheet while it is empty, "color: green;" when its text is acceptable,

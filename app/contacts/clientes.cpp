@@ -39,6 +39,8 @@ FormularioCliente::FormularioCliente(const QString& formulario, const QString& t
             [this] { slotguard::run(this, [this] { campos::marcar(mTel, campos::Tipo::Telefono); }); });
     connect(mMail, &QLineEdit::textChanged, this,
             [this] { slotguard::run(this, [this] { campos::marcar(mMail, campos::Tipo::Email); }); });
+    connect(mDni, &QLineEdit::textChanged, this,
+            [this] { slotguard::run(this, [this] { campos::marcar(mDni, campos::Tipo::Documento); }); });
     combo();
 }
 
@@ -69,6 +71,8 @@ bool FormularioCliente::avisar_invalido(const QString& textoMail)
         aviso = textoMail;
     else if (!campos::valido(campos::Tipo::Telefono, mTel->text()))
         aviso = u"El teléfono no es válido"_s;
+    else if (!campos::valido(campos::Tipo::Documento, mDni->text()))
+        aviso = u"El CUIT no es válido"_s;
     if (aviso.isEmpty())
         return false;
     prompts::warning(this, u"¡ERROR!"_s, aviso);
@@ -110,6 +114,7 @@ void addClient::clear_data()
     provincia()->setCurrentIndex(0);
     tel()->setStyleSheet(QString());
     mail()->setStyleSheet(QString());
+    dni()->setStyleSheet(QString());
 }
 
 void addClient::closeEvent(QCloseEvent* event)
@@ -147,6 +152,7 @@ void UpdateClient::set_data(const Rows& client_data, const QString& client_name)
     // The marks show the loaded texts, whatever the previous customer left.
     campos::marcar(tel(), campos::Tipo::Telefono);
     campos::marcar(mail(), campos::Tipo::Email);
+    campos::marcar(dni(), campos::Tipo::Documento);
 }
 
 std::optional<QVariantMap> UpdateClient::get_updated_data() const

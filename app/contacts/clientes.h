@@ -46,7 +46,8 @@ protected:
     /// TELEFONO, EMAIL and DNI as typed, IVA as listed.
     [[nodiscard]] QVariantMap valores() const;
     /// The first invalid checked field, shown in a "¡ERROR!" warning (the e-mail first, with
-    /// @p textoMail): true when one was found and shown.
+    /// @p textoMail, then the telephone, then a document that is a CUIT with a wrong check digit,
+    /// "El CUIT no es válido"): true when one was found and shown.
     bool avisar_invalido(const QString& textoMail);
 
     Database db;

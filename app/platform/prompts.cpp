@@ -102,6 +102,19 @@ public:
 
 Prompter* installed = nullptr;
 
+Observador& observador()
+{
+    static Observador o;
+    return o;
+}
+
+void mostrar(QWidget* parent, Kind kind, const QString& title, const QString& text)
+{
+    if (observador())
+        observador()(parent, kind, title, text);
+    current().message(parent, kind, title, text);
+}
+
 } // namespace
 
 Prompter& current()
@@ -115,19 +128,24 @@ void install(Prompter* prompter)
     installed = prompter;
 }
 
+void observar(Observador nuevo)
+{
+    observador() = std::move(nuevo);
+}
+
 void information(QWidget* parent, const QString& title, const QString& text)
 {
-    current().message(parent, Kind::Information, title, text);
+    mostrar(parent, Kind::Information, title, text);
 }
 
 void warning(QWidget* parent, const QString& title, const QString& text)
 {
-    current().message(parent, Kind::Warning, title, text);
+    mostrar(parent, Kind::Warning, title, text);
 }
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    current().message(parent, Kind::Critical, title, text);
+    mostrar(parent, Kind::Critical, title, text);
 }
 
 } // namespace prompts

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -56,7 +57,14 @@ Prompter& current();
 /// Installs @p prompter (not owned; it must outlive its use). nullptr restores the real dialogs.
 void install(Prompter* prompter);
 
-// Shorthands for the common boxes.
+/// Told of every message box shown through the shorthands below, just before it is shown (the
+/// error log records the warning and critical ones). GUI thread only.
+using Observador = std::function<void(QWidget* parent, Kind kind, const QString& title, const QString& text)>;
+
+/// Installs @p observador in place of any earlier one; an empty function removes it.
+void observar(Observador observador);
+
+// Shorthands for the common boxes; every message box of the program goes through one of them.
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);

@@ -119,7 +119,11 @@ void FormularioProducto::generar_codigo_de_barras(const QString& codigo)
         const std::exception_ptr error = std::current_exception();
         const QString mensaje = errorMessage(error);
         const QString traza = traceText(error);
-        prompts::warning(this, u"¡Atención!"_s, u"Error: "_s + mensaje + u"\n\nTraceback:\n"_s + traza);
+        {
+            // The log gets the failure in its own two writes below, trace included.
+            const errorlog::YaAnotado anotado;
+            prompts::warning(this, u"¡Atención!"_s, u"Error: "_s + mensaje + u"\n\nTraceback:\n"_s + traza);
+        }
         anotar(mensaje, traza);
     }
 }

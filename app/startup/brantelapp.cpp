@@ -5,6 +5,7 @@
 #include "data/version.h"
 #include "products/productos.h"
 #include "sales/ventas.h"
+#include "startup/basedatos.h"
 #include "startup/run_app.h"
 #include "startup/secure.h"
 #include "startup/trace.h"
@@ -62,10 +63,7 @@ BrantelApp::BrantelApp()
         tomar_widgets();
         preparar_tablas();
     });
-    traced(u"BrantelApp: preparar la base de datos (update, verificar)"_s, [this] {
-        db.update(this);
-        db.verificar();
-    });
+    traced(u"BrantelApp: preparar la base de datos (update, verificar)"_s, [this] { basedatos::preparar(db, this); });
     traced(u"BrantelApp: cargar el entorno protegido (decrypt_env)"_s, [] { decrypt_env(); });
 
     traced(u"BrantelApp: crear las ventanas"_s, [this] {

@@ -1,10 +1,12 @@
 #include "startup/errorlog.h"
 
+#include "platform/prompts.h"
 #include "startup/utils.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QWidget>
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,8 @@ struct State
     std::unique_ptr<QFile> file;
     QtMessageHandler previous = nullptr;
     bool handlerInstalled = false;
+    /// How many YaAnotado live: boxes shown meanwhile are not recorded again.
+    int anotados = 0;
 };
 
 State& state()
@@ -59,6 +63,13 @@ void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
 }
 
+/// Warnings and critical boxes are the errors the windows show; information boxes are news.
+void registrarAviso(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text)
+{
+    if ((kind == prompts::Kind::Warning || kind == prompts::Kind::Critical) && state().anotados == 0)
+        mostrado(parent, title, text);
+}
+
 } // namespace
 
 void configure()
@@ -76,11 +87,28 @@ void configure()
         s.previous = qInstallMessageHandler(qtMessage);
         s.handlerInstalled = true;
     }
+    prompts::observar(registrarAviso);
 }
 
 void error(const QString& message)
 {
     writeRecord(u"ERROR"_s, u"root"_s, message);
+}
+
+void mostrado(const QWidget* ventana, const QString& titulo, const QString& texto)
+{
+    const QString nombre = ventana != nullptr ? ventana->window()->windowTitle() : QString();
+    error((nombre.isEmpty() ? QString() : u"["_s + nombre + u"] "_s) + titulo + u": "_s + texto);
+}
+
+YaAnotado::YaAnotado()
+{
+    ++state().anotados;
+}
+
+YaAnotado::~YaAnotado()
+{
+    --state().anotados;
 }
 
 } // namespace errorlog

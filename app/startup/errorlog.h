@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 /// The program's error log: the file "error_log.txt" in the working folder, threshold ERROR.
 /// Each record is the level name, a colon, the logger's name ("root" for the program's own records),
 /// a colon and the message; a message of several lines keeps its line breaks. Records are appended
@@ -14,12 +16,31 @@ namespace errorlog {
 inline constexpr char16_t kFileName[] = u"error_log.txt";
 
 /// Opens (creating it when missing) "error_log.txt" in the working folder for appending; a log
-/// opened before is closed. Safe to call again: the program does it once per start.
+/// opened before is closed. From then on every warning and critical box that a window shows
+/// through platform/prompts.h is recorded as well (see mostrado). Safe to call again: the program
+/// does it once per start.
 /// @throw std::runtime_error when the file cannot be opened for appending.
 void configure();
 
 /// Appends @p message as one record of level ERROR under the logger "root". Before configure()
 /// the record goes to standard error instead.
 void error(const QString& message);
+
+/// Appends an error that a window showed the user, as one ERROR record: "[<window title>] " (the
+/// title of @p ventana's window, when there is one), @p titulo, ": " and @p texto. configure() makes
+/// every warning and critical box reach this; call it for an error shown some other way (a label,
+/// a status line). Thread-safe.
+void mostrado(const QWidget* ventana, const QString& titulo, const QString& texto);
+
+/// While one of these lives (on the GUI thread), boxes are not recorded: for a caller that has just
+/// written the error itself, with its trace, and then shows it.
+class YaAnotado
+{
+public:
+    YaAnotado();
+    ~YaAnotado();
+    YaAnotado(const YaAnotado&) = delete;
+    YaAnotado& operator=(const YaAnotado&) = delete;
+};
 
 } // namespace errorlog

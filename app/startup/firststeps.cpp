@@ -1,6 +1,7 @@
 #include "startup/firststeps.h"
 
 #include "platform/prompts.h"
+#include "startup/basedatos.h"
 #include "startup/secure.h"
 #include "startup/trace.h"
 #include "ui/formloader.h"
@@ -18,7 +19,7 @@ firststeps::firststeps()
 {
     traced(u"firststeps: cargar el formulario first_steps.ui"_s,
            [this] { forms::loadInto(this, u"first_steps.ui"_s); });
-    traced(u"firststeps: crear la base de datos (verificar)"_s, [this] { db.verificar(); });
+    traced(u"firststeps: preparar la base de datos (update, verificar)"_s, [this] { basedatos::preparar(db, this); });
     traced(u"firststeps: cargar el entorno protegido (decrypt_env)"_s, [] { decrypt_env(); });
     nombreNegocio = forms::find<QLineEdit>(this, u"nombreNegocio"_s);
     moneda = forms::find<QComboBox>(this, u"combomoneda"_s);

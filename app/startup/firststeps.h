@@ -19,7 +19,8 @@ extern const QStringList CURRENCY_SYMBOLS;
 
 /// The first-run dialog: shown until it has been saved once (see primeros_pasos_pendientes). No parent.
 ///
-/// Its constructor creates the database (`verificar`: the folder "data/db", the file, every table
+/// Its constructor opens the database as every start does (basedatos::preparar: a database of an
+/// earlier version is migrated first; a new one gets the folder "data/db", the file, every table
 /// and the default settings row) before the user does anything, then loads the protected
 /// environment (`decrypt_env`); a failure of either leaves the constructor. Saving stores the
 /// business name, currency and language in settings row 1, closes the dialog and opens the main

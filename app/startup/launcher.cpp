@@ -43,6 +43,7 @@ void warnHandOffFailure(int& argc, char** argv, const std::exception_ptr& error)
     std::optional<QApplication> shortLived;
     if (QCoreApplication::instance() == nullptr)
         shortLived.emplace(argc, argv);
+    const errorlog::YaAnotado anotado;
     prompts::warning(nullptr, u"¡Atención!"_s, text);
 }
 

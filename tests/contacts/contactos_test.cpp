@@ -40,7 +40,7 @@ void aceptar(QDialogButtonBox* box)
 struct Intento
 {
     const char* caso;
-    QString nombre, telefono, mail, otro; // otro: the supplier's CUIT
+    QString nombre, telefono, mail, otro; // otro: the supplier's CUIT, the customer's DNI / CUIT
     QString titulo;
     QString texto;
 };
@@ -48,13 +48,18 @@ struct Intento
 TEST_F(Contactos, CustomerChecksInTheirOrder)
 {
     const QList<Intento> altas{
-        {"teléfono con espacio", u"ANA"_s, u"11 5555"_s, u""_s, {}, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"teléfono con guion", u"ANA"_s, u"11-5555"_s, u""_s, {}, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"mail sin punto", u"ANA"_s, u"115555"_s, u"ana@correo"_s, {}, u"¡ERROR!"_s, u"El mail no es válido"_s},
-        {"los dos mal: el mail primero", u"ANA"_s, u"+54"_s, u"ana"_s, {}, u"¡ERROR!"_s, u"El mail no es válido"_s},
-        {"sin nombre", u""_s, u"115555"_s, u"a@b.c"_s, {}, u"Warning"_s, u"Es necesario el nombre"_s},
-        {"vacíos: válidos", u"ANA"_s, u""_s, u""_s, {}, {}, {}},
-        {"completo", u"ANA"_s, u"1155550000"_s, u"@."_s, {}, {}, {}},
+        {"teléfono con letras", u"ANA"_s, u"11 CASA 55"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
+        {"teléfono corto", u"ANA"_s, u"4555-12"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
+        {"mail sin punto", u"ANA"_s, u"011 4555-1234"_s, u"ana@correo"_s, u""_s, u"¡ERROR!"_s,
+         u"El mail no es válido"_s},
+        {"los dos mal: el mail primero", u"ANA"_s, u"+54"_s, u"ana"_s, u""_s, u"¡ERROR!"_s, u"El mail no es válido"_s},
+        {"CUIT con dígito mal", u"ANA"_s, u""_s, u""_s, u"20-12345678-5"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
+        {"teléfono y CUIT mal: el teléfono primero", u"ANA"_s, u"12"_s, u""_s, u"20123456785"_s, u"¡ERROR!"_s,
+         u"El teléfono no es válido"_s},
+        {"sin nombre", u""_s, u"0341 455-1234"_s, u"a@b.c"_s, u""_s, u"Warning"_s, u"Es necesario el nombre"_s},
+        {"vacíos: válidos", u"ANA"_s, u""_s, u""_s, u""_s, {}, {}},
+        {"completo, con CUIT", u"ANA"_s, u"+54 9 341 555-1234"_s, u"@."_s, u"20-12345678-6"_s, {}, {}},
+        {"con DNI", u"ANA"_s, u"(0341) 455-1234"_s, u""_s, u"30.111.222"_s, {}, {}},
     };
     for (const Intento& caso : altas) {
         SCOPED_TRACE(caso.caso);
@@ -64,6 +69,10 @@ TEST_F(Contactos, CustomerChecksInTheirOrder)
         d.nom()->setText(caso.nombre);
         d.tel()->setText(caso.telefono);
         d.mail()->setText(caso.mail);
+        d.dni()->setText(caso.otro);
+        // The live mark of the document: red for a CUIT with a wrong check digit only.
+        const bool cuitMal = caso.otro == u"20-12345678-5"_s || caso.otro == u"20123456785"_s;
+        EXPECT_EQ(d.dni()->styleSheet() == u"color: red;"_s, cuitMal);
         testkit::prompter().reset();
         const qint64 antes = filas(u"SELECT COUNT(*) FROM clientes"_s).value(0).value(0).toLongLong();
         d.boton_guardar()->click();
@@ -81,24 +90,41 @@ TEST_F(Contactos, CustomerChecksInTheirOrder)
             EXPECT_EQ(d.nom()->text(), caso.nombre);
         }
     }
+    EXPECT_EQ(filas(u"SELECT telefono, dni FROM clientes WHERE dni <> '' ORDER BY id"_s),
+              (Rows{{u"+54 9 341 555-1234"_s, u"20-12345678-6"_s}, {u"(0341) 455-1234"_s, u"30.111.222"_s}}));
+}
+
+TEST_F(Contactos, TheCustomerEditChecksTheCuitAsTheAddDoes)
+{
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"ANA"_s}, {u"dni"_s, u"20-12345678-6"_s}});
+    BrantelApp app;
+    app.refresh(u"cliente"_s);
+    mw::elegir(app.ui.tableCli, 0, u"Editar"_s);
+    UpdateClient& d = *app.actualizar_cliente;
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_EQ(d.dni()->styleSheet(), u"color: green;"_s);
+    d.dni()->setText(u"20-12345678-5"_s);
+    EXPECT_EQ(d.dni()->styleSheet(), u"color: red;"_s);
+    aceptar(d.client_update_button());
+    EXPECT_EQ(testkit::prompter().last().text, u"El CUIT no es válido"_s);
+    EXPECT_EQ(filas(u"SELECT dni FROM clientes"_s), (Rows{{u"20-12345678-6"_s}}));
 }
 
 TEST_F(Contactos, SupplierChecksInTheirOrder)
 {
     const QString cuitMal = u"20-12345678-5"_s;
+    const QString tel = u"0341 455-1234"_s;
     const QList<Intento> altas{
-        {"teléfono con guion", u"X"_s, u"11-22"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
+        {"teléfono con letras", u"X"_s, u"0341 CASA"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
         {"teléfono y CUIT mal", u"X"_s, u"11 22"_s, u""_s, cuitMal, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"CUIT con dígito mal", u"X"_s, u"1122"_s, u""_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
-        {"CUIT corto", u"X"_s, u"1122"_s, u""_s, u"2012345678"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
-        {"CUIT y mail mal: el CUIT primero", u"X"_s, u"1122"_s, u"x"_s, cuitMal, u"¡ERROR!"_s,
-         u"El CUIT no es válido"_s},
-        {"mail sin arroba", u"X"_s, u"1122"_s, u"x.com"_s, u""_s, u"¡ERROR!"_s, u"El email no es válido"_s},
+        {"CUIT con dígito mal", u"X"_s, tel, u""_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
+        {"CUIT corto", u"X"_s, tel, u""_s, u"2012345678"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
+        {"CUIT y mail mal: el CUIT primero", u"X"_s, tel, u"x"_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
+        {"mail sin arroba", u"X"_s, tel, u"x.com"_s, u""_s, u"¡ERROR!"_s, u"El email no es válido"_s},
         {"sin teléfono", u"X"_s, u""_s, u""_s, u""_s, u"Warning"_s, u"Son necesarios la Razón Social y el Teléfono"_s},
-        {"sin razón social", u""_s, u"1122"_s, u""_s, u""_s, u"Warning"_s,
-         u"Son necesarios la Razón Social y el Teléfono"_s},
-        {"CUIT con guiones", u"X"_s, u"1122"_s, u"a@b.c"_s, u"20-12345678-6"_s, {}, {}},
-        {"CUIT junto", u"X"_s, u"1122"_s, u""_s, u"30712345671"_s, {}, {}},
+        {"sin razón social", u""_s, tel, u""_s, u""_s, u"Warning"_s, u"Son necesarios la Razón Social y el Teléfono"_s},
+        {"CUIT con guiones", u"X"_s, u"+54 9 341 555-1234"_s, u"a@b.c"_s, u"20-12345678-6"_s, {}, {}},
+        {"CUIT junto", u"X"_s, u"(0341) 455-1234"_s, u""_s, u"30712345671"_s, {}, {}},
     };
     for (const Intento& caso : altas) {
         SCOPED_TRACE(caso.caso);
@@ -138,12 +164,12 @@ TEST_F(Contactos, ASavedCustomerIsStoredAsTypedAndListed)
     d.provincia()->setCurrentText(u"Córdoba"_s);
     d.iva()->setCurrentText(u"Responsable Monotributo"_s);
     d.mail()->setText(u"Ana@Correo.com"_s);
-    d.dni()->setText(u"20-30111222-3"_s);
+    d.dni()->setText(u"20-30111222-0"_s);
     d.boton_guardar()->click();
     EXPECT_EQ(filas(u"SELECT nombre, direccion, localidad, provincia, iva, email, dni, telefono, "
                     u"fecha_creacion IS NOT NULL FROM clientes"_s),
               (Rows{{u"ALMACÉN LA ESQUINA"_s, u"SAN MARTÍN 12"_s, u"VILLA MARÍA"_s, u"CÓRDOBA"_s,
-                     u"Responsable Monotributo"_s, u"Ana@Correo.com"_s, u"20-30111222-3"_s, u""_s, 1LL}}));
+                     u"Responsable Monotributo"_s, u"Ana@Correo.com"_s, u"20-30111222-0"_s, u""_s, 1LL}}));
     EXPECT_EQ(mw::columna(app.ui.tableCli, 1), QStringList{u"ALMACÉN LA ESQUINA"_s});
     EXPECT_TRUE(items(app.ui.comboLocalidad).contains(u"VILLA MARÍA"_s));
     // The dialog reopens empty, without marks: the next customer needs no e-mail.
@@ -164,7 +190,7 @@ TEST_F(Contactos, ACustomerIsEditedByIdWhileAnotherSharesItsName)
                                      {u"direccion"_s, direccion},
                                      {u"provincia"_s, u"CÓRDOBA"_s},
                                      {u"iva"_s, u"IVA Sujeto Exento"_s},
-                                     {u"telefono"_s, u"351"_s},
+                                     {u"telefono"_s, u"0351 422-1100"_s},
                                      {u"fecha_creacion"_s, u"2024-01-01 10:00:00"_s}});
     BrantelApp app;
     app.refresh(u"cliente"_s);
@@ -244,7 +270,7 @@ TEST_F(Contactos, SuppliersAreSavedEditedAndDeletedById)
         app.ventana_nuevo_prov();
         nuevo.razon()->setText(razon);
         nuevo.dir()->setText(u"Ruta 9"_s);
-        nuevo.tel()->setText(u"0351"_s);
+        nuevo.tel()->setText(u"0351 422-1100"_s);
         nuevo.boton_guardar()->click();
     }
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());

@@ -1,4 +1,5 @@
 #include "data/datatest.h"
+#include "tools/checks/cuit.h"
 #include "tools/checks/inputchecks.h"
 #include "tools/tools.h"
 
@@ -108,15 +109,51 @@ namespace {
 
 TEST(Cuit, ElevenDigitsWithTheirCheckDigit)
 {
+    // The one check of settings, suppliers, customers and invoices: the digits decide, written
+    // together or with the separators people use between them.
     const std::pair<QString, bool> cases[] = {
-        {u"20123456786"_s, true},    {u"20-12345678-6"_s, true},   {u"30712345671"_s, true},
-        {u"27000000006"_s, true},    {u"20123456785"_s, false},    {u"20-12345678-5"_s, false},
-        {u"2012345678"_s, false},    {u"201234567860"_s, false},   {u"2012345678-6"_s, false},
-        {u"20 12345678 6"_s, false}, {u"20-1234567-86"_s, false},  {u""_s, false},
-        {u"ABCDEFGHIJK"_s, false},   {u"20--12345678-6"_s, false},
+        {u"20123456786"_s, true},
+        {u"20-12345678-6"_s, true},
+        {u"30712345671"_s, true},
+        {u"27000000006"_s, true},
+        {u"20 12345678 6"_s, true},
+        {u"20.12345678.6"_s, true},
+        {u"20123456785"_s, false},
+        {u"20-12345678-5"_s, false},
+        {u"2012345678"_s, false},
+        {u"201234567860"_s, false},
+        {u""_s, false},
+        {u"ABCDEFGHIJK"_s, false},
+        {u"20-12345678-6A"_s, false},
+        {u"20_12345678_6"_s, false},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(checks::es_cuit(text), expected) << text.toStdString();
+        EXPECT_EQ(checks::cuit_valido(text), expected) << text.toStdString();
+}
+
+TEST(Telefono, SevenToFifteenDigitsAsPeopleWriteThem)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {u"011 4555-1234"_s, u"01145551234"_s},
+        {u"+54 9 341 555-1234"_s, u"5493415551234"_s},
+        {u"(0341) 455-1234"_s, u"03414551234"_s},
+        {u"341.555.1234"_s, u"3415551234"_s},
+        {u"4555123"_s, u"4555123"_s},                 // 7 digits
+        {u"123456789012345"_s, u"123456789012345"_s}, // 15 digits
+        {u" +54 341 5551234 "_s, u"543415551234"_s},  // blanks around
+        {u"455512"_s, std::nullopt},                  // 6 digits
+        {u"1234567890123456"_s, std::nullopt},        // 16 digits
+        {u"011 CASA 1234"_s, std::nullopt},           // letters
+        {u"54+341 5551234"_s, std::nullopt},          // "+" inside
+        {u"++54 341 5551234"_s, std::nullopt},        // two "+"
+        {u"341/555-1234"_s, std::nullopt},            // another sign
+        {u"٣٤١٥٥٥١٢٣٤"_s, std::nullopt},              // digits a link cannot carry
+        {u""_s, std::nullopt},
+    };
+    for (const auto& [text, digits] : cases) {
+        EXPECT_EQ(checks::digitos_telefono(text), digits) << text.toStdString();
+        EXPECT_EQ(checks::telefono_valido(text), digits.has_value()) << text.toStdString();
+    }
 }
 
 } // namespace

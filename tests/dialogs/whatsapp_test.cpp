@@ -53,6 +53,14 @@ TEST(WhatsappWindow, NoNumberOpensNothingAndSaysSo)
     ASSERT_EQ(testkit::prompter().shown().size(), 2);
     EXPECT_EQ(testkit::prompter().last().title, u"Error"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"Debes ingresar un número de teléfono"_s);
+
+    // A number the telephone check refuses is not sent with its letters dropped.
+    for (const auto& numero : {u"11 CASA 1234"_s, u"4555"_s}) {
+        dialog.telefono()->setText(numero);
+        dialog.boton_enviar()->click();
+        EXPECT_EQ(testkit::prompter().last().text, u"El teléfono no es válido"_s);
+    }
+    EXPECT_TRUE(testkit::opener().urls.isEmpty());
 }
 
 TEST(WhatsappWindow, OnlyConfirmAccepts)

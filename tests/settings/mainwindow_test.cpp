@@ -122,16 +122,23 @@ TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
         EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant());
     }
 
-    // A valid CUIT, e-mail and telephone, or empty ones, are saved.
-    for (const QString& cuit : {u"20123456786"_s, u""_s}) {
+    // A valid CUIT, e-mail and telephone (as people write telephones), or empty ones, are saved.
+    const QList<std::pair<QString, QString>> validos{{u"20123456786"_s, u"011 4555-1234"_s},
+                                                     {u"20-12345678-6"_s, u"+54 9 341 555-1234"_s},
+                                                     {u"30712345671"_s, u"(0341) 455-1234"_s},
+                                                     {u""_s, u""_s}};
+    for (const auto& [cuit, telefono] : validos) {
+        SCOPED_TRACE(telefono.toStdString());
+        testkit::prompter().reset();
         app.ajustes->click();
         app.config->nombreNegocio()->setText(u"Kiosco"_s);
         app.config->cuit()->setText(cuit);
         app.config->correo()->setText(cuit.isEmpty() ? QString() : u"ventas@nandu.com.ar"_s);
-        app.config->telefono()->setText(cuit.isEmpty() ? QString() : u"3514445566"_s);
+        app.config->telefono()->setText(telefono);
         app.config->updateConfigBtn()->click();
+        EXPECT_TRUE(testkit::prompter().shown().isEmpty()) << testkit::prompter().messages().join(u'\n').toStdString();
         EXPECT_FALSE(app.config->isVisible());
-        EXPECT_EQ(value(u"SELECT cuit FROM configuracion"_s), QVariant(cuit));
+        EXPECT_EQ(Database().search_all(u"SELECT cuit, telefono FROM configuracion"_s), (Rows{{cuit, telefono}}));
     }
 }
 

@@ -2,20 +2,24 @@
 // errors (with the scripted prompter, so no box can block).
 #include "startuptest.h"
 
+#include "data/version.h"
 #include "startup/brantelapp.h"
 #include "startup/errorlog.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
 #include "startup/secure.h"
 #include "testkit_qt/scripted.h"
+#include "tools/settings/config.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -207,6 +211,129 @@ TEST(MainWindow, ADatabaseSavedWithoutANameByAnOlderVersionOpensTheMainWindow)
     EXPECT_TRUE(mainWindowShown);
 }
 
+/// A shop database as version 1.1.0 left it: no version_actual in the settings row, products that
+/// carry their supplier's name instead of its id, no categories or current accounts yet.
+void tiendaVersion110(const std::optional<QString>& nombre)
+{
+    QDir().mkpath(u"data/db"_s);
+    SQLite::Database raw(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    raw.exec("CREATE TABLE configuracion (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre_negocio TEXT DEFAULT NULL, "
+             "moneda TEXT DEFAULT '$', act_facturacion INTEGER DEFAULT 0, empresa TEXT, razon_social TEXT, "
+             "direccion TEXT, correo TEXT, telefono TEXT, iva TEXT, cuit TEXT, inicio_actividades TEXT, "
+             "iibb TEXT, act_mp INTEGER DEFAULT 0, access_token TEXT, idioma TEXT DEFAULT 'Español')");
+    SQLite::Statement fila(raw, "INSERT INTO configuracion (nombre_negocio) VALUES (?)");
+    if (nombre)
+        fila.bind(1, nombre->toStdString());
+    fila.exec();
+    raw.exec("CREATE TABLE proveedores (id INTEGER PRIMARY KEY, nombre TEXT NULL, direccion TEXT, telefono TEXT, "
+             "email TEXT, rubro TEXT, estado TEXT, razon_social TEXT NOT NULL, cuit TEXT, localidad TEXT, iva TEXT)");
+    raw.exec("INSERT INTO proveedores (id, nombre, razon_social) VALUES (4, 'MOLINOS', 'Molinos SA')");
+    raw.exec("CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, codigo TEXT NOT NULL, producto TEXT, "
+             "precio_compra REAL, precio_venta REAL, entradas REAL, salidas REAL, stock REAL, "
+             "fecha_modificacion TEXT, proveedor TEXT, unidad TEXT, iva REAL, precio_may REAL, vencimiento TEXT)");
+    raw.exec("INSERT INTO productos VALUES (7, 'H1', 'HARINA', 50, 80, 10, 2, 8, NULL, 'MOLINOS', 'Kg', 10.5, 70, "
+             "'No aplica')");
+    raw.exec("CREATE TABLE ventas (id INTEGER PRIMARY KEY AUTOINCREMENT, fecha TEXT, n_venta INTEGER, tipo TEXT, "
+             "subtotal REAL, descuento REAL, recargo REAL, total REAL, met_pago TEXT)");
+    raw.exec("CREATE TABLE registros_ventas (id INTEGER PRIMARY KEY AUTOINCREMENT, fecha TEXT, venta_num INTEGER, "
+             "codigo_producto TEXT, producto TEXT, precio_venta REAL, cantidad REAL)");
+    raw.exec("CREATE TABLE clientes (id INTEGER PRIMARY KEY AUTOINCREMENT, fecha_creacion TEXT, nombre TEXT NOT "
+             "NULL, direccion TEXT, telefono TEXT, email TEXT, localidad TEXT, iva TEXT, provincia TEXT, dni TEXT)");
+}
+
+TEST(OldShop, A110DatabaseIsMigratedBeforeEitherStartPathChecksIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<QString> nombre;
+        bool firstRun;
+    };
+    const Case cases[] = {
+        {"never named: the first-run dialog, as for a new shop", std::nullopt, true},
+        {"named: the main window at once", u"Almacén Don José"_s, false},
+    };
+    provisionUser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(u"data"_s).removeRecursively();
+        QFile::remove(u"error_log.txt"_s);
+        testkit::prompter().reset();
+        tiendaVersion110(c.nombre);
+        bool dialogShown = false;
+        if (c.firstRun) {
+            testkit::whenModal([&](QWidget* modal) {
+                dialogShown = qobject_cast<firststeps*>(modal) != nullptr;
+                fillAndSave(modal, u"Kiosco"_s, std::nullopt, std::nullopt);
+            });
+        }
+        bool mainWindowShown = false;
+        closeWhenShown<BrantelApp>(mainWindowShown);
+
+        EXPECT_EQ(startProgram(), 0);
+        EXPECT_EQ(dialogShown, c.firstRun);
+        EXPECT_TRUE(mainWindowShown);
+        EXPECT_TRUE(testkit::prompter().shown().isEmpty()) << testkit::prompter().messages().join(u'\n').toStdString();
+        EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+        const QVariantList row = settingsRow();
+        ASSERT_EQ(row.size(), 6);
+        EXPECT_EQ(row[0], c.nombre.value_or(u"Kiosco"_s));
+        EXPECT_EQ(row[5], version::actual());
+        // The old product now names its supplier by id, and the tables of later versions exist.
+        EXPECT_EQ(Database().search_all(u"SELECT codigo, proveedor_id, categoria_id FROM productos"_s),
+                  (Rows{{u"H1"_s, 4LL, 0LL}}));
+        EXPECT_EQ(Database().search_all(u"SELECT COUNT(*) FROM categorias"_s), (Rows{{0LL}}));
+    }
+}
+
+TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> romper;
+        QString motivo;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [] {
+             QDir().mkpath(u"data/db"_s);
+             testkit::writeFile(Database::ruta_archivo().toStdString(), std::string(4096, 'x'));
+         },
+         u"la base de datos"_s},
+        {"a settings table without the settings' columns",
+         [] {
+             QDir().mkpath(u"data/db"_s);
+             SQLite::Database raw(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             raw.exec("CREATE TABLE configuracion (id INTEGER PRIMARY KEY, nombre_negocio TEXT)");
+             raw.exec("INSERT INTO configuracion (nombre_negocio) VALUES ('Kiosco')");
+         },
+         u"la fila de ajustes (tabla configuracion) de la base de datos"_s},
+    };
+    provisionUser();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(u"data"_s).removeRecursively();
+        QFile::remove(u"error_log.txt"_s);
+        testkit::prompter().reset();
+        c.romper();
+
+        EXPECT_EQ(startProgram(), 1);
+
+        const testkit::Shown box = testkit::prompter().last();
+        EXPECT_EQ(box.title, u"Error crítico"_s);
+        const QString archivo = QDir::toNativeSeparators(QDir::current().absoluteFilePath(u"data/db/data.db"_s));
+        EXPECT_TRUE(box.text.startsWith(u"Error crítico: No se pudo abrir "_s + c.motivo + u" del negocio:\n"_s
+                                        + archivo + u"\n"_s))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(u"Qué hacer: "_s));
+        EXPECT_TRUE(box.text.contains(QDir::current().absoluteFilePath(u"data/backup"_s)));
+        EXPECT_FALSE(box.text.contains(u"Error al crear la base de datos"_s));
+        EXPECT_TRUE(errorLog().contains(box.text)) << errorLog().toStdString();
+        EXPECT_EQ(visibleWindow<QWidget>(), nullptr);
+    }
+}
+
 /// Breaks the protected environment in the way @p kind names.
 void breakProtectedEnvironment(const QString& kind)
 {
@@ -283,6 +410,24 @@ TEST(FatalStart, AMainWindowThatFailsAfterTheFirstRunSaveIsReportedTheSameWay)
     // The settings were written before the main window was made.
     EXPECT_EQ(settingsRow().value(1), u"£"_s);
     EXPECT_EQ(visibleWindow<QWidget>(), nullptr);
+}
+
+TEST(ErrorLog, EveryWarningOrCriticalBoxAWindowShowsIsRecorded)
+{
+    provisionUser();
+    Database().verificar();
+    errorlog::configure();
+    BrantelApp app;
+    app.findChild<QPushButton*>(u"copyCode"_s)->click(); // a warning over the main window
+    app.config->respaldo()->click();                     // news: not an error
+    testkit::prompter().answerPath(u"no-existe.db"_s);
+    app.config->restaurar()->click(); // a critical box over the settings dialog
+    ASSERT_EQ(testkit::prompter().messages().size(), 3);
+
+    EXPECT_EQ(errorLog(), u"ERROR:root:["_s + app.windowTitle()
+                              + u"] ¡Atención!: Debes seleccionar un producto primero\n"_s
+                                u"ERROR:root:[Ajustes] Restaurar Backup: Error al restaurar la base de datos: El "
+                                u"archivo elegido no existe\n"_s);
 }
 
 TEST(ErrorLog, RecordsAreAppendedInTheLogFormat)

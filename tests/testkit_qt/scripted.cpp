@@ -41,15 +41,15 @@ void ScriptedPrompter::note(Shown shown)
         mHook(shown);
 }
 
-void ScriptedPrompter::message(QWidget* /*parent*/, prompts::Kind kind, const QString& title, const QString& text)
+void ScriptedPrompter::message(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text)
 {
-    note({QStringLiteral("message"), kind, title, text, {}});
+    note({QStringLiteral("message"), kind, title, text, {}, parent, -1});
 }
 
-int ScriptedPrompter::choose(QWidget* /*parent*/, prompts::Kind kind, const QString& title, const QString& text,
-                             const QStringList& buttons, int /*defaultButton*/, int /*escapeButton*/)
+int ScriptedPrompter::choose(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text,
+                             const QStringList& buttons, int defaultButton, int /*escapeButton*/)
 {
-    note({QStringLiteral("choose"), kind, title, text, buttons});
+    note({QStringLiteral("choose"), kind, title, text, buttons, parent, defaultButton});
     if (mChoices.empty())
         return -1;
     const int answer = mChoices.front();
@@ -71,20 +71,20 @@ QString popPath(std::deque<QString>& paths)
 QString ScriptedPrompter::openFileName(QWidget* /*parent*/, const QString& caption, const QString& dir,
                                        const QString& filter)
 {
-    note({QStringLiteral("open"), prompts::Kind::Question, caption, dir, {filter}});
+    note({QStringLiteral("open"), prompts::Kind::Question, caption, dir, {filter}, {}, -1});
     return popPath(mPaths);
 }
 
 QString ScriptedPrompter::saveFileName(QWidget* /*parent*/, const QString& caption, const QString& dir,
                                        const QString& filter)
 {
-    note({QStringLiteral("save"), prompts::Kind::Question, caption, dir, {filter}});
+    note({QStringLiteral("save"), prompts::Kind::Question, caption, dir, {filter}, {}, -1});
     return popPath(mPaths);
 }
 
 QString ScriptedPrompter::existingDirectory(QWidget* /*parent*/, const QString& caption, const QString& dir)
 {
-    note({QStringLiteral("directory"), prompts::Kind::Question, caption, dir, {}});
+    note({QStringLiteral("directory"), prompts::Kind::Question, caption, dir, {}, {}, -1});
     return popPath(mPaths);
 }
 
@@ -92,7 +92,7 @@ std::unique_ptr<prompts::Progress> ScriptedPrompter::progress(QWidget* /*parent*
                                                               const QString& label, const QString& cancelText,
                                                               int /*minimum*/, int /*maximum*/)
 {
-    note({QStringLiteral("progress"), prompts::Kind::Information, title, label, {cancelText}});
+    note({QStringLiteral("progress"), prompts::Kind::Information, title, label, {cancelText}, {}, -1});
     mProgressLabels << label;
     return std::make_unique<ScriptedProgress>(*this);
 }
@@ -188,6 +188,8 @@ void installQtHooks()
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
         prompter().reset();
         prompts::install(&prompter());
+        // An error log configured by an earlier test of the process records nothing of this one.
+        prompts::observar({});
         opener().urls.clear();
         opener().result = true;
         desktop::install(&opener());

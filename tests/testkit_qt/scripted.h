@@ -7,6 +7,7 @@
 #include "korvent/pdf/grabadora.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -29,6 +30,8 @@ struct Shown
     QString title;
     QString text;
     QStringList buttons;
+    QPointer<QWidget> parent; ///< the box's parent window (message boxes and choices)
+    int defaultButton = -1;   ///< the default button of a choice (-1: none)
 };
 
 /// The prompter GUI tests run with: it records every prompt and answers from a script.

@@ -27,21 +27,30 @@ bool es_email(QStringView text)
     return text.contains(u'@') && text.contains(u'.');
 }
 
-bool es_cuit(QStringView text)
+std::optional<QString> digitos_telefono(QStringView text)
 {
-    static const QRegularExpression forma(u"^([0-9]{2})-?([0-9]{8})-?([0-9])$"_s);
-    const QRegularExpressionMatch match = forma.match(text.toString());
-    // Dashes go both or neither: "20-12345678-6" or "20123456786".
-    if (!match.hasMatch() || (text.size() != 11 && text.size() != 13))
-        return false;
-    const QString digitos = match.captured(1) + match.captured(2) + match.captured(3);
-    static constexpr int kPesos[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
-    int suma = 0;
-    for (int i = 0; i < 10; ++i)
-        suma += digitos.at(i).digitValue() * kPesos[i];
-    const int resto = 11 - suma % 11;
-    const int verificador = resto == 11 ? 0 : resto;
-    return verificador != 10 && verificador == digitos.at(10).digitValue();
+    QString digitos;
+    bool mas = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            digitos.append(c);
+        } else if (c == u'+') {
+            // One "+", before the number: "+54 341 …", never "54+341".
+            if (mas || !digitos.isEmpty())
+                return std::nullopt;
+            mas = true;
+        } else if (c != u' ' && c != u'-' && c != u'.' && c != u'(' && c != u')') {
+            return std::nullopt;
+        }
+    }
+    if (digitos.size() < 7 || digitos.size() > 15)
+        return std::nullopt;
+    return digitos;
+}
+
+bool telefono_valido(QStringView text)
+{
+    return digitos_telefono(text).has_value();
 }
 
 std::optional<double> numero_decimal(QStringView text)

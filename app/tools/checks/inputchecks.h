@@ -17,9 +17,15 @@ bool es_numero(QStringView text);
 /// Whether @p text holds both "@" and ".", anywhere and in any order; nothing else is checked.
 bool es_email(QStringView text);
 
-/// Whether @p text is a CUIT (or CUIL): 11 digits, written together or as "NN-NNNNNNNN-N", whose
-/// last digit is the check digit of the first ten (weights 5 4 3 2 7 6 5 4 3 2, modulo 11).
-bool es_cuit(QStringView text);
+/// Whether @p text is a telephone number as people write one: 7 to 15 digits, with blanks, "-", "."
+/// and parentheses between them and at most one "+", before the first digit ("011 4555-1234",
+/// "+54 9 341 555-1234", "(0341) 455-1234"). Letters and any other sign are refused. The CUIT has
+/// its own check (tools/checks/cuit.h).
+bool telefono_valido(QStringView text);
+
+/// The digits of @p text when it is a telephone number (telefono_valido), as a link to the number
+/// needs them; nothing otherwise.
+std::optional<QString> digitos_telefono(QStringView text);
 
 /// @p text read as a decimal number, as a shopkeeper types one: optional blanks around, an optional
 /// "-", digits with at most one decimal sign, a point or a comma ("12", "2,5", "0.75", ",5").

@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "tools/checks/inputchecks.h"
 #include "ui/formloader.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,10 @@ void WhatsappWindow::abrir_whatsapp()
     const QUrl url = enlace(mCombointernacional->currentText(), mTelefono->text(), mLink);
     if (url.isEmpty()) {
         prompts::warning(this, u"Error"_s, u"Debes ingresar un número de teléfono"_s);
+        return;
+    }
+    if (!checks::telefono_valido(mTelefono->text())) {
+        prompts::warning(this, u"Error"_s, u"El teléfono no es válido"_s);
         return;
     }
     // A browser that does not open shows nothing: the cashier can press send again.

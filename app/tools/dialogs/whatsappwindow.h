@@ -38,7 +38,9 @@ public:
     /// Fills the country prefixes, "+54" first and selected.
     void combo_internacional();
     /// Opens the click-to-chat link with the desktop. Without a number (no digits typed) it warns
-    /// "Debes ingresar un número de teléfono" and opens nothing. The dialog stays open.
+    /// "Debes ingresar un número de teléfono", and a text that is no telephone number (letters, too
+    /// few or too many digits: checks::telefono_valido) "El teléfono no es válido"; then nothing is
+    /// opened. The dialog stays open.
     void abrir_whatsapp();
     /// Records the payment as confirmed, accepts the dialog and empties the number.
     void confirmar_pago();
