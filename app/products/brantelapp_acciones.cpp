@@ -38,17 +38,17 @@ QString celda(const QTableWidget* table, int row, int column)
 }
 
 /// What follows a save or an edit of @p dialogo: on success @p hecho; on a refusal the reason in a
-/// warning titled @p titulo (after @p prefijo) unless the dialog has warned already, then the dialog
-/// comes to the front with the user's entries.
-void concluir(QWidget* ventana, QDialog* dialogo, const Guardado& resultado, const QString& titulo,
-              const QString& prefijo, const std::function<void()>& hecho)
+/// warning titled @p titulo (after @p prefijo) over the dialog, unless the dialog has warned
+/// already, then the dialog comes to the front with the user's entries.
+void concluir(QDialog* dialogo, const Guardado& resultado, const QString& titulo, const QString& prefijo,
+              const std::function<void()>& hecho)
 {
     if (resultado.ok()) {
         hecho();
         return;
     }
     if (resultado.estado == Guardado::Estado::Rechazado)
-        prompts::warning(ventana, titulo, prefijo + resultado.mensaje);
+        prompts::warning(dialogo, titulo, prefijo + resultado.mensaje);
     dialogo->raise();
 }
 
@@ -57,20 +57,20 @@ void concluir(QWidget* ventana, QDialog* dialogo, const Guardado& resultado, con
 void BrantelApp::guardar_nuevo(const QString& Flag)
 {
     if (Flag == u"producto"_s) {
-        concluir(this, nuevo_producto.get(), nuevo_producto->add_new_product(), u"¡Atención!"_s, {}, [&] {
+        concluir(nuevo_producto.get(), nuevo_producto->add_new_product(), u"¡Atención!"_s, {}, [&] {
             nuevo_producto->clear_data();
             nuevo_producto->close();
             refresh(Flag);
         });
     } else if (Flag == u"proveedor"_s) {
-        concluir(this, nuevo_proveedor.get(), nuevo_proveedor->add_new_supplier(), u"Warning"_s, {}, [&] {
+        concluir(nuevo_proveedor.get(), nuevo_proveedor->add_new_supplier(), u"Warning"_s, {}, [&] {
             nuevo_proveedor->close();
             nuevo_proveedor->clear_data();
             nuevo_producto->update_combos();
             refresh(Flag);
         });
     } else {
-        concluir(this, nuevo_cliente.get(), nuevo_cliente->add_new_client(), u"Warning"_s, {}, [&] {
+        concluir(nuevo_cliente.get(), nuevo_cliente->add_new_client(), u"Warning"_s, {}, [&] {
             nuevo_cliente->close();
             nuevo_cliente->clear_data();
             nueva_venta->update_combos();
@@ -97,17 +97,17 @@ void BrantelApp::modificar_boton(const QString& Flag)
 {
     if (Flag == u"producto"_s) {
         try {
-            concluir(this, actualizar_producto.get(), actualizar_producto->update_product_info(), u"Atención"_s,
-                     u"Error: "_s, [&] {
+            concluir(actualizar_producto.get(), actualizar_producto->update_product_info(), u"Atención"_s, u"Error: "_s,
+                     [&] {
                          reescribir_producto(actualizar_producto->record_id());
                          actualizar_producto->close();
                      });
         } catch (const std::exception& e) {
-            prompts::warning(this, u"Atención"_s, u"Error: "_s + QString::fromUtf8(e.what()));
+            prompts::warning(actualizar_producto.get(), u"Atención"_s, u"Error: "_s + QString::fromUtf8(e.what()));
             actualizar_producto->raise();
         }
     } else if (Flag == u"cliente"_s) {
-        concluir(this, actualizar_cliente.get(), actualizar_cliente->update_client_info(), u"Warning"_s,
+        concluir(actualizar_cliente.get(), actualizar_cliente->update_client_info(), u"Warning"_s,
                  u"Please try again: "_s, [&] {
                      actualizar_cliente->close();
                      nueva_venta->update_combos();
@@ -115,7 +115,7 @@ void BrantelApp::modificar_boton(const QString& Flag)
                      refresh(u"cliente"_s);
                  });
     } else {
-        concluir(this, actualizar_proveedor.get(), actualizar_proveedor->update_supplier_info(), u"Warning"_s,
+        concluir(actualizar_proveedor.get(), actualizar_proveedor->update_supplier_info(), u"Warning"_s,
                  u"Please try again: "_s, [&] {
                      actualizar_proveedor->close();
                      nuevo_producto->update_combos();
@@ -164,7 +164,7 @@ void BrantelApp::reescribir_producto(const QVariant& id)
 
 void BrantelApp::guardar_nuevo_stock()
 {
-    concluir(this, stockUpdate.get(), stockUpdate->submit(), u"¡Atención!"_s, {}, [this] {
+    concluir(stockUpdate.get(), stockUpdate->submit(), u"¡Atención!"_s, {}, [this] {
         refresh(u"producto"_s);
         stockUpdate->show_product_name()->clear();
         stockUpdate->close();
@@ -174,7 +174,7 @@ void BrantelApp::guardar_nuevo_stock()
 
 void BrantelApp::guardarPre()
 {
-    concluir(this, changePrice.get(), changePrice->guardarPrecio(), u"Error"_s, {}, [this] {
+    concluir(changePrice.get(), changePrice->guardarPrecio(), u"Error"_s, {}, [this] {
         changePrice->close();
         refresh(u"producto"_s);
         filter_producto();

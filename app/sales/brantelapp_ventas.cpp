@@ -16,8 +16,9 @@ void BrantelApp::vender()
 void BrantelApp::sell_button()
 {
     nueva_venta->cobrar_boton();
-    // Whatever the charge did: the sales page, the stock on the products page and the dashboard.
-    refresh(u"ventas"_s);
-    refresh(u"producto"_s);
+    // Whatever the charge did: the sales page, the stock on the products page and the dashboard,
+    // each page with the filter or search it shows.
+    recargar(u"ventas"_s);
+    recargar(u"producto"_s);
     obtener_data_panel();
 }

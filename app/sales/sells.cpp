@@ -61,6 +61,8 @@ sells::sells()
     mAddNewCli = std::make_unique<addClient>();
     connect(mAddNewCli->boton_guardar(), &QPushButton::clicked, this,
             [this] { guardado([this] { save_product(u"client"_s); }); });
+    // "Cancelar" closes the dialog (and so empties it), as in the main window and the quote window.
+    connect(mAddNewCli->boton_cancelar(), &QPushButton::clicked, mAddNewCli.get(), &QDialog::close);
 
     for (QDoubleSpinBox* importe : {mSubtotal, mDescuento, mRecargo, mClienteEfectivo})
         importe->setPrefix(mMoneda);
@@ -75,6 +77,7 @@ sells::sells()
     mAddNewProd = std::make_unique<addProduct>();
     connect(mAddNewProd->boton_guardar(), &QPushButton::clicked, this,
             [this] { guardado([this] { save_product(u"product"_s); }); });
+    connect(mAddNewProd->boton_cancelar(), &QPushButton::clicked, mAddNewProd.get(), &QDialog::close);
 
     conectar_formulario();
 }
@@ -207,9 +210,14 @@ void sells::limpiar(const QString& type)
         mFecha->setDate(QDate::currentDate());
         if (mClientes->count() > 0)
             mClientes->setCurrentIndex(0);
-        for (QLineEdit* campo : {mDomicilio, mLocalidad, mProvincia, mIva, mDni, mNumIn})
+        // Nothing of the last sale's payment stays for the next one: the method, the remarks, the
+        // amount handed over and its change.
+        if (mMetodoPago->count() > 0)
+            mMetodoPago->setCurrentIndex(0);
+        for (QLineEdit* campo : {mDomicilio, mLocalidad, mProvincia, mIva, mDni, mNumIn, mObservaciones})
             campo->clear();
         mClienteEfectivo->setValue(0);
+        mVuelto->display(0);
         mCodigoCantidad.reset();
         vaciar(mTableSubtotal);
     } else if (type == u"delete_btn"_s) {
@@ -226,14 +234,34 @@ void sells::limpiar(const QString& type)
     }
 }
 
+bool sells::descartar_venta()
+{
+    if (mTableSubtotal->rowCount() == 0)
+        return true;
+    if (mTraducir->traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Descartar la venta en curso?"_s).exec() != 0)
+        return false;
+    limpiar(u"cobro"_s);
+    return true;
+}
+
 void sells::closeEvent(QCloseEvent* event)
 {
+    bool descartada = false;
+    guardado([&] { descartada = descartar_venta(); });
+    if (!descartada) {
+        event->ignore();
+        return;
+    }
     limpiar(u"cobro"_s);
     QDialog::closeEvent(event);
 }
 
 void sells::reject()
 {
+    bool descartada = false;
+    guardado([&] { descartada = descartar_venta(); });
+    if (!descartada)
+        return;
     limpiar(u"cobro"_s);
     QDialog::reject();
 }
@@ -253,6 +281,7 @@ void sells::add_client_btn()
 
 void sells::save_product(const QString& Flag)
 {
+    // A refusal is shown over the dialog that was refused, which stays in front with its fields.
     if (Flag == u"product"_s) {
         const Guardado resultado = mAddNewProd->add_new_product();
         if (resultado.ok()) {
@@ -260,7 +289,7 @@ void sells::save_product(const QString& Flag)
             mAddNewProd->close();
         } else {
             if (resultado.estado == Guardado::Estado::Rechazado)
-                prompts::warning(this, u"¡Atención!"_s, u"Error: "_s + resultado.mensaje);
+                prompts::warning(mAddNewProd.get(), u"¡Atención!"_s, u"Error: "_s + resultado.mensaje);
             mAddNewProd->raise();
         }
         return;
@@ -276,7 +305,8 @@ void sells::save_product(const QString& Flag)
         mAddNewCli->raise();
         break;
     case Guardado::Estado::Rechazado:
-        prompts::warning(this, u"Warning"_s, resultado.mensaje);
+        prompts::warning(mAddNewCli.get(), u"Warning"_s, resultado.mensaje);
+        mAddNewCli->raise();
         break;
     }
 }

@@ -69,8 +69,9 @@ public:
     bool check_Fact();
 
     /// The resets: "cobro" empties the whole sale (cart, figures, date, customer, invoice number,
-    /// amount paid); "delete_btn" sets the figures to 0 and keeps the cart; any other text empties
-    /// the search area (chosen product, quantity back to 1, search text and results).
+    /// payment method back to the first, remarks, amount paid and change); "delete_btn" sets the
+    /// figures to 0 and keeps the cart; any other text empties the search area (chosen product,
+    /// quantity back to 1, search text and results).
     void limpiar(const QString& type);
 
     // ---- the window's own product and customer dialogs ---------------------------------------------
@@ -121,11 +122,11 @@ public:
     /// The four editing buttons (discount, surcharge, remove rows, change quantity), told apart by
     /// @p sender.
     void other_buttons(const QObject* sender);
-    /// Sets the discount and the surcharge to 0 and shows the discount/surcharge dialog.
+    /// Shows the discount/surcharge dialog; the figures stay as they are until a value is applied.
     void dialog_Disc_Rec();
     /// Writes the dialog's value (an amount, or a percentage of the subtotal) into the discount or
-    /// the surcharge, the one the dialog was opened for, and closes the dialog. A discount larger
-    /// than the subtotal is refused.
+    /// the surcharge, the one the dialog was opened for, and closes the dialog; the other kind keeps
+    /// its amount. A discount larger than the subtotal is refused (the warning over the dialog).
     void aplicar_Btn();
     /// Applies the quantity dialog's value to the cart row it was opened for, within the stock
     /// stored for the product; a quantity of 0 or less is refused.
@@ -243,10 +244,16 @@ public:
     /// The window's own data-store object.
     Database db;
 
+    /// With products in the cart, asks "¿Descartar la venta en curso?" and empties the window on
+    /// "Sí". @return whether the window may close: an empty cart, or "Sí".
+    bool descartar_venta();
+
 protected:
-    /// The full reset, then the dialog's own close handling (the window hides and lives on).
+    /// With products in the cart, asks first (descartar_venta) and stays open on "No"; otherwise
+    /// the full reset, then the dialog's own close handling (the window hides and lives on).
     void closeEvent(QCloseEvent* event) override;
-    /// Escape empties the sale as the close button does, so a hidden window is always reset.
+    /// Escape closes as the close button does (the question included), so a hidden window is
+    /// always reset.
     void reject() override;
 
 private:

@@ -312,9 +312,9 @@ void sells::abrir_cantidad()
 
 void sells::dialog_Disc_Rec()
 {
-    mDescuento->setValue(0);
-    mRecargo->setValue(0);
+    // Opening (or closing) the dialog changes no figure: only applying writes the one kind applied.
     mDialogDis->show();
+    mDialogDis->raise();
 }
 
 void sells::aplicar_Btn()
@@ -330,7 +330,7 @@ void sells::aplicar_Btn()
     importe = centavos(importe);
     const bool esDescuento = mDes != 0 && mRec == 0;
     if (esDescuento && importe > subtotal) {
-        prompts::warning(this, u"¡Atención!"_s, u"El descuento no puede superar el subtotal"_s);
+        prompts::warning(mDialogDis.get(), u"¡Atención!"_s, u"El descuento no puede superar el subtotal"_s);
         return;
     }
     (esDescuento ? mDescuento : mRecargo)->setValue(importe);
@@ -346,7 +346,7 @@ void sells::cambiar_cantidad()
         if (fila < 0)
             throw std::runtime_error("el producto ya no está en el carrito");
         if (cantidad <= 0.0) {
-            prompts::warning(this, u"¡Atención!"_s, u"La cantidad debe ser mayor que 0"_s);
+            prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"La cantidad debe ser mayor que 0"_s);
         } else {
             const double precio = numero(mTableSubtotal->item(fila, kPrecio), mMoneda);
             const Rows stock =
@@ -354,12 +354,12 @@ void sells::cambiar_cantidad()
             if (stock.isEmpty())
                 throw std::runtime_error("no se encontró el producto " + mCodigoCantidad->toStdString());
             if (excede(cantidad, stock.first().value(0).toDouble()))
-                prompts::warning(this, u"¡Atención!"_s, u"No cuentas con ese stock disponible"_s);
+                prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"No cuentas con ese stock disponible"_s);
             else
                 escribir_cantidad(fila, cantidad, precio, false);
         }
     } catch (const std::exception& e) {
-        prompts::warning(nullptr, u"¡Atención!"_s, u"Error: "_s + QString::fromUtf8(e.what()));
+        prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"Error: "_s + QString::fromUtf8(e.what()));
     }
     mQuanty->close();
     mQuanty->cantidadDialog()->setValue(1);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class QComboBox;
 class QDateEdit;
@@ -268,6 +269,9 @@ public:
     /// Reloads the first page of the table of @p Flag ("producto", "ventas", "cliente", anything
     /// else for suppliers) without a filter.
     void refresh(const QString& Flag);
+    /// Reloads the first page of the products ("producto") or the sales ("ventas") with what the
+    /// page shows in force: its filter, else the products' search text, else all its records.
+    void recargar(const QString& Flag);
     /// With @p tag "cards": writes the table's row count into its dashboard card. Otherwise loads
     /// @p limite rows from @p offset into the table (replacing its rows when @p first_load).
     void all_products(int offset = 0, int limite = 50, const QString& tag = {}, bool first_load = false);
@@ -434,11 +438,18 @@ private:
     void preparar_tablas();
     void conectar_dialogos();
     void conectar_formulario();
-    /// Connects @p signal of @p sender to @p action under the window's error guard.
+    /// Connects @p signal of @p sender to @p action under the window's error guard. An unexpected
+    /// error is shown over the window the sender belongs to (a dialog's button: that dialog), so a
+    /// dialog never falls behind the main window while its warning shows.
     template <class Sender, class Signal, class Action>
     void conectar(const Sender* sender, Signal signal, Action action)
     {
-        connect(sender, signal, this, [this, action] { slotguard::run(this, action); });
+        QWidget* ventana = this;
+        if constexpr (std::is_base_of_v<QWidget, Sender>)
+            ventana = const_cast<Sender*>(sender)->window();
+        connect(sender, signal, this, [ventana = QPointer<QWidget>(ventana), this, action] {
+            slotguard::run(ventana ? ventana.data() : this, action);
+        });
     }
     /// What a record table's first page and count card are made of.
     struct PaginaDeTabla

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -107,6 +108,24 @@ void BrantelApp::refresh(const QString& Flag)
     } else {
         all_suppliers(0, 50, {}, true);
     }
+}
+
+void BrantelApp::recargar(const QString& Flag)
+{
+    static const QStringList filtrosDeProductos{u"sin_stock"_s, u"nuevo"_s, u"escasos"_s, u"vencidos"_s,
+                                                u"categoria"_s};
+    // The one filter in force belongs to one page; reloading either page never changes it.
+    const FiltroActual filtro = current_filter;
+    if (Flag == u"producto"_s && filtro.active && filtrosDeProductos.contains(filtro.type))
+        show_data(get_more_data(u"Productos"_s, 0, 50), ui.tableProd, u"Productos"_s, 0.0, 0, true);
+    else if (Flag == u"producto"_s && !ui.searchProd->text().isEmpty())
+        search_bar_prod(ui.searchProd->text());
+    else if (Flag == u"ventas"_s && filtro.active && filtro.type == u"fecha_venta"_s)
+        show_data(db.filter(Database::Filtro::VentasPorFecha, QVariantList{fechaIn, fechaFi}, 0, 0), ui.tableSells,
+                  u"Ventas"_s, 0.0, 0, true);
+    else
+        refresh(Flag);
+    current_filter = filtro;
 }
 
 void BrantelApp::first_page(const PaginaDeTabla& pagina, int offset, int limite, const QString& tag, bool first_load)

@@ -158,22 +158,27 @@ TEST_F(Carrito, TheTotalFollowsEveryEdit)
     aplicar("btn_descuento", w->dialogDis()->cPF(), 30);
     EXPECT_EQ(venta::cifras(*w), (Cifras{250, 30, 0, 220})) << "a fixed 30";
 
+    // Opening the dialog for the other kind, and closing it either way, changes no figure.
     w->boton(u"btn_recargo"_s)->click();
-    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 0, 0, 250})) << "opening the dialog cancels the discount at once";
+    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 30, 0, 220})) << "opened for a surcharge";
+    w->dialogDis()->closeBtn()->click();
+    w->boton(u"btn_descuento"_s)->click();
+    w->dialogDis()->close();
+    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 30, 0, 220})) << "closed without applying";
     aplicar("btn_recargo", w->dialogDis()->cPF(), 0);
-    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 0, 0, 250})) << "applying 0 writes 0";
+    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 30, 0, 220})) << "applying 0 writes 0 into the surcharge only";
     EXPECT_FALSE(w->dialogDis()->isVisible());
     aplicar("btn_recargo", w->dialogDis()->cP(), 10);
-    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 0, 25, 275}));
+    EXPECT_EQ(venta::cifras(*w), (Cifras{250, 30, 25, 245})) << "a surcharge beside the discount";
 
     venta::agregar(*w, u"A1"_s, 2); // + 300
-    EXPECT_EQ(venta::cifras(*w), (Cifras{550, 0, 25, 575})) << "a new row";
+    EXPECT_EQ(venta::cifras(*w), (Cifras{550, 30, 25, 545})) << "a new row";
 
     w->tableSubtotal()->setCurrentCell(1, 0);
     w->boton(u"btnCantidad"_s)->click();
     w->quanty()->cantidadDialog()->setValue(1);
     w->quanty()->btnAplicar()->click();
-    EXPECT_EQ(venta::cifras(*w), (Cifras{400, 0, 25, 425})) << "a changed quantity";
+    EXPECT_EQ(venta::cifras(*w), (Cifras{400, 30, 25, 395})) << "a changed quantity";
 
     w->tableSubtotal()->selectRow(0);
     w->boton(u"btnEliminar"_s)->click();

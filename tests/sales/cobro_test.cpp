@@ -85,6 +85,37 @@ TEST_F(Cobro, TwoSalesAreStoredWithTheirLinesNumbersAndStock)
     EXPECT_EQ(filas(u"SELECT count(*) FROM cuenta_corriente"_s), (Rows{{0LL}}));
 }
 
+TEST_F(Cobro, EveryStoredSaleStartsTheNextOneClean)
+{
+    // A sale on account with remarks and an amount handed over, then one in cash with change.
+    venta::agregar(*w, u"M1"_s, 1);
+    w->observaciones()->setText(u"paga el resto el viernes"_s);
+    cobrar(u"Cta. Corriente"_s, u"Ana Pérez"_s, 400);
+    const auto limpia = [this] {
+        EXPECT_EQ(w->metodo_pago()->currentText(), u"Efectivo"_s);
+        EXPECT_EQ(w->clientes()->currentText(), u"Ocasional"_s);
+        EXPECT_EQ(w->observaciones()->text(), QString());
+        EXPECT_EQ(w->clienteEfectivo()->value(), 0.0);
+        EXPECT_EQ(w->vuelto()->value(), 0.0);
+        EXPECT_FALSE(w->clienteEfectivo()->isHidden());
+    };
+    limpia();
+
+    venta::agregar(*w, u"A1"_s, 2);
+    w->clienteEfectivo()->setValue(500);
+    ASSERT_EQ(w->vuelto()->value(), 200.0);
+    w->cobrar_boton();
+    limpia();
+
+    // The third sale is charged as it comes: nothing of the earlier ones goes with it.
+    venta::agregar(*w, u"C3"_s, 1);
+    w->cobrar_boton();
+    EXPECT_EQ(filas(u"SELECT n_venta, met_pago, total FROM ventas ORDER BY id"_s),
+              (Rows{{1LL, u"Cta. Corriente"_s, 1000.0}, {2LL, u"Efectivo"_s, 300.0}, {3LL, u"Efectivo"_s, 12.5}}));
+    EXPECT_EQ(filas(u"SELECT venta_num, pago, observaciones FROM cuenta_corriente"_s),
+              (Rows{{1LL, 400.0, u"paga el resto el viernes"_s}}));
+}
+
 TEST_F(Cobro, StockOfTenAndThreeOutputsBecomesEightAndFive)
 {
     venta::agregar(*w, u"A1"_s, 2);
@@ -255,13 +286,10 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
     w->dialogDis()->cPF()->click();
     w->dialogDis()->valor()->setValue(25);
     w->dialogDis()->aplicarBtn()->click();
-    w->boton(u"btn_recargo"_s)->click(); // the surcharge dialog sets the discount back to 0 ...
+    w->boton(u"btn_recargo"_s)->click(); // a surcharge beside the discount
     w->dialogDis()->valor()->setValue(10);
     w->dialogDis()->aplicarBtn()->click();
-    w->boton(u"btn_descuento"_s)->click(); // ... so the discount goes last
-    w->dialogDis()->valor()->setValue(25);
-    w->dialogDis()->aplicarBtn()->click();
-    ASSERT_EQ(venta::cifras(*w), (Cifras{318.75, 25, 0, 293.75}));
+    ASSERT_EQ(venta::cifras(*w), (Cifras{318.75, 25, 10, 303.75}));
 
     testkit::prompter().answerChoice(0); // "Sí"
     testkit::prompter().answerPath(carpeta);
@@ -297,14 +325,14 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
                                  "Descuento:",
                                  "-$25.00",
                                  "Recargo:",
-                                 "$0.00",
+                                 "$10.00",
                                  "Total:",
-                                 "$293.75",
+                                 "$303.75",
                                  "Este comprobante no tiene validez fiscal."})
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
     EXPECT_EQ(salida.find("Ana Pérez"), std::string::npos) << "no personal data on standard output";
     EXPECT_EQ(salida.find("30111222"), std::string::npos);
-    EXPECT_EQ(filas(u"SELECT total FROM ventas"_s), (Rows{{293.75}}));
+    EXPECT_EQ(filas(u"SELECT total FROM ventas"_s), (Rows{{303.75}}));
 }
 
 TEST_F(Recibo, TheSurchargeIsPrintedAndCounted)

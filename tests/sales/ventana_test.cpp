@@ -5,12 +5,15 @@
 #include "contacts/clientes.h"
 #include "products/productos.h"
 #include "sales/ventas.h"
+#include "startup/brantelapp.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using venta::Cifras;
@@ -83,7 +86,11 @@ TEST_F(Ventana, TheResetsClearWhatTheyOwn)
     EXPECT_EQ(w.dni()->text(), u"30111222"_s);
     w.observaciones()->setText(u"entregar el lunes"_s);
     w.fecha()->setDate(QDate(2025, 3, 5));
+    w.metodo_pago()->setCurrentText(u"Débito"_s);
+    w.metodo_pago()->setCurrentText(u"Efectivo"_s);
     w.clienteEfectivo()->setValue(500);
+    ASSERT_EQ(w.vuelto()->value(), 350.0);
+    w.metodo_pago()->setCurrentText(u"Transferencia"_s);
 
     w.limpiar(u"delete_btn"_s);
     EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
@@ -103,27 +110,40 @@ TEST_F(Ventana, TheResetsClearWhatTheyOwn)
     EXPECT_EQ(w.clientes()->currentText(), u"Ocasional"_s);
     EXPECT_EQ(w.dni()->text(), QString());
     EXPECT_EQ(w.localidad()->text(), QString());
-    EXPECT_EQ(w.clienteEfectivo()->value(), 0.0);
     EXPECT_EQ(w.tableSearch()->rowCount(), 1) << "the last results stay listed";
-    EXPECT_EQ(w.observaciones()->text(), u"entregar el lunes"_s);
+    // Nothing of the last sale's payment stays: method, remarks, amount handed over, change.
+    EXPECT_EQ(w.metodo_pago()->currentText(), u"Efectivo"_s);
+    EXPECT_EQ(w.observaciones()->text(), QString());
+    EXPECT_EQ(w.clienteEfectivo()->value(), 0.0);
+    EXPECT_EQ(w.vuelto()->value(), 0.0);
 }
 
-TEST_F(Ventana, ClosingEmptiesTheCartWithoutAsking)
+TEST_F(Ventana, ClosingWithACartAsksBeforeEmptyingIt)
 {
     sells w;
     w.show();
-    venta::agregar(w, u"A1"_s, 2);
-    w.close();
+    w.close(); // an empty cart: nothing to ask
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
-    EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
     EXPECT_TRUE(venta::avisos().isEmpty());
 
-    w.show();
-    venta::agregar(w, u"A1"_s, 1);
-    QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.tableSubtotal()->rowCount(), 0) << "Escape closes as the close button does";
+    for (const auto& cerrar : {std::function<void()>([&] { w.close(); }),
+                               std::function<void()>([&] { QTest::keyClick(&w, Qt::Key_Escape); })}) {
+        w.show();
+        venta::agregar(w, u"A1"_s, 2);
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(1); // "No": the sale stays
+        cerrar();
+        EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|¿Descartar la venta en curso?"_s});
+        EXPECT_EQ(testkit::prompter().last().buttons, (QStringList{u"Sí"_s, u"No"_s}));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(venta::cifras(w), (Cifras{300, 0, 0, 300}));
+
+        testkit::prompter().answerChoice(0); // "Sí"
+        cerrar();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
+        EXPECT_EQ(venta::cifras(w), (Cifras{0, 0, 0, 0}));
+    }
 }
 
 TEST_F(Ventana, ItsOwnProductDialogSavesOrSaysWhy)
@@ -146,6 +166,24 @@ TEST_F(Ventana, ItsOwnProductDialogSavesOrSaysWhy)
     EXPECT_EQ(dialogo->code()->text(), QString());
     w.buscar_prod(u"n9"_s);
     EXPECT_EQ(mw::columna(w.tableSearch(), 0), QStringList{u"N9"_s});
+}
+
+TEST_F(Ventana, ItsOwnDialogsCloseEmptyOnCancel)
+{
+    sells w;
+    w.boton(u"botonNuevoProducto"_s)->click();
+    w.add_new_prod()->code()->setText(u"X1"_s);
+    w.add_new_prod()->boton_cancelar()->click();
+    EXPECT_FALSE(w.add_new_prod()->isVisible());
+    EXPECT_EQ(w.add_new_prod()->code()->text(), QString());
+
+    w.boton(u"botonNuevoCliente"_s)->click();
+    w.add_new_cli()->nom()->setText(u"Juan"_s);
+    w.add_new_cli()->boton_cancelar()->click();
+    EXPECT_FALSE(w.add_new_cli()->isVisible());
+    EXPECT_EQ(w.add_new_cli()->nom()->text(), QString());
+    EXPECT_TRUE(venta::avisos().isEmpty());
+    EXPECT_EQ(Database().search_all(u"SELECT COUNT(*) FROM clientes WHERE nombre = 'JUAN'"_s), (Rows{{0LL}}));
 }
 
 TEST_F(Ventana, ItsOwnCustomerDialogRefreshesTheCustomerList)
@@ -189,6 +227,54 @@ TEST_F(Ventana, TheNewSaleControlRefillsTheListsAndKeepsTheCart)
     EXPECT_EQ(w.clientes()->currentText(), u"Ocasional"_s);
     EXPECT_EQ(w.clientes()->count(), 3);
     EXPECT_EQ(w.metodo_pago()->currentText(), u"Efectivo"_s);
+}
+
+/// Chooses @p texto in @p combo as the user does (the "activated" signal included).
+void elegirEn(QComboBox* combo, const QString& texto)
+{
+    const int index = combo->findText(texto);
+    ASSERT_GE(index, 0) << texto.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+/// Sells @p cantidad of the product @p codigo through the main window's sale window and its charge
+/// button.
+void venderDesde(BrantelApp& app, const QString& codigo, double cantidad)
+{
+    app.vender();
+    venta::agregar(*app.nueva_venta, codigo, cantidad);
+    app.nueva_venta->cobrar()->click();
+    ASSERT_EQ(venta::avisos().value(0), u"¡Venta registrada!|Venta registrada correctamente"_s);
+    testkit::prompter().reset();
+}
+
+TEST_F(Ventana, AfterASaleThePagesShowTheNewFiguresWithTheirFilter)
+{
+    venta::producto(u"E1"_s, u"ESCASO"_s, 10, 4);
+    BrantelApp app;
+    app.productos->click();
+    elegirEn(app.filtroproductos, u"Escasos"_s);
+    ASSERT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"E1"_s});
+
+    venderDesde(app, u"E1"_s, 1);
+    EXPECT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"E1"_s}) << "the products page keeps its filter";
+    EXPECT_EQ(mw::columna(app.ui.tableProd, 11), QStringList{u"3"_s});
+    EXPECT_EQ(app.filtroproductos->currentText(), u"Escasos"_s);
+    EXPECT_EQ(app.current_filter.type, u"escasos"_s);
+    EXPECT_EQ(mw::columna(app.ui.tableSells, 2), QStringList{u"1"_s}) << "the sales page shows the sale";
+
+    // A search on the products page, and the sales page filtered by today's date.
+    app.ui.searchProd->setText(u"yerba"_s);
+    app.ventas->click();
+    app.ui.filtrarVentas->click();
+    venderDesde(app, u"A1"_s, 2);
+    EXPECT_EQ(mw::columna(app.ui.tableSells, 2), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(app.current_filter.type, u"fecha_venta"_s);
+    EXPECT_TRUE(app.current_filter.active);
+    EXPECT_EQ(app.ui.totalVentas->text(), u"$310.00"_s);
+    EXPECT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"A1"_s}) << "the search stays";
+    EXPECT_EQ(mw::columna(app.ui.tableProd, 11), QStringList{u"8"_s});
 }
 
 } // namespace

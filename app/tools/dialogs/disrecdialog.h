@@ -33,8 +33,8 @@ class disRecDialog : public QDialog
     Q_OBJECT
 
 public:
-    /// @param main the owning window (not owned), parent of the dialog's warning box. The dialog
-    /// itself has no Qt parent.
+    /// @param main the owning window (not owned). The dialog itself has no Qt parent; its own
+    /// warning opens over the dialog, so the dialog never falls behind its owner.
     /// @throw FormError when the form or one of its widgets is missing.
     explicit disRecDialog(QWidget* main);
 

@@ -25,7 +25,7 @@ void BrantelApp::actualizar_config()
         return;
     }
     if (config->updateData()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Error: No se pudo actualizar la configuración"_s);
+        prompts::warning(config.get(), u"¡Atención!"_s, u"Error: No se pudo actualizar la configuración"_s);
         return;
     }
     aplicar_configuracion();
