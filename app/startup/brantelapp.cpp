@@ -93,6 +93,7 @@ BrantelApp::BrantelApp()
     cobro = nueva_venta->cobrar();
     factBox = nueva_venta->facturacion();
     cliBox = nueva_venta->clienteBox();
+    seguir_facturacion();
     fechaInicio = ui.fechaInicio;
     fechaInicio->setDate(QDate::currentDate());
     fechaFin = ui.fechaFin;

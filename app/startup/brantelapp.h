@@ -364,10 +364,14 @@ public:
     /// save warns and leaves the dialog open with the user's entries; a saved one closes it, brings the windows in line
     /// (aplicar_configuracion) and shows the dashboard again.
     virtual void actualizar_config();
-    /// The sale window's invoicing and customer panels and the invoice buttons follow the stored
-    /// invoicing switch; the sale window's lists are filled again (the MercadoPago methods follow
-    /// the stored switch).
+    /// The invoicing controls follow the stored invoicing switch (seguir_facturacion); the sale
+    /// window's lists are filled again (the MercadoPago methods follow the stored switch).
     void aplicar_configuracion();
+    /// The sale window's invoicing panel and the voucher and AFIP buttons follow the stored
+    /// invoicing switch, from the start and after every save, both ways. The sale window's customer
+    /// panel stays enabled whatever the switch: a sale on account and the non-fiscal receipt need
+    /// the customer, never the invoicing data.
+    void seguir_facturacion();
     /// After a backup was restored: the settings, the four record pages and the dashboard are read
     /// again, so nothing shown comes from the replaced database.
     void recargar_base_restaurada();

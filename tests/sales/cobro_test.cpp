@@ -335,6 +335,23 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
     EXPECT_EQ(filas(u"SELECT total FROM ventas"_s), (Rows{{303.75}}));
 }
 
+TEST_F(Recibo, TheReceiptNeedsNoInvoicingData)
+{
+    // Invoicing on, but none of the business's invoicing data filled in.
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET empresa = NULL, razon_social = NULL, "
+                                          u"direccion = NULL, iva = NULL, cuit = NULL, inicio_actividades = NULL, "
+                                          u"iibb = NULL"_s));
+    venta::agregar(*w, u"A1"_s, 1);
+    testkit::prompter().answerChoice(0); // "Sí"
+    testkit::prompter().answerPath(carpeta);
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    EXPECT_EQ(venta::avisos().last(), u"Factura Generada|La factura se ha generado correctamente"_s);
+    ASSERT_EQ(pdfs().size(), 1);
+    const std::string pdf = texto(pdfs().first());
+    for (const char* esperado : {"Cuit: -", "IIBB: -", "Nombre: Ana Pérez", "YERBA MATE", "$150.00"})
+        EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
+}
+
 TEST_F(Recibo, TheSurchargeIsPrintedAndCounted)
 {
     venta::agregar(*w, u"M1"_s, 1);

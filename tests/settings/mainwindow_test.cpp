@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "data/datatest.h"
+#include "sales/sells.h"
 #include "sales/ventas.h"
 #include "testkit_qt/scripted.h"
 #include "tools/report/costosganancias.h"
@@ -12,7 +13,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 
 #include <functional>
 
@@ -27,11 +30,12 @@ protected:
     void SetUp() override { mw::baseDeDatos(); }
 };
 
-/// Whether the invoicing controls of the sale window and the main window are switched on.
+/// Whether the invoicing controls of the sale window and the main window are switched on. The sale
+/// window's customer panel is always enabled: a sale on account needs it.
 void expectInvoicing(BrantelApp& app, bool on)
 {
     EXPECT_EQ(app.factBox->isEnabled(), on);
-    EXPECT_EQ(app.cliBox->isEnabled(), on);
+    EXPECT_TRUE(app.cliBox->isEnabled());
     EXPECT_EQ(!app.ui.crearFactura->isHidden(), on);
     EXPECT_EQ(!app.ui.facturaElectronica->isHidden(), on);
 }
@@ -40,11 +44,8 @@ TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)
 {
     BrantelApp app;
     app.show();
-    // The sale window follows the setting (off) from the start; the voucher button shows as the form
-    // has it until the first save.
-    EXPECT_FALSE(app.factBox->isEnabled());
-    EXPECT_TRUE(app.cliBox->isEnabled());
-    EXPECT_FALSE(app.ui.crearFactura->isHidden());
+    // Everything follows the stored setting (off) from the start.
+    expectInvoicing(app, false);
 
     app.productos->click();
     app.ajustes->click();
@@ -64,6 +65,40 @@ TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)
     app.config->updateConfigBtn()->click();
     EXPECT_EQ(value(u"SELECT act_facturacion FROM configuracion"_s), QVariant(1LL));
     expectInvoicing(app, true);
+    {
+        BrantelApp siguiente; // the next start shows what is stored
+        expectInvoicing(siguiente, true);
+    }
+
+    // And back off, at once.
+    app.ajustes->click();
+    app.config->checkFact()->setChecked(false);
+    app.config->updateConfigBtn()->click();
+    expectInvoicing(app, false);
+}
+
+TEST_F(MainWindowSettings, WithInvoicingOffASaleOnAccountIsCharged)
+{
+    mw::insertar(u"productos"_s,
+                 {{u"codigo"_s, u"A1"_s}, {u"producto"_s, u"YERBA"_s}, {u"precio_venta"_s, 150.0}, {u"stock"_s, 5.0}});
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"ANA"_s}});
+    BrantelApp app;
+    app.ajustes->click();
+    app.config->nombreNegocio()->setText(u"Kiosco"_s);
+    app.config->updateConfigBtn()->click(); // saved with invoicing off
+    app.vender();
+    sells& w = *app.nueva_venta;
+    w.buscar_prod(u"A1"_s);
+    w.tableSearch()->setCurrentCell(0, 0);
+    emit w.tableSearch()->cellClicked(0, 0);
+    w.boton(u"botonAgregar"_s)->click();
+    w.metodo_pago()->setCurrentText(u"Cta. Corriente"_s);
+    ASSERT_TRUE(w.clienteBox()->isEnabled());
+    w.clientes()->setCurrentText(u"ANA"_s);
+    w.cobrar()->click();
+    EXPECT_EQ(testkit::prompter().messages(), QStringList{u"¡Venta registrada!|Venta registrada correctamente"_s});
+    EXPECT_EQ(Database().search_all(u"SELECT met_pago, total FROM ventas"_s), (Rows{{u"Cta. Corriente"_s, 150.0}}));
+    EXPECT_EQ(Database().search_all(u"SELECT haber FROM cuenta_corriente"_s), (Rows{{150.0}}));
 }
 
 TEST_F(MainWindowSettings, AFailedSaveWarnsAndKeepsTheDialogOpen)

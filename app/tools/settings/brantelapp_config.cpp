@@ -36,15 +36,20 @@ void BrantelApp::actualizar_config()
 
 void BrantelApp::aplicar_configuracion()
 {
+    seguir_facturacion();
+    nueva_venta->update_combos();
+}
+
+void BrantelApp::seguir_facturacion()
+{
     const Rows filas = db.search_all(u"SELECT act_facturacion FROM configuracion"_s);
     // Only the integer 1 switches invoicing on; no row reads as off.
     const QVariant valor = filas.isEmpty() ? QVariant() : filas.first().value(0);
     const bool facturacion = valor.typeId() == QMetaType::LongLong && valor.toLongLong() == 1;
     factBox->setEnabled(facturacion);
-    cliBox->setEnabled(facturacion);
+    cliBox->setEnabled(true);
     ui.crearFactura->setVisible(facturacion);
     ui.facturaElectronica->setVisible(facturacion);
-    nueva_venta->update_combos();
 }
 
 void BrantelApp::recargar_base_restaurada()
