@@ -184,8 +184,26 @@ void BrantelApp::guardarPre()
 void BrantelApp::categorias_dialog()
 {
     categorias->show();
+    categorias->raise();
     filtroproductos->setCurrentIndex(-1);
     filtrocatcombo->hide();
+}
+
+void BrantelApp::categorias_cambiadas()
+{
+    for (FormularioProducto* dialogo :
+         std::initializer_list<FormularioProducto*>{nuevo_producto.get(), actualizar_producto.get(),
+                                                    nueva_venta->add_new_prod(), &presupuesto->add_new_prod()})
+        dialogo->recargar_categorias();
+    changePrice->recargar_categorias();
+    // The category filter's list, while it is offered, keeps the name chosen.
+    if (!filtrocatcombo->isHidden()) {
+        const QString elegida = filtrocatcombo->currentText();
+        filtrocatcombo->clear();
+        for (const Row& row : db.get_categorias())
+            filtrocatcombo->addItem(celdas::plain(row.value(0)));
+        filtrocatcombo->setCurrentIndex(filtrocatcombo->findText(elegida));
+    }
 }
 
 void BrantelApp::action_editar_triggered(QTableWidget* table, const QString& Flag)

@@ -80,6 +80,21 @@ FormularioProducto::~FormularioProducto() = default;
 void FormularioProducto::update_combos()
 {
     combo.comboBoxs(mSupplier, u"proveedor"_s);
+    llenar_categorias();
+}
+
+void FormularioProducto::recargar_categorias()
+{
+    // A dialog never opened (or emptied by its reset) has no list to keep up to date.
+    if (mCategoria->count() == 0)
+        return;
+    const QVariant elegida = mCategoria->currentData();
+    llenar_categorias();
+    elegir_categoria(elegida);
+}
+
+void FormularioProducto::llenar_categorias()
+{
     mCategoria->clear();
     mCategoria->addItem(kSinCategoria);
     for (const Row& row : db.get_categorias())

@@ -52,6 +52,9 @@ public:
     /// Refills the supplier list ("Sin especificar", then every supplier) and the category list
     /// ("Sin categoría", then every category); both show their first entry afterwards.
     void update_combos();
+    /// Refills the category list only, keeping the category chosen (by its id) while it exists:
+    /// a category added or renamed elsewhere shows at once in an open dialog.
+    void recargar_categorias();
 
     /// Whether the expiry box is checked; the date field is enabled exactly then.
     bool enableTime();
@@ -101,6 +104,8 @@ protected:
     std::unique_ptr<Tools> tools;
 
 private:
+    void llenar_categorias();
+
     QLineEdit* mCode;
     QLineEdit* mProductName;
     QDoubleSpinBox* mCost;

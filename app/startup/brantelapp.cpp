@@ -109,7 +109,7 @@ BrantelApp::BrantelApp()
     productos = ui.productos;
     categorias_btn = ui.categorias_btn;
     conectar(categorias_btn, &QPushButton::clicked, [this] { categorias_dialog(); });
-    categorias_btn->hide();
+    conectar(categorias.get(), &Categorias::cambiadas, [this] { categorias_cambiadas(); });
     ajustes = ui.ajustes;
     exit = ui.exit;
     viewstable = ui.stackedWidget;

@@ -324,6 +324,9 @@ public:
     virtual void guardar_nuevo_stock();
     virtual void guardarPre();
     virtual void categorias_dialog();
+    /// After the category manager changed a category: every product dialog, the price change and
+    /// the category filter offer the categories as they are now, each keeping its choice.
+    void categorias_cambiadas();
     void action_editar_triggered(QTableWidget* table, const QString& Flag);
     void action_eliminar_triggered(QTableWidget* table, const QString& Flag);
     /// Whether the sale whose header has the id @p id may be deleted: a sale with an electronic

@@ -42,7 +42,7 @@ TEST_F(Shell, StartsOnTheDashboardWithEveryDialogMadeAndHidden)
     EXPECT_TRUE(app.dashboard->isChecked());
     EXPECT_EQ(app.fechaInicio->date(), QDate::currentDate());
     EXPECT_EQ(app.fechaFin->date(), QDate::currentDate());
-    EXPECT_TRUE(app.categorias_btn->isHidden());
+    EXPECT_FALSE(app.categorias_btn->isHidden());
     EXPECT_TRUE(app.ui.actualizacion_disponible->isHidden());
     EXPECT_EQ(app.limit, 50);
     EXPECT_FALSE(app.current_filter.active);

@@ -104,7 +104,7 @@ TEST(Wiring, EachDialogButtonReachesItsSlotOnce)
         {"categorías", [](Espia& a) { a.categorias_btn->click(); }, u"categorias_dialog()"_s},
     };
     Espia app;
-    EXPECT_TRUE(app.categorias_btn->isHidden());
+    EXPECT_FALSE(app.categorias_btn->isHidden());
     for (const Conexion& caso : casos) {
         SCOPED_TRACE(caso.caso);
         app.llamadas.clear();

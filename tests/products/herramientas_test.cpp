@@ -2,6 +2,8 @@
 // through the real main window and dialogs on a real database file.
 #include "prodtest.h"
 
+#include "products/productos.h"
+#include "sales/sells.h"
 #include "testkit_qt/scripted.h"
 #include "tools/products/categorias.h"
 #include "tools/products/changeprice.h"
@@ -34,6 +36,14 @@ QStringList textos(const QListWidget* list)
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
+    return texts;
+}
+
+QStringList textos(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
     return texts;
 }
 
@@ -132,6 +142,58 @@ TEST_F(Herramientas, AStockMovementThatCannotBeStoredSaysSo)
     con.exec("DELETE FROM productos");
     d.submit_btn()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"El producto elegido ya no existe: puede que se haya eliminado."_s);
+}
+
+TEST_F(Herramientas, TheProductsPageShowsTheCategoriesButtonAndEveryListSeesANewCategory)
+{
+    mw::insertar(u"categorias"_s, {{u"nombre"_s, u"Golosinas"_s}});
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"A1"_s}, {u"producto"_s, u"YERBA"_s}});
+    BrantelApp app;
+    app.show();
+    app.productos->click();
+    ASSERT_TRUE(app.categorias_btn->isVisible());
+    EXPECT_EQ(app.categorias_btn->text(), u"Categorías"_s);
+    EXPECT_EQ(app.categorias_btn->parentWidget()->window(), &app);
+
+    // Open meanwhile: the add-product dialog with "Golosinas" chosen, the price change, the filter.
+    app.ventana_nuevo_prod();
+    app.nuevo_producto->categoria()->setCurrentText(u"Golosinas"_s);
+    app.ui.tableProd->setCurrentCell(0, 1);
+    app.findChild<QPushButton*>(u"cambiarPrecio"_s)->click();
+    ASSERT_TRUE(app.changePrice->isVisible());
+
+    app.categorias_btn->click();
+    Categorias& c = *app.categorias;
+    ASSERT_TRUE(c.isVisible());
+    // The manager stays open while the category filter is offered.
+    app.filtroproductos->setCurrentIndex(app.filtroproductos->findText(u"Categorías"_s));
+    emit app.filtroproductos->activated(app.filtroproductos->currentIndex());
+    ASSERT_FALSE(app.filtrocatcombo->isHidden());
+    c.categoria_input()->setText(u"Bebidas"_s);
+    c.agregar_btn()->click();
+
+    EXPECT_EQ(textos(app.filtrocatcombo), (QStringList{u"Golosinas"_s, u"Bebidas"_s}));
+    EXPECT_EQ(textos(app.nuevo_producto->categoria()), (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Bebidas"_s}));
+    EXPECT_EQ(app.nuevo_producto->categoria()->currentText(), u"Golosinas"_s) << "the choice stays";
+    EXPECT_TRUE(textos(app.changePrice->comboCategoria()).contains(u"Bebidas"_s));
+    EXPECT_TRUE(textos(app.nueva_venta->add_new_prod()->categoria()).isEmpty()) << "never opened: filled on opening";
+    app.nueva_venta->boton(u"botonNuevoProducto"_s)->click();
+    EXPECT_TRUE(textos(app.nueva_venta->add_new_prod()->categoria()).contains(u"Bebidas"_s));
+
+    // A rename and a delete reach them too.
+    c.categorias_list()->setCurrentRow(1);
+    c.modificar_btn()->click();
+    c.categoria_input()->setText(u"Gaseosas"_s);
+    c.cambiar_btn()->click();
+    EXPECT_EQ(textos(app.nuevo_producto->categoria()),
+              (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Gaseosas"_s}));
+    EXPECT_EQ(textos(app.nueva_venta->add_new_prod()->categoria()),
+              (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Gaseosas"_s}));
+    c.categorias_list()->setCurrentRow(0);
+    c.eliminar_btn()->click();
+    EXPECT_EQ(textos(app.nuevo_producto->categoria()), (QStringList{u"Sin categoría"_s, u"Gaseosas"_s}));
+    EXPECT_EQ(app.nuevo_producto->categoria()->currentText(), u"Sin categoría"_s) << "its category is gone";
+    EXPECT_FALSE(textos(app.changePrice->comboCategoria()).contains(u"Golosinas"_s));
 }
 
 TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)

@@ -87,6 +87,7 @@ void Categorias::agregar_categoria()
     }
     mInput->clear();
     mostrar_categorias();
+    emit cambiadas();
 }
 
 void Categorias::preparar_modificacion()
@@ -118,6 +119,7 @@ void Categorias::cambiar_categoria()
     mInput->clear();
     mostrar_categorias();
     cancelar_modificacion();
+    emit cambiadas();
 }
 
 void Categorias::cancelar_modificacion()
@@ -156,6 +158,7 @@ void Categorias::eliminar_categoria()
             prompts::warning(this, kTitulo, u"No se pudo eliminar la categoría %1."_s.arg(item->text()));
     }
     mostrar_categorias();
+    emit cambiadas();
 }
 
 void Categorias::centrar_ventana()

@@ -48,6 +48,10 @@ public:
     /// Centres the window on the available area of the primary screen.
     void centrar_ventana();
 
+signals:
+    /// A category was added, renamed or deleted here: the lists that offer categories refill.
+    void cambiadas();
+
 private:
     Database db;
     Traducir traducir;

@@ -107,6 +107,14 @@ void changePrice::combo_categoria()
         mComboCategoria->addItem(row.value(0).toString(), row.value(1));
 }
 
+void changePrice::recargar_categorias()
+{
+    const QVariant elegida = mComboCategoria->currentData();
+    combo_categoria();
+    const int indice = elegida.isValid() ? mComboCategoria->findData(elegida) : -1;
+    mComboCategoria->setCurrentIndex(indice >= 0 ? indice : 0);
+}
+
 void changePrice::vistaprevia()
 {
     const double precio = mPrecioElegido->value();

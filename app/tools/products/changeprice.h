@@ -59,6 +59,8 @@ public:
     void comboPrecio(int item);
     /// Refills the category list: "--Seleccionar--", then every category (carrying its id).
     void combo_categoria();
+    /// Refills the category list keeping the category chosen (by its id) while it exists.
+    void recargar_categorias();
     /// Recomputes the preview: price + value ("Fijo"), price × value / 100 + price ("Porcentaje"),
     /// 0 while a choice is missing.
     void vistaprevia();
