@@ -449,13 +449,15 @@ public:
     // ---- backup and restore ------------------------------------------------------------------
 
     /// Copies the live database, consistently even while the program runs (SQLite's backup API),
-    /// to "data/backup/db_backup_<YYYY-MM-DD>.db" (today; a backup of the same day is replaced),
-    /// with the live file's modification time and permissions. Reports in the box "Realizar Backup"
+    /// to "data/backup/db_backup_<YYYY-MM-DD_HHMMSS>.db" (the local date and time: a backup never
+    /// replaces an earlier one, "_2"… for two within a second), with the live file's modification
+    /// time and permissions. Reports in the box "Realizar Backup"
     /// over @p mainwindow (success or "Error al realizar el backup: " + error). Never throws.
     void realizar_backup(QWidget* mainwindow);
 
-    /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup") and
-    /// restores it over the live database, in the boxes "Restaurar Backup" over mainwindow().
+    /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup", newest
+    /// first) and restores it over the live database, in the boxes "Restaurar Backup" over
+    /// mainwindow(); a cancelled choice changes and shows nothing.
     /// The chosen file is checked first (opens read-only, passes `PRAGMA integrity_check`, holds the
     /// shop's tables; the live file itself is refused); the live database is kept as
     /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db"; the restore replaces it in one

@@ -126,14 +126,25 @@ void replaceLive(const QString& path)
     copyPages(live, from);
 }
 
+/// The path of a new backup: "db_backup_" with the local date and time, so no backup replaces an
+/// earlier one ("_2", "_3"… in the rare case of two within one second).
+QString newBackupPath()
+{
+    const QDir folder(backupFolder());
+    const QString base = u"db_backup_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s);
+    QString path = folder.filePath(base + u".db"_s);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(base + u"_"_s + QString::number(n) + u".db"_s);
+    return path;
+}
+
 } // namespace
 
 void Database::realizar_backup(QWidget* mainwindow)
 {
     const QString title = u"Realizar Backup"_s;
     try {
-        const QString target =
-            QDir(backupFolder()).filePath(u"db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s);
+        const QString target = newBackupPath();
         const QString live = ruta_archivo();
         if (!QFileInfo(live).isFile())
             fail(u"No existe la base de datos "_s + live);
@@ -150,12 +161,11 @@ bool Database::restaurar_backup()
     const QString title = u"Restaurar Backup"_s;
     bool replaced = false;
     try {
-        const QString chosen = prompts::current().openFileName(mMainwindow, u"Seleccionar archivo de respaldo"_s,
-                                                               kBackupFolder, u"Archivos de respaldo (*.db)"_s);
-        if (chosen.isEmpty()) {
-            prompts::warning(mMainwindow, title, u"No se seleccionó ningún archivo de respaldo."_s);
+        const QString chosen = prompts::current().openNewestFirst(mMainwindow, u"Seleccionar archivo de respaldo"_s,
+                                                                  kBackupFolder, u"Archivos de respaldo (*.db)"_s);
+        // A cancelled choice is the user's answer: nothing to tell.
+        if (chosen.isEmpty())
             return false;
-        }
         const QString live = ruta_archivo();
         const QString canonicalLive = QFileInfo(live).canonicalFilePath();
         if (!canonicalLive.isEmpty() && QFileInfo(chosen).canonicalFilePath() == canonicalLive)

@@ -2,13 +2,40 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
 
 namespace prompts {
 
 namespace {
+
+/// The file dialog's column of the last change (name, size, type, date).
+constexpr int kColumnaFecha = 3;
+
+/// Sorts a file dialog's list by the files' last change, read from the files themselves: the
+/// dialog's own model learns the dates in the background and does not sort again when it has them.
+class PorFecha final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
+    {
+        const auto* archivos = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (archivos == nullptr || a.column() != kColumnaFecha)
+            return QSortFilterProxyModel::lessThan(a, b);
+        return QFileInfo(archivos->filePath(a)).lastModified() < QFileInfo(archivos->filePath(b)).lastModified();
+    }
+};
 
 QMessageBox::Icon iconOf(Kind kind)
 {
@@ -91,6 +118,30 @@ public:
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override
     {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
+    }
+
+    QString openNewestFirst(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        // Qt's own dialog, whose detail view can be sorted: a desktop's native one cannot be told to.
+        QFileDialog dialog(parent, caption, dir, filter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setProxyModel(new PorFecha(&dialog));
+        // The dialog restores its last sort order when it is shown and reads the folder in the
+        // background: the list is sorted once it is on screen, and again when the folder is read.
+        auto* detalle = dialog.findChild<QTreeView*>(u"treeView"_s);
+        const auto ordenar = [detalle] {
+            if (detalle != nullptr)
+                detalle->sortByColumn(kColumnaFecha, Qt::DescendingOrder);
+        };
+        QTimer::singleShot(0, &dialog, ordenar);
+        if (auto* archivos = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(archivos, &QFileSystemModel::directoryLoaded, &dialog, ordenar);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles().value(0);
     }
 
     std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,

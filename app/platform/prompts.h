@@ -46,6 +46,13 @@ public:
                                  const QString& filter) = 0;
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
 
+    /// As openFileName, listing the folder's files newest first (by their last change, which the
+    /// list shows): a chooser of dated copies, where the latest is the one usually wanted.
+    virtual QString openNewestFirst(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+    {
+        return openFileName(parent, caption, dir, filter);
+    }
+
     /// A modal progress dialog, shown at once. An empty @p cancelText shows no cancel button.
     virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,
                                                const QString& cancelText, int minimum, int maximum) = 0;

@@ -45,14 +45,17 @@ public:
 
     /// @brief Writes the products ("productos"), the sales (any other @p Flag) or the current account
     /// of the customer @p client_id named @p client_name ("cuenta corriente") to a CSV file that the
-    /// user names in a save dialog, and reports the outcome in a box over mainwindow(). Numbers are
+    /// user names in a save dialog ("productos.csv", "ventas.csv", "cuenta corriente_<name>.csv" by
+    /// default; a name typed without ".csv" gets it), and reports the outcome in a box over
+    /// mainwindow(). Numbers are
     /// written with two decimals and a decimal point, whatever the process locale; the file is UTF-8
     /// and is replaced only once it is written whole.
     void exportar(const QString& Flag, const QString& client_name = {}, const QVariant& client_id = {});
 
     /// @brief Imports products from a CSV file that the user picks (@p Flag "productos"; any other
     /// value does nothing). Offers a backup first, asks whether existing products take the file's
-    /// names and whether its entries are added to the stored ones, then writes every row under a
+    /// names and whether its entries are added to the stored ones (that question's default answer,
+    /// Enter's, is "No": a re-import never doubles the stock by accident), then writes every row under a
     /// progress dialog that can be cancelled: a row whose code is stored (in any letter case) updates
     /// that product, any other row inserts one. The whole import is one transaction: a cancelled or
     /// failed import leaves the products as they were. A row refused for a bad number is reported and
@@ -144,8 +147,9 @@ private:
                                                      bool sumar_entradas);
     /// The stored codes that the code @p codigo (upper case) matches, whatever their case.
     QStringList codigosGuardados(const QString& codigo);
-    /// Reports a field that is not a number, in a box over mainwindow().
-    void rechazar_numero(const QString& clave, const QString& texto);
+    /// Reports a field that is not a number, in a box over mainwindow(); the column is named by
+    /// @p encabezado, the file's own header ("PRECIO MINORISTA").
+    void rechazar_numero(const QString& encabezado, const QString& texto);
     /// @p texto followed by the file line of the row being imported, when there is one.
     [[nodiscard]] QString con_linea(const QString& texto) const;
     /// The import after the file choice: false when the user cancelled; throws on any failure.

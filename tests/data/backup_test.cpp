@@ -14,9 +14,10 @@ using datatest::value;
 
 namespace {
 
+/// The latest backup made.
 QString todaysBackup()
 {
-    return u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s;
+    return datatest::backups().value(datatest::backups().size() - 1);
 }
 
 /// The category names held by the database file @p path.
@@ -43,7 +44,7 @@ QStringList liveCategories()
     return names;
 }
 
-TEST(Backup, CopiesTheLiveDatabaseUnderTodaysName)
+TEST(Backup, CopiesTheLiveDatabaseUnderItsDateAndTime)
 {
     Database db = datatest::freshDatabase();
     addCategory(db, u"Almacén"_s);
@@ -54,16 +55,21 @@ TEST(Backup, CopiesTheLiveDatabaseUnderTodaysName)
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
     EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"Backup de la base de datos realizado exitosamente."_s);
-    EXPECT_EQ(categoriesIn(todaysBackup()), QStringList{u"Almacén"_s});
+    ASSERT_EQ(datatest::backups().size(), 1);
+    const QString primero = datatest::backups().first();
+    EXPECT_TRUE(primero.startsWith(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s)));
+    EXPECT_EQ(categoriesIn(primero), QStringList{u"Almacén"_s});
     // A backup is one file, with no write-ahead log of its own.
-    EXPECT_FALSE(QFileInfo::exists(todaysBackup() + u"-wal"_s));
+    EXPECT_FALSE(QFileInfo::exists(primero + u"-wal"_s));
     EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files).size(), 1);
 
-    // Later the same day: the same file, holding the later copy.
+    // Later the same day (even within the same second): a second file; the first keeps its copy.
     addCategory(db, u"Bebidas"_s);
     db.realizar_backup(&window);
+    ASSERT_EQ(datatest::backups().size(), 2);
+    EXPECT_EQ(datatest::backups().first(), primero);
+    EXPECT_EQ(categoriesIn(primero), QStringList{u"Almacén"_s});
     EXPECT_EQ(categoriesIn(todaysBackup()), (QStringList{u"Almacén"_s, u"Bebidas"_s}));
-    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files).size(), 1);
 
     const QDateTime live = std::max(QFileInfo(Database::ruta_archivo()).lastModified(),
                                     QFileInfo(Database::ruta_archivo() + u"-wal"_s).lastModified());
@@ -109,7 +115,9 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
 
     const auto& shown = testkit::prompter().shown();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[0].op, u"open"_s);
+    EXPECT_EQ(shown[0].op, u"open-newest"_s);
+    EXPECT_EQ(shown[0].text, u"data/backup"_s);
+    EXPECT_EQ(shown[0].buttons, QStringList{u"Archivos de respaldo (*.db)"_s});
     EXPECT_EQ(shown[0].title, u"Seleccionar archivo de respaldo"_s);
     EXPECT_EQ(shown[1].kind, prompts::Kind::Information);
     EXPECT_EQ(shown[1].title, u"Restaurar Backup"_s);
@@ -161,9 +169,8 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
     }
 
     testkit::prompter().reset();
-    EXPECT_FALSE(db.restaurar_backup()); // the chooser is cancelled
-    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Warning);
-    EXPECT_EQ(testkit::prompter().last().text, u"No se seleccionó ningún archivo de respaldo."_s);
+    EXPECT_FALSE(db.restaurar_backup()); // the chooser is cancelled: nothing more is shown
+    EXPECT_TRUE(testkit::prompter().messages().isEmpty()) << testkit::prompter().messages().join(u'\n').toStdString();
     EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
 }
 

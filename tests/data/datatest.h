@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 
@@ -105,6 +106,20 @@ inline int mode(const QString& path)
 {
     const auto perms = std::filesystem::status(path.toStdString()).permissions();
     return static_cast<int>(perms & std::filesystem::perms::mask) & 0777;
+}
+
+/// The backups made so far ("data/backup/db_backup_*.db"), oldest first: their names carry the date
+/// and time. Each must be named "db_backup_AAAA-MM-DD_HHMMSS.db" (or "…_HHMMSS_N.db").
+inline QStringList backups()
+{
+    QStringList names =
+        QDir(QStringLiteral("data/backup")).entryList({QStringLiteral("db_backup_*.db")}, QDir::Files, QDir::Name);
+    static const QRegularExpression forma(QStringLiteral("^db_backup_\\d{4}-\\d{2}-\\d{2}_\\d{6}(_\\d+)?\\.db$"));
+    for (const QString& name : names)
+        EXPECT_TRUE(forma.match(name).hasMatch()) << name.toStdString();
+    for (QString& name : names)
+        name.prepend(QStringLiteral("data/backup/"));
+    return names;
 }
 
 } // namespace datatest

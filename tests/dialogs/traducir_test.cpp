@@ -83,4 +83,18 @@ TEST(Traducir, RealBoxAnswersByButton)
     EXPECT_EQ(ask(), 1);
 }
 
+// A question whose "Sí" must not be given by habit: Enter on the real box answers "No".
+TEST(Traducir, EnterAnswersNoWhenNoIsTheDefault)
+{
+    prompts::install(nullptr);
+    Traducir traducir;
+    testkit::whenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    EXPECT_EQ(traducir.traducir(u"si_no"_s, u"Sumar entradas"_s, u"¿Sumar?"_s).no_por_defecto().exec(), 1);
+
+    prompts::install(&testkit::prompter());
+    testkit::prompter().answerChoice(0);
+    EXPECT_EQ(traducir.traducir(u"si_no"_s, u"Sumar entradas"_s, u"¿Sumar?"_s).no_por_defecto().exec(), 0);
+    EXPECT_EQ(testkit::prompter().last().defaultButton, 1);
+}
+
 } // namespace

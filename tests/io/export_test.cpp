@@ -57,8 +57,19 @@ TEST_F(Exportar, ProductsWithSupplierAndCategoryNames)
     const testkit::Shown dialogo = testkit::prompter().shown().first();
     EXPECT_EQ(dialogo.op, u"save"_s);
     EXPECT_EQ(dialogo.title, u"Guardar archivo CSV"_s);
-    EXPECT_EQ(dialogo.text, ruta_predeterminada() + u"/productos"_s);
-    EXPECT_EQ(dialogo.buttons, QStringList{u"CSV files (*.csv)"_s});
+    EXPECT_EQ(dialogo.text, ruta_predeterminada() + u"/productos.csv"_s);
+    EXPECT_EQ(dialogo.buttons, QStringList{u"Archivos CSV (*.csv)"_s});
+}
+
+TEST_F(Exportar, ANameTypedWithoutTheExtensionGetsIt)
+{
+    for (const auto& [escrito, archivo] : {std::pair{"lista", "lista.csv"}, std::pair{"otra.CSV", "otra.CSV"},
+                                           std::pair{"precios.txt", "precios.txt.csv"}}) {
+        testkit::prompter().answerPath(QString::fromStdString((testkit::workDir() / escrito).string()));
+        tools.exportar(u"productos"_s);
+        EXPECT_TRUE(std::filesystem::exists(testkit::workDir() / archivo)) << archivo;
+    }
+    EXPECT_FALSE(std::filesystem::exists(testkit::workDir() / "lista"));
 }
 
 TEST_F(Exportar, WhatIsExportedImportsBack)
@@ -90,7 +101,7 @@ TEST_F(Exportar, SalesWithTheirNumbers)
               "2024-03-05 11:00:00,13,None,1.00,0.00,0.00,1.00,D\xC3\xA9"
               "bito\r\n");
     EXPECT_EQ(mensajes(), QStringList{u"Exportar|Los registros de ventas se exportaron con éxito"_s});
-    EXPECT_EQ(testkit::prompter().shown().first().text, ruta_predeterminada() + u"/ventas"_s);
+    EXPECT_EQ(testkit::prompter().shown().first().text, ruta_predeterminada() + u"/ventas.csv"_s);
 }
 
 TEST_F(Exportar, OneCustomersCurrentAccountOnly)
@@ -103,7 +114,8 @@ TEST_F(Exportar, OneCustomersCurrentAccountOnly)
               "FECHA,HABER,PAGO,SALDO,M\xC3\x89TODO DE PAGO,OBSERVACIONES\r\n"
               "2024-03-05 10:00:00,150.00,50.00,100.00,Cta. Corriente,None\r\n"
               "2024-03-06 10:00:00,0.00,100.00,-100.00,Efectivo,pago total\r\n");
-    EXPECT_EQ(testkit::prompter().shown().first().text, ruta_predeterminada() + u"/cuenta corriente_KIOSCO EL SOL"_s);
+    EXPECT_EQ(testkit::prompter().shown().first().text,
+              ruta_predeterminada() + u"/cuenta corriente_KIOSCO EL SOL.csv"_s);
     EXPECT_EQ(mensajes(), QStringList{u"Exportar|Los registros de la cuentra corriente de 'Kiosco el sol' se "
                                       u"exportaron con éxito"_s});
 }

@@ -53,8 +53,10 @@ TEST_F(Importar, InsertsNewCodesAndUpdatesStoredOnes)
     EXPECT_EQ(shown[1].op, u"open"_s);
     EXPECT_EQ(shown[1].title, u"Importar desde CSV"_s);
     EXPECT_EQ(shown[1].buttons, QStringList{u"Archivos CSV (*.csv)"_s});
-    EXPECT_EQ(shown[2].text, u"¿Actualizar nombres?"_s);
+    EXPECT_EQ(shown[2].text, u"¿Actualizar el nombre de los productos que ya existen con el del archivo?"_s);
+    EXPECT_EQ(shown[2].defaultButton, -1);
     EXPECT_EQ(shown[3].text, u"¿Sumar entradas al stock existente para los productos ya existentes?"_s);
+    EXPECT_EQ(shown[3].buttons.value(shown[3].defaultButton), u"No"_s) << "Enter must not add the entries again";
     EXPECT_EQ(shown[4].op, u"progress"_s);
     EXPECT_EQ(shown[4].title, u"Importación en progreso"_s);
     EXPECT_EQ(shown[4].text, u"Importando productos..."_s);
@@ -159,7 +161,7 @@ TEST_F(Importar, ARefusedRowIsReportedWithItsLineAndTheRestIsImported)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].mid(0, 4), (Row{u"B2"_s, u"PAN"_s, 0.0, 300.0}));
     EXPECT_EQ(mensajes(),
-              (QStringList{u"Error|Error: El valor para PRECIO_VENTA debe ser un número. Valor "
+              (QStringList{u"Error|Error: El valor para PRECIO MINORISTA debe ser un número. Valor "
                            u"recibido: 12,50\nLínea 2 del archivo."_s,
                            completa(u"Nuevos: 1. Actualizados: 0. Rechazados: 1 (líneas 2). Con error: 0."_s)}));
 }

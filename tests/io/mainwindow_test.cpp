@@ -2,6 +2,10 @@
 #include "mainwindow/mainwindow.h"
 
 #include "iotest.h"
+#include "tools/module.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +52,47 @@ TEST(MainWindowIo, TheExportButtonsWriteProductsAndSales)
     const std::string escrito = testkit::readFile(productos);
     EXPECT_EQ(std::count(escrito.begin(), escrito.end(), '\n'), 3); // the header and two products
     EXPECT_EQ(testkit::readFile(ventas).rfind("FECHA,", 0), 0u);
+}
+
+TEST(MainWindowIo, TheProductsExportIsFoundByTheImportAndReimportsWithoutDoublingTheStock)
+{
+    mw::baseDeDatos();
+    mw::productos(2); // P000 and P001, stock 10
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET entradas = 10"_s));
+    QDir().mkpath(ruta_predeterminada());
+    BrantelApp app;
+    auto& p = testkit::prompter();
+    // The shopkeeper keeps the export's own name, picks what the import's file dialog lists, says
+    // "Sí" to the backup and "No" to the names, and presses Enter on the entries question.
+    p.onShown([&p](const testkit::Shown& shown) {
+        if (shown.op == u"save"_s) {
+            p.answerPath(shown.text);
+        } else if (shown.op == u"open"_s) {
+            const QString patron = shown.buttons.value(0).section(u'(', 1).chopped(1);
+            const QStringList listados = QDir(ruta_predeterminada()).entryList({patron}, QDir::Files);
+            p.answerPath(listados.size() == 1 ? ruta_predeterminada() + u"/"_s + listados.first() : QString());
+        } else if (shown.title == u"Crear Backup"_s) {
+            p.answerChoice(0);
+        } else if (shown.title == u"Nombre"_s) {
+            p.answerChoice(1);
+        } else if (shown.title == u"Sumar entradas"_s) {
+            p.answerChoice(shown.defaultButton);
+        }
+    });
+    app.ui.exportProducts->click();
+    EXPECT_TRUE(QFileInfo::exists(ruta_predeterminada() + u"/productos.csv"_s));
+
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        app.ui.importProducts->click();
+        EXPECT_TRUE(iotest::mensajes().last().startsWith(u"Importar desde CSV|Se completó la importación"_s))
+            << iotest::mensajes().join(u'\n').toStdString();
+        EXPECT_EQ(Database().search_all(u"SELECT codigo, entradas, stock FROM productos ORDER BY id"_s),
+                  (Rows{{u"P000"_s, 10.0, 10.0}, {u"P001"_s, 10.0, 10.0}}));
+        // A backup before each import, none replacing the one before.
+        EXPECT_EQ(datatest::backups().size(), vez);
+    }
+    p.onShown({});
 }
 
 } // namespace

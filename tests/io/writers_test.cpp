@@ -60,7 +60,7 @@ TEST_F(Escritores, ANumberThatIsNotOneRefusesTheWholeRow)
                                       u"QUESO"_s, mapeo);
         EXPECT_EQ(
             iotest::mensajes(),
-            QStringList{u"Error|Error: El valor para PRECIO_VENTA debe ser un número. Valor recibido: "_s + malo});
+            QStringList{u"Error|Error: El valor para PRECIO MINORISTA debe ser un número. Valor recibido: "_s + malo});
     }
     EXPECT_TRUE(iotest::productos().isEmpty());
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -340,19 +342,20 @@ TEST_F(ConfigTest, LogoIsNeverWrittenOutsideTheProgramFolder)
 
 // ---- backup and restore --------------------------------------------------------------------------
 
-TEST_F(ConfigTest, BackupMakesOneFilePerDay)
+TEST_F(ConfigTest, EveryBackupIsKeptUnderItsDateAndTime)
 {
     config dialog;
     dialog.respaldo()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"Backup de la base de datos realizado exitosamente."_s);
-    const QString hoy = u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s;
-    ASSERT_TRUE(QFileInfo::exists(hoy));
+    ASSERT_EQ(datatest::backups().size(), 1);
 
     set(u"nombre_negocio"_s, u"Después"_s);
     dialog.respaldo()->click();
-    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files), QStringList{QFileInfo(hoy).fileName()});
-    SQLite::Database copia(hoy.toStdString(), SQLite::OPEN_READONLY);
+    ASSERT_EQ(datatest::backups().size(), 2);
+    SQLite::Database antes(datatest::backups().first().toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_NE(antes.execAndGet("SELECT nombre_negocio FROM configuracion").getString(), "Después");
+    SQLite::Database copia(datatest::backups().last().toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(copia.execAndGet("SELECT nombre_negocio FROM configuracion").getString(), "Después");
 }
 
@@ -361,7 +364,7 @@ TEST_F(ConfigTest, RestoreRefusesABadFileAndReloadsAfterAGoodOne)
     set(u"nombre_negocio"_s, u"Respaldado"_s);
     config dialog;
     dialog.respaldo()->click();
-    const QString respaldo = u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s;
+    const QString respaldo = datatest::backups().value(0);
     set(u"nombre_negocio"_s, u"Actual"_s);
     dialog.init_dialog();
     QSignalSpy restaurada(&dialog, &config::base_restaurada);
@@ -386,6 +389,50 @@ TEST_F(ConfigTest, RestoreRefusesABadFileAndReloadsAfterAGoodOne)
     EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant(u"Respaldado"_s));
     EXPECT_EQ(dialog.nombreNegocio()->text(), u"Respaldado"_s);
     EXPECT_EQ(restaurada.count(), 1);
+}
+
+TEST_F(ConfigTest, TheRestoreChooserListsTheBackupsNewestFirstAndCancellingShowsNothing)
+{
+    QDir().mkpath(u"data/backup"_s);
+    const QList<std::pair<QString, QDateTime>> copias{
+        {u"db_backup_2025-01-15_090000.db"_s, QDateTime(QDate(2025, 1, 15), QTime(9, 0))},
+        {u"db_backup_2024-12-31_180000.db"_s, QDateTime(QDate(2024, 12, 31), QTime(18, 0))},
+        {u"db_backup_2025-02-01_120000.db"_s, QDateTime(QDate(2025, 2, 1), QTime(12, 0))},
+    };
+    for (const auto& [nombre, cuando] : copias) {
+        QFile file(u"data/backup/"_s + nombre);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        ASSERT_TRUE(file.flush()); // a write at close would make the time now
+        ASSERT_TRUE(file.setFileTime(cuando, QFileDevice::FileModificationTime));
+    }
+    const QStringList esperado{u"db_backup_2025-02-01_120000.db"_s, u"db_backup_2025-01-15_090000.db"_s,
+                               u"db_backup_2024-12-31_180000.db"_s};
+    config dialog;
+    dialog.show();
+    prompts::install(nullptr); // Qt's own file dialog
+    QStringList orden;
+    testkit::whenModal([&](QWidget* modal) {
+        auto* elegir = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(elegir, nullptr);
+        EXPECT_EQ(elegir->windowTitle(), u"Seleccionar archivo de respaldo"_s);
+        const auto* lista = elegir->findChild<QTreeView*>(u"treeView"_s);
+        ASSERT_NE(lista, nullptr);
+        const auto leer = [&] {
+            QStringList nombres;
+            for (int r = 0; r < lista->model()->rowCount(lista->rootIndex()); ++r)
+                nombres << lista->model()->index(r, 0, lista->rootIndex()).data().toString();
+            return nombres;
+        };
+        // The dialog reads the files' dates in the background and sorts as they come.
+        static_cast<void>(QTest::qWaitFor([&] { return leer() == esperado; }, 5000));
+        orden = leer();
+        elegir->reject();
+    });
+    dialog.restaurar()->click();
+    prompts::install(&testkit::prompter());
+    EXPECT_EQ(orden, esperado);
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 }
 
 // ---- contacts ------------------------------------------------------------------------------------

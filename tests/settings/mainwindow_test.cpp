@@ -183,9 +183,7 @@ TEST_F(MainWindowSettings, ARestoredBackupIsWhatEveryWindowShows)
     ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET act_facturacion = 1, nombre_negocio = 'Antes'"_s));
     BrantelApp app;
     app.config->respaldo()->click();
-    const QString respaldo =
-        QFileInfo(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s)
-            .absoluteFilePath();
+    const QString respaldo = QFileInfo(datatest::backups().value(0)).absoluteFilePath();
 
     // Later: another product and settings saved with invoicing off.
     mw::insertar(u"productos"_s, {{u"codigo"_s, u"B2"_s}, {u"producto"_s, u"Mate"_s}});

@@ -75,6 +75,13 @@ QString ScriptedPrompter::openFileName(QWidget* /*parent*/, const QString& capti
     return popPath(mPaths);
 }
 
+QString ScriptedPrompter::openNewestFirst(QWidget* /*parent*/, const QString& caption, const QString& dir,
+                                          const QString& filter)
+{
+    note({QStringLiteral("open-newest"), prompts::Kind::Question, caption, dir, {filter}, {}, -1});
+    return popPath(mPaths);
+}
+
 QString ScriptedPrompter::saveFileName(QWidget* /*parent*/, const QString& caption, const QString& dir,
                                        const QString& filter)
 {

@@ -45,6 +45,9 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    /// Recorded as op "open-newest" (a chooser that lists the newest files first).
+    QString openNewestFirst(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter) override;
     std::unique_ptr<prompts::Progress> progress(QWidget* parent, const QString& title, const QString& label,
                                                 const QString& cancelText, int minimum, int maximum) override;
 

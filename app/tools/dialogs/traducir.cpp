@@ -18,11 +18,12 @@ QString traducido(const QString& text, const char* disambiguation)
 
 int Pregunta::exec() const
 {
-    // No default button, "No" answers Escape and the close button; the prompter gives the index of
-    // the clicked button (or -1), so the answer is tied to the button, not to its place on screen.
-    const int clicked =
-        prompts::current().choose(nullptr, prompts::Kind::Question, mTitulo, mMensaje, mBotones,
-                                  /*defaultButton=*/-1, /*escapeButton=*/static_cast<int>(mBotones.size()) - 1);
+    // No default button unless "No" is asked for; "No" answers Escape and the close button. The
+    // prompter gives the index of the clicked button (or -1), so the answer is tied to the button,
+    // not to its place on screen.
+    const int no = static_cast<int>(mBotones.size()) - 1;
+    const int clicked = prompts::current().choose(nullptr, prompts::Kind::Question, mTitulo, mMensaje, mBotones,
+                                                  /*defaultButton=*/mNoPorDefecto ? no : -1, /*escapeButton=*/no);
     return clicked == 0 && !mBotones.isEmpty() ? 0 : 1;
 }
 

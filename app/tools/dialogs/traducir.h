@@ -18,6 +18,14 @@ public:
     /// button. Callers take 0 as yes and anything else as no.
     [[nodiscard]] int exec() const;
 
+    /// Makes "No" the default button, the one Enter presses, for a question whose "Sí" must never
+    /// be given by habit. Without it the box has no default button.
+    Pregunta& no_por_defecto() noexcept
+    {
+        mNoPorDefecto = true;
+        return *this;
+    }
+
     [[nodiscard]] const QString& titulo() const noexcept { return mTitulo; }
     [[nodiscard]] const QString& mensaje() const noexcept { return mMensaje; }
     /// "Sí", "No" for a yes/no box; empty for a box of another kind.
@@ -28,6 +36,7 @@ private:
     QString mTitulo;
     QString mMensaje;
     QStringList mBotones;
+    bool mNoPorDefecto = false;
 };
 
 /// The builder of every yes/no question of the program (delete a record, back up before an import,

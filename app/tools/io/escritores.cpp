@@ -142,9 +142,9 @@ QString Tools::con_linea(const QString& texto) const
     return texto + u"\n"_s + QCoreApplication::translate("Tools", "Línea %1 del archivo.").arg(mLinea);
 }
 
-void Tools::rechazar_numero(const QString& clave, const QString& texto)
+void Tools::rechazar_numero(const QString& encabezado, const QString& texto)
 {
-    const QString mensaje = QCoreApplication::translate("Tools", "Error: El valor para ") + clave
+    const QString mensaje = QCoreApplication::translate("Tools", "Error: El valor para ") + encabezado
                             + QCoreApplication::translate("Tools", " debe ser un número. Valor recibido: ") + texto;
     prompts::critical(mainwindow(), QCoreApplication::translate("Tools", "Error"), con_linea(mensaje));
 }
@@ -177,12 +177,13 @@ std::optional<QList<Tools::ValorCampo>> Tools::valores_de_fila(const RegistroPro
         const QString texto = textoDe(campo);
         const std::optional<QVariant> valor = valor_columna(*clave, texto);
         if (!valor) {
+            // The column is named as the file's header names it, which is what the shopkeeper sees.
             if (*clave == u"ENTRADAS"_s && sumar_entradas)
                 std::cout << QCoreApplication::translate("Tools", "Error: El valor para ").toStdString()
-                          << clave->toStdString()
+                          << campo.encabezado.toStdString()
                           << QCoreApplication::translate("Tools", " debe ser un número. Valor recibido: ").toStdString()
                           << texto.toStdString() << std::endl;
-            rechazar_numero(*clave, texto);
+            rechazar_numero(campo.encabezado, texto);
             return std::nullopt;
         }
         valores.append({*clave, *valor});

@@ -43,7 +43,7 @@ Exportacion productos()
             {u"CODIGO"_s, u"PRODUCTO"_s, u"UNIDAD"_s, u"IVA"_s, u"PRECIO COMPRA"_s, u"PRECIO MINORISTA"_s,
              u"PRECIO MAYORISTA"_s, u"ENTRADAS"_s, u"SALIDAS"_s, u"STOCK"_s, u"PROVEEDOR"_s, u"VENCIMIENTO"_s,
              u"CATEGORIA"_s},
-            ruta_predeterminada() + u"/productos"_s,
+            ruta_predeterminada() + u"/productos.csv"_s,
             u"Los productos se exportaron con éxito"_s,
             {10, 12}};
 }
@@ -56,7 +56,7 @@ Exportacion cuentaCorriente(const QString& client_name, const QVariant& client_i
             u"WHERE cliente_id = ?"_s,
             {client_id},
             {u"FECHA"_s, u"HABER"_s, u"PAGO"_s, u"SALDO"_s, u"MÉTODO DE PAGO"_s, u"OBSERVACIONES"_s},
-            ruta_predeterminada() + u"/cuenta corriente_"_s + client_name,
+            ruta_predeterminada() + u"/cuenta corriente_"_s + client_name + u".csv"_s,
             u"Los registros de la cuentra corriente de '"_s + capitalizar(client_name) + u"' se exportaron con éxito"_s,
             {}};
 }
@@ -67,7 +67,7 @@ Exportacion ventas(const QString& Flag)
             {},
             {u"FECHA"_s, u"N° VENTAS"_s, u"TIPO"_s, u"SUBTOTAL"_s, u"DESCUENTO"_s, u"RECARGO"_s, u"TOTAL"_s,
              u"MÉTODO DE PAGO"_s},
-            ruta_predeterminada() + u"/"_s + Flag,
+            ruta_predeterminada() + u"/"_s + Flag + u".csv"_s,
             u"Los registros de ventas se exportaron con éxito"_s,
             {}};
 }
@@ -110,10 +110,13 @@ void Tools::exportar(const QString& Flag, const QString& client_name, const QVar
         const Exportacion e = Flag == u"productos"_s          ? productos()
                               : Flag == u"cuenta corriente"_s ? cuentaCorriente(client_name, client_id)
                                                               : ventas(Flag);
-        const QString ruta = prompts::current().saveFileName(mainwindow(), u"Guardar archivo CSV"_s, e.nombrePorDefecto,
-                                                             u"CSV files (*.csv)"_s);
+        QString ruta = prompts::current().saveFileName(mainwindow(), u"Guardar archivo CSV"_s, e.nombrePorDefecto,
+                                                       u"Archivos CSV (*.csv)"_s);
         if (ruta.isEmpty())
             return;
+        // Every export is a ".csv" file, the kind the import's file dialog lists.
+        if (!ruta.endsWith(u".csv"_s, Qt::CaseInsensitive))
+            ruta += u".csv"_s;
         // A failing query is an error, never an empty file over an earlier one.
         const Rows filas = mDb.consultar(e.consulta, e.parametros);
         escribirArchivo(ruta, e, filas);

@@ -189,10 +189,17 @@ bool Tools::importar(const QString& Flag)
 bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& resumen)
 {
     const MapeoColumnas mapeo = mapeo_columnas();
-    const bool actualizar_nombres = mTraducir.traducir(u"si_no"_s, u"Nombre"_s, u"¿Actualizar nombres?"_s).exec() == 0;
+    const bool actualizar_nombres =
+        mTraducir
+            .traducir(u"si_no"_s, u"Nombre"_s,
+                      u"¿Actualizar el nombre de los productos que ya existen con el del archivo?"_s)
+            .exec()
+        == 0;
+    // Enter answers "No": pressed by habit on a re-import, it must not add the file's entries again.
     const bool sumar_entradas = mTraducir
                                     .traducir(u"si_no"_s, u"Sumar entradas"_s,
                                               u"¿Sumar entradas al stock existente para los productos ya existentes?"_s)
+                                    .no_por_defecto()
                                     .exec()
                                 == 0;
     const std::unique_ptr<prompts::Progress> progreso = prompts::current().progress(
