@@ -157,15 +157,21 @@ QString generar()
     return codigo.toUpper();
 }
 
+QImage imagen(const QString& codigo, const QString& fuenteTexto)
+{
+    comprobarCode128(codigo);
+    int modulos = 0;
+    const QList<Barra> lista = barras(codigo.toLatin1(), modulos);
+    return dibujar(codigo, lista, modulos, fuenteTexto);
+}
+
 QString escribir(const QString& codigo, const QString& carpetaDestino, const QString& fuenteTexto)
 {
     comprobarNombre(codigo);
     comprobarCode128(codigo);
     if (!QDir().mkpath(carpetaDestino))
         fallar(u"no se pudo crear la carpeta de los códigos de barras: "_s + carpetaDestino);
-    int modulos = 0;
-    const QList<Barra> lista = barras(codigo.toLatin1(), modulos);
-    const QImage image = dibujar(codigo, lista, modulos, fuenteTexto);
+    const QImage image = imagen(codigo, fuenteTexto);
 
     const QString ruta = QDir(carpetaDestino).filePath(codigo + u".png"_s);
     // The name was checked above; this keeps the promise even if that check is ever loosened.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <stdexcept>
@@ -23,6 +24,12 @@ QString fuente();
 /// A new random product code: 15 characters, each drawn uniformly from the 62 ASCII letters and
 /// digits, then upper-cased (so a letter is twice as likely as a digit on each position).
 QString generar();
+
+/// @brief The picture of the Code 128 barcode of @p codigo (bars from zint, the code as caption
+/// below in the TrueType font @p fuente), drawn in memory: nothing is written.
+/// @throw BarcodeError when the code holds characters outside printable ASCII or the font is missing
+/// or unreadable.
+QImage imagen(const QString& codigo, const QString& fuente);
 
 /// @brief Draws the Code 128 barcode of @p codigo (bars from zint, the code as caption below in the
 /// TrueType font @p fuente) and writes it as the PNG "<carpeta>/<codigo>.png", replacing an older

@@ -71,6 +71,8 @@ FormularioProducto::FormularioProducto(const QString& formulario) : tools(std::m
 
     mVencimiento->setDate(QDate::currentDate());
     connect(mCheck, &QCheckBox::stateChanged, this, [this] { slotguard::run(this, [this] { enableTime(); }); });
+    connect(mCode, &QLineEdit::textChanged, this,
+            [this] { slotguard::run(this, [this] { mostrar_codigo_de_barras(); }); });
     connect(forms::find<QPushButton>(this, u"generarBarras"_s), &QPushButton::clicked, this,
             [this] { slotguard::run(this, [this] { codigo_barras(); }); });
 }
@@ -141,6 +143,21 @@ void FormularioProducto::generar_codigo_de_barras(const QString& codigo)
         }
         anotar(mensaje, traza);
     }
+}
+
+void FormularioProducto::mostrar_codigo_de_barras()
+{
+    const QString codigo = mCode->text();
+    QPixmap picture;
+    if (!codigo.isEmpty()) {
+        try {
+            picture = QPixmap::fromImage(codigobarras::imagen(codigo, codigobarras::fuente()));
+        } catch (const codigobarras::BarcodeError&) {
+            // A code being typed may not be drawable yet (an accent): the button says why.
+        }
+    }
+    mBarcode->setPixmap(picture);
+    mBarcode->setScaledContents(true);
 }
 
 std::optional<QString> FormularioProducto::motivo_rechazo() const

@@ -68,6 +68,11 @@ public:
     /// "error_log.txt"; the picture shown and the fields stay as they were.
     void generar_codigo_de_barras(const QString& codigo);
 
+    /// The picture follows the code field: barcode() shows the barcode of the code as typed, drawn
+    /// in memory (no file, no warning), and nothing while the field is empty or holds a code that
+    /// cannot be drawn. Runs on every change of the code, the dialog's reset included.
+    void mostrar_codigo_de_barras();
+
 protected:
     /// Loads the form @p formulario ("assets/ui/<formulario>") onto the dialog and takes its fields.
     /// @throw FormError when the form or one of its fields is missing.

@@ -52,8 +52,8 @@ public:
     [[nodiscard]] Guardado add_new_product();
 
     /// Empties the fields for the next product: code, name, prices, VAT and the lists cleared, the
-    /// quantity "0", the first unit, the expiry box unchecked with today's date. The barcode
-    /// picture stays.
+    /// quantity "0", the first unit, the expiry box unchecked with today's date; the barcode
+    /// picture goes with the code.
     void clear_data();
 
     /// Puts a new random code into the code field (which the code check then colours).

@@ -2,16 +2,23 @@
 // edit launch and accept with the row rewritten in place, delete with its question, code copy.
 #include "prodtest.h"
 
+#include "contacts/clientes.h"
 #include "products/productos.h"
+#include "sales/sells.h"
 #include "testkit_qt/scripted.h"
+#include "tools/dialogs/disrecdialog.h"
+#include "tools/settings/config.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -288,6 +295,70 @@ TEST_F(Acciones, CopyPutsTheSelectedCodeOnTheClipboard)
     EXPECT_EQ(QApplication::clipboard()->text(), u"ABC-1"_s);
     EXPECT_EQ(testkit::prompter().last().title, u"Copiar código"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"Código copiado exitosamente."_s);
+}
+
+TEST_F(Acciones, AWarningOfADialogOpensOverThatDialog)
+{
+    BrantelApp app;
+    app.show();
+    struct Caso
+    {
+        const char* que;
+        std::function<QWidget*()> provocar; // shows the warning; the dialog it belongs to
+        QString aviso;
+    };
+    const QList<Caso> casos{
+        {"nuevo producto sin código",
+         [&] {
+             app.ui.nuevoProducto->click();
+             app.nuevo_producto->boton_guardar()->click();
+             return app.nuevo_producto.get();
+         },
+         u"¡Atención!|Código y Producto son necesarios"_s},
+        {"nuevo cliente sin nombre",
+         [&] {
+             app.ui.nuevoCliente->click();
+             app.nuevo_cliente->boton_guardar()->click();
+             return app.nuevo_cliente.get();
+         },
+         u"Warning|Es necesario el nombre"_s},
+        {"nuevo producto de la venta sin código",
+         [&] {
+             app.vender();
+             app.nueva_venta->boton(u"botonNuevoProducto"_s)->click();
+             app.nueva_venta->add_new_prod()->boton_guardar()->click();
+             return app.nueva_venta->add_new_prod();
+         },
+         u"¡Atención!|Error: Código y Producto son necesarios"_s},
+        {"descuento sin tipo",
+         [&] {
+             app.vender();
+             app.nueva_venta->dialog_Disc_Rec();
+             disRecDialog* d = app.nueva_venta->dialogDis();
+             d->cPF()->setChecked(false);
+             d->cP()->setChecked(false);
+             d->aplicarBtn()->click();
+             return d;
+         },
+         u"¡Atención!|Debes elegir un tipo de precio primero"_s},
+        {"ajustes que no se guardan",
+         [&] {
+             app.ajustes->click();
+             EXPECT_FALSE(Database().ejecutar_cons(u"CREATE TRIGGER solo_lectura BEFORE UPDATE ON configuracion "
+                                                   u"BEGIN SELECT RAISE(ABORT, 'solo lectura'); END"_s));
+             app.config->updateConfigBtn()->click();
+             return app.config.get();
+         },
+         u"¡Atención!|Error: No se pudo actualizar la configuración"_s},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.que);
+        testkit::prompter().reset();
+        QWidget* dialogo = caso.provocar();
+        ASSERT_EQ(testkit::prompter().messages().value(0), caso.aviso);
+        EXPECT_EQ(testkit::prompter().shown().first().parent, dialogo);
+        EXPECT_TRUE(dialogo->isVisible());
+    }
 }
 
 } // namespace

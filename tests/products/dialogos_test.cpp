@@ -2,6 +2,7 @@
 // code check and the barcode picture.
 #include "prodtest.h"
 
+#include "products/codigobarras.h"
 #include "products/productos.h"
 #include "testkit_qt/scripted.h"
 
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -141,7 +144,7 @@ TEST_F(Dialogos, TheCodeFieldShowsWhetherTheCodeIsFree)
     EXPECT_EQ(d.code()->styleSheet(), u"color: green;"_s);
 }
 
-TEST_F(Dialogos, ClosingEmptiesTheFieldsButKeepsThePicture)
+TEST_F(Dialogos, ClosingEmptiesTheFieldsAndThePicture)
 {
     addProduct d;
     d.update_combos();
@@ -160,7 +163,36 @@ TEST_F(Dialogos, ClosingEmptiesTheFieldsButKeepsThePicture)
     EXPECT_FALSE(d.vencimiento()->isEnabled());
     EXPECT_EQ(d.supplier()->count(), 0);
     EXPECT_EQ(d.categoria()->count(), 0);
-    EXPECT_FALSE(d.barcode()->pixmap().isNull());
+    EXPECT_TRUE(d.barcode()->pixmap().isNull()) << "no picture of the previous product";
+}
+
+TEST_F(Dialogos, ThePictureFollowsTheCodeTyped)
+{
+    BrantelApp app;
+    app.ventana_nuevo_prod();
+    addProduct& d = *app.nuevo_producto;
+    const auto dibujo = [&d] { return d.barcode()->pixmap().toImage(); };
+    for (const QString& codigo : {u"7"_s, u"77"_s, u"779"_s}) {
+        QTest::keyClicks(d.code(), codigo.right(1));
+        EXPECT_EQ(dibujo(), codigobarras::imagen(codigo, codigobarras::fuente()).convertToFormat(dibujo().format()))
+            << codigo.toStdString();
+    }
+    // A character a barcode cannot hold, and an empty field: no picture, and nothing said.
+    QTest::keyClicks(d.code(), u"É"_s);
+    EXPECT_TRUE(d.barcode()->pixmap().isNull());
+    d.code()->clear();
+    EXPECT_TRUE(d.barcode()->pixmap().isNull());
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    // Typing writes no picture file; the button does.
+    EXPECT_FALSE(QDir(u"data/barcodes"_s).exists());
+
+    // Saved, then opened again for the next product: no picture of the first one.
+    d.code()->setText(u"779"_s);
+    d.product_name()->setText(u"yerba"_s);
+    d.boton_guardar()->click();
+    ASSERT_FALSE(d.isVisible());
+    app.ventana_nuevo_prod();
+    EXPECT_TRUE(d.barcode()->pixmap().isNull());
 }
 
 TEST_F(Dialogos, ABarcodeFailureIsShownAndLogged)

@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -491,6 +494,44 @@ TEST_F(Herramientas, TheLookupShowsThePickedProduct)
     EXPECT_EQ(d.codigo()->text(), u""_s);
     EXPECT_EQ(d.precio_minorista()->text(), u"0"_s);
     EXPECT_EQ(d.stock()->text(), u"0"_s);
+}
+
+TEST_F(Herramientas, TheQuickLookupShowsAScannedCodeAtEnter)
+{
+    for (const auto& [codigo, producto, precio] :
+         {std::tuple{u"7790001"_s, u"YERBA"_s, 250.0}, std::tuple{u"77900012"_s, u"YERBA SUAVE"_s, 300.0},
+          std::tuple{u"A-1"_s, u"PIÑA"_s, 99.5}})
+        mw::insertar(
+            u"productos"_s,
+            {{u"codigo"_s, codigo}, {u"producto"_s, producto}, {u"stock"_s, 4.0}, {u"precio_venta"_s, precio}});
+    BrantelApp app;
+    app.ui.busquedaRapida->click();
+    SearchProductPrice& d = *app.consultarPrecioProducto;
+    ASSERT_TRUE(d.isVisible());
+
+    // The scanner types the code and Enter: the exact code wins over the longer one it is part of.
+    QTest::keyClicks(d.input_product_name(), u"7790001"_s);
+    ASSERT_EQ(textos(d.product_name_list()), (QStringList{u"YERBA"_s, u"YERBA SUAVE"_s}));
+    QTest::keyClick(d.input_product_name(), Qt::Key_Return);
+    EXPECT_EQ(d.codigo()->text(), u"7790001"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"$250.0"_s);
+    EXPECT_EQ(d.stock()->text(), u"4"_s);
+    EXPECT_EQ(d.product_name_list()->currentItem()->text(), u"YERBA"_s);
+
+    // A code typed in lower case, and a text that lists one product only.
+    d.input_product_name()->clear();
+    QTest::keyClicks(d.input_product_name(), u"a-1"_s);
+    QTest::keyClick(d.input_product_name(), Qt::Key_Return);
+    EXPECT_EQ(d.codigo()->text(), u"A-1"_s);
+    d.input_product_name()->setText(u"suave"_s);
+    QTest::keyClick(d.input_product_name(), Qt::Key_Return);
+    EXPECT_EQ(d.codigo()->text(), u"77900012"_s);
+
+    // Several listed and no exact code: nothing is picked for the user.
+    d.input_product_name()->setText(u"YERBA"_s);
+    QTest::keyClick(d.input_product_name(), Qt::Key_Return);
+    EXPECT_EQ(d.codigo()->text(), u"77900012"_s);
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 }
 
 } // namespace

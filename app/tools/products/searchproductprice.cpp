@@ -1,5 +1,6 @@
 #include "tools/products/searchproductprice.h"
 
+#include "data/search.h"
 #include "platform/prompts.h"
 #include "startup/celdas.h"
 #include "ui/formloader.h"
@@ -36,6 +37,7 @@ SearchProductPrice::SearchProductPrice()
             [this](const QString& text) { slotguard::run(this, [this, &text] { update_product_name_list(text); }); });
     connect(mList, &QListWidget::itemClicked, this, [this] { slotguard::run(this, [this] { selected_product(); }); });
     connect(mList, &QListWidget::itemActivated, this, [this] { slotguard::run(this, [this] { selected_product(); }); });
+    connect(mInput, &QLineEdit::returnPressed, this, [this] { slotguard::run(this, [this] { buscar_codigo(); }); });
     // The list of every product is read when the dialog is first shown (showEvent), not while the
     // main window is being made.
 }
@@ -73,6 +75,25 @@ void SearchProductPrice::selected_product()
     mStock->setText(producto.value(1).isNull() ? u"0"_s : celdas::compact(producto.value(1).toDouble()));
     mMinorista->setText(precio(producto.value(2)));
     mMayorista->setText(precio(producto.value(3)));
+}
+
+void SearchProductPrice::buscar_codigo()
+{
+    const Rows exactos = Search::get_products_for_sell_by_code(db, mInput->text().trimmed());
+    QListWidgetItem* elegido = mList->count() == 1 ? mList->item(0) : nullptr;
+    if (!exactos.isEmpty()) {
+        const QVariant id = exactos.first().value(0);
+        for (int i = 0; i < mList->count(); ++i) {
+            if (mList->item(i)->data(Qt::UserRole) == id) {
+                elegido = mList->item(i);
+                break;
+            }
+        }
+    }
+    if (elegido == nullptr)
+        return;
+    mList->setCurrentItem(elegido);
+    selected_product();
 }
 
 void SearchProductPrice::clear()

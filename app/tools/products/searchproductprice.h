@@ -41,6 +41,10 @@ public:
     /// Shows the code, stock and prices of the list's current entry; a warning when there is none
     /// or the product was deleted meanwhile (the labels keep their text).
     void selected_product();
+    /// Enter in the search field, as a barcode scanner sends it after the code: the product whose
+    /// code is exactly the text (the first, when several share it), or else the only product
+    /// listed, becomes the list's current entry and its prices show at once.
+    void buscar_codigo();
     /// Empties the search (the list shows every product again) and the four labels.
     void clear();
 
