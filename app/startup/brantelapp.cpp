@@ -414,6 +414,11 @@ void BrantelApp::closeEvent(QCloseEvent* event)
     for (const QPointer<QWidget>& ventana : ventanas)
         if (ventana)
             ventana->close();
+    // The cashier chose to keep the sale in progress: the program stays open with it.
+    if (nueva_venta && nueva_venta->isVisible()) {
+        event->ignore();
+        return;
+    }
     db.cerrar_conexion();
     event->accept();
 }

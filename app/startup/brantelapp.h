@@ -426,6 +426,8 @@ public:
     void completar_inicio();
 
 protected:
+    /// Saves the hidden columns and closes every other top-level window; when the sale window stays
+    /// open (the cashier kept the sale in progress), the main window stays open as well.
     void closeEvent(QCloseEvent* event) override;
     /// The first paint after the first show queues completar_inicio (or, when no paint comes,
     /// kEsperaDelPintado after the show).

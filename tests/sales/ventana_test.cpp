@@ -168,6 +168,25 @@ TEST_F(Ventana, ItsOwnProductDialogSavesOrSaysWhy)
     EXPECT_EQ(mw::columna(w.tableSearch(), 0), QStringList{u"N9"_s});
 }
 
+TEST_F(Ventana, ClosingTheProgramWithASaleInProgressAsksToo)
+{
+    BrantelApp app;
+    app.show();
+    app.vender();
+    venta::agregar(*app.nueva_venta, u"A1"_s, 1);
+    testkit::prompter().answerChoice(1); // "No": the sale and the program stay
+    app.close();
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|¿Descartar la venta en curso?"_s});
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_TRUE(app.nueva_venta->isVisible());
+    EXPECT_EQ(app.nueva_venta->tableSubtotal()->rowCount(), 1);
+
+    testkit::prompter().answerChoice(0); // "Sí"
+    app.close();
+    EXPECT_FALSE(app.isVisible());
+    EXPECT_FALSE(app.nueva_venta->isVisible());
+}
+
 TEST_F(Ventana, ItsOwnDialogsCloseEmptyOnCancel)
 {
     sells w;
