@@ -264,6 +264,8 @@ void invoiceDialog::informarFalla(const std::exception& e)
         mNVenta.isNull() ? u"(sin número)"_s : mNVenta.toString(), detalle));
     const QString mensaje = u"Error al generar la factura: "_s + texto;
     std::cout << mensaje.toStdString() << std::endl;
+    // The log has the failure already, with its detail.
+    const errorlog::YaAnotado anotado;
     prompts::critical(this, u"Error"_s, mensaje);
 }
 
