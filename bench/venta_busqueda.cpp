@@ -1,143 +1,93 @@
-// The sale window's product search on a busy shop's database (100,000 products with EAN-13 codes):
-// for 20 texts a cashier types or scans, the time per search of the window's own path beside the
-// same query run straight through the SQLite library on a connection of its own, and their ratio.
+// Every text search of the program on the busy shop (bench/comun/tienda.h: 100,000 products with
+// EAN-13 codes, 2,000 customers, 200 suppliers): the sale window's search for texts a cashier types
+// or scans, and the search bars of the products, customers and suppliers pages, each beside the same
+// search run straight through the SQLite library on a connection kept open, and their ratio.
 //
-// A scanned code (the scanner types the code and Enter) goes through the exact-code lookup; a typed
-// text through the text search. "ventana" adds filling the search table to the window's query.
-// Targets: an exact code answered from the index in under 1 ms; any search under 20 ms.
+// The sale window: a scanned code (the scanner types the code and Enter) goes through the
+// exact-code lookup, a typed text through the text search. "almacén" is the data store's answer
+// alone, "ventana" the window's whole search with the rows it shows drawn into its table; the pages
+// likewise run the main window's search bar, table included. The reference runs the plain query
+// (LIKE, which folds neither accents nor ñ) on an open connection.
+// Goals: an exact code in 0.1 ms or less and at most 4 times the bare query; every search, table
+// included, under 20 ms.
+#include "bench/comun/callado.h"
+#include "bench/comun/tienda.h"
 #include "data/conexion.h"
 #include "data/search.h"
 #include "sales/sells.h"
+#include "startup/brantelapp.h"
 
 #include "carpeta_programa.h"
+#include "medir.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <QApplication>
-#include <QDir>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <random>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kProducts = 100000;
-constexpr int kRuns = 15;
+const char* const kFilaProducto = "codigo, producto, unidad, iva, precio_compra, precio_venta, precio_may, entradas, "
+                                  "salidas, stock, proveedor_id, vencimiento, categoria_id";
 
-const char* const kTipos[] = {
-    "ACEITE GIRASOL",    "ARROZ LARGO FINO", "AZÚCAR",         "YERBA MATE",   "FIDEOS TIRABUZÓN", "PIÑA EN ALMÍBAR",
-    "GALLETITAS",        "LECHE ENTERA",     "CAFÉ MOLIDO",    "ÑOQUIS",       "HARINA 000",       "DULCE DE LECHE",
-    "JABÓN EN POLVO",    "TÉ EN SAQUITOS",   "ATÚN",           "GASEOSA COLA", "AGUA MINERAL",     "CERVEZA RUBIA",
-    "VINO TINTO",        "QUESO CREMOSO",    "JAMÓN COCIDO",   "MANTECA",      "YOGUR FRUTILLA",   "PAN LACTAL",
-    "MERMELADA DURAZNO", "SAL FINA",         "VINAGRE",        "MAYONESA",     "LAVANDINA",        "DETERGENTE",
-    "SHAMPOO",           "PAPEL HIGIÉNICO",  "SERVILLETAS",    "CHOCOLATE",    "CARAMELOS",        "ALFAJOR TRIPLE",
-    "LENTEJAS",          "POROTOS",          "PURÉ DE TOMATE", "ARVEJAS"};
-const char* const kMarcas[] = {"LA SERENÍSIMA", "ARCOR",     "MOLINOS",         "LEDESMA", "TERRABUSI",     "CAÑUELAS",
-                               "MAROLIO",       "QUILMES",   "NESTLÉ",          "DANONE",  "VERÓNICA",      "SANCOR",
-                               "BAGLEY",        "GEORGALOS", "PEÑAFLOR",        "COCA",    "VILLAVICENCIO", "PATY",
-                               "GODOY CRUZ",    "NATURA",    "MAROLIO PREMIUM", "ILOLAY",  "LUCCHETTI",     "MATARAZZO",
-                               "DON VICENTE"};
-const char* const kMedidas[] = {"1 KG", "500 G", "1 L", "1.5 L", "2 L", "250 G", "X 12", "X 6", "900 ML", "3 KG"};
-
-/// An EAN-13 code of the Argentine prefix 779 for product @p i.
-std::string ean(int i)
-{
-    std::string digits = "779" + std::to_string(100000000 + i * 7919 % 899999999);
-    int sum = 0;
-    for (std::size_t d = 0; d < 12; ++d)
-        sum += (digits[d] - '0') * (d % 2 == 0 ? 1 : 3);
-    return digits + std::to_string((10 - sum % 10) % 10);
-}
-
-std::string nombre(int i)
-{
-    return std::string(kTipos[i % std::size(kTipos)]) + " " + kMarcas[(i / 40) % std::size(kMarcas)] + " "
-           + kMedidas[(i / 1000) % std::size(kMedidas)] + " " + std::to_string(i % 97);
-}
-
-void llenar()
-{
-    Database().verificar();
-    SQLite::Database con(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction transaction(con);
-    SQLite::Statement product(con, "INSERT INTO productos (codigo, producto, precio_compra, precio_venta, precio_may, "
-                                   "entradas, stock) VALUES (?, ?, ?, ?, ?, 100, ?)");
-    for (int i = 0; i < kProducts; ++i) {
-        product.bind(1, ean(i));
-        product.bind(2, nombre(i));
-        product.bind(3, 100.0 + i % 500);
-        product.bind(4, 150.0 + i % 500);
-        product.bind(5, 130.0 + i % 500);
-        product.bind(6, static_cast<double>(i % 60));
-        product.exec();
-        product.reset();
-    }
-    transaction.commit();
-    con.exec("ANALYZE");
-}
-
-double mediana(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-/// The median time of @p work in milliseconds.
-double medir(const std::function<void()>& work)
-{
-    work(); // warm the page cache and the statement paths
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return mediana(ms);
-}
-
-/// The reference: the plain query of the search run through the SQLite library, every value read.
+/// The reference: the plain queries run through the SQLite library on a connection kept open, every
+/// value read.
 class Referencia
 {
 public:
     Referencia() : mCon(Database::ruta_archivo().toStdString(), SQLite::OPEN_READONLY) {}
 
-    /// The text search as its plain query says: every name and code read.
     int texto(const QString& texto)
     {
-        SQLite::Statement st(mCon, "SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "
-                                   "WHERE producto LIKE ?1 OR codigo LIKE ?1 ORDER BY id");
-        st.bind(1, (u"%"_s + texto + u"%"_s).toStdString());
-        return leer(st);
+        return leer("SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "
+                    "WHERE producto LIKE ?1 OR codigo LIKE ?1 ORDER BY id",
+                    u"%"_s + texto + u"%"_s);
     }
 
     int codigo(const QString& codigo)
     {
-        SQLite::Statement st(mCon, "SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "
-                                   "WHERE codigo = ? ORDER BY id");
-        st.bind(1, codigo.toStdString());
-        return leer(st);
+        return leer("SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos WHERE codigo = ? "
+                    "ORDER BY id",
+                    codigo);
+    }
+
+    int pagina(const QString& tabla, const QString& texto)
+    {
+        const QString patron = u"%"_s + texto + u"%"_s;
+        if (tabla == u"productos"_s)
+            return leer(std::string("SELECT ") + kFilaProducto
+                            + " FROM productos WHERE producto LIKE ?1 OR codigo LIKE ?1 ORDER BY codigo LIMIT 50",
+                        patron);
+        if (tabla == u"clientes"_s)
+            return leer("SELECT nombre, direccion, localidad, telefono, email, iva, provincia, dni FROM clientes "
+                        "WHERE nombre LIKE ?1 ORDER BY nombre LIMIT 50",
+                        patron);
+        return leer("SELECT razon_social, nombre, cuit, direccion, localidad, telefono, email, iva, estado "
+                    "FROM proveedores WHERE nombre LIKE ?1 OR razon_social LIKE ?1 ORDER BY nombre LIMIT 50",
+                    patron);
     }
 
 private:
-    static int leer(SQLite::Statement& st)
+    int leer(const std::string& sql, const QString& valor)
     {
-        int rows = 0;
+        SQLite::Statement st(mCon, sql);
+        st.bind(1, valor.toStdString());
+        int filas = 0;
         while (st.executeStep()) {
-            for (int c = 0; c < 6; ++c)
-                (void)st.getColumn(c).getText();
-            ++rows;
+            for (int c = 0; c < st.getColumnCount(); ++c)
+                static_cast<void>(st.getColumn(c).getText());
+            ++filas;
         }
-        return rows;
+        return filas;
     }
 
     SQLite::Database mCon;
@@ -149,26 +99,25 @@ struct Texto
     bool escaneado; ///< typed by a scanner: the code and Enter
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+struct Peores
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir carpeta;
-    if (!prepararCarpetaPrograma(carpeta))
-        return 1;
-    std::printf("Llenando %d productos...\n", kProducts);
-    llenar();
+    double codigo = 0.0;
+    double codigoRazon = 0.0;
+    double busqueda = 0.0;
+};
 
+void ventanaDeVenta(Peores& peores)
+{
     const std::vector<Texto> textos{
-        {QString::fromStdString(ean(12345)), true},
-        {QString::fromStdString(ean(99999)), true},
-        {QString::fromStdString(ean(0)), true},
-        {QString::fromStdString(ean(54321)), true},
-        {QString::fromStdString(ean(77777)), true},
+        {tienda::codigo(12345), true},
+        {tienda::codigo(99999), true},
+        {tienda::codigo(0), true},
+        {tienda::codigo(54321), true},
+        {tienda::codigo(77777), true},
         {u"7790000000000"_s, true}, // a code no product has
-        {u"779100"_s, false},       // the start of a code, typed
+        {u"779100"_s, false},       // the start of a code, typed: every product has it
+        {u"a"_s, false},
+        {u"le"_s, false},
         {u"YERBA MATE"_s, false},
         {u"leche"_s, false},
         {u"galletitas bagley"_s, false},
@@ -176,45 +125,104 @@ int main(int argc, char** argv)
         {u"piña"_s, false},
         {u"café molido"_s, false},
         {u"ñoquis"_s, false},
-        {u"dulce de leche sancor 1 kg"_s, false},
+        {u"dulce de leche ilolay 1 kg"_s, false},
         {u"ALFAJOR"_s, false},
         {u"zzzz"_s, false},
         {u"televisor"_s, false},
         {u"xq9"_s, false},
-        {u"coca 2 l"_s, false},
+        {u"cola x 6"_s, false},
     };
-
     Database db;
     Referencia referencia;
     sells ventana;
-    std::printf("\n%-28s %-8s %7s %10s %10s %10s %7s\n", "texto", "tipo", "filas", "nuestra ms", "ventana ms",
-                "sqlite3 ms", "razón");
-    double peorTexto = 0.0;
-    double peorCodigo = 0.0;
+    std::printf("\nVentana de venta\n%-28s %-8s %7s %11s %10s %10s %7s\n", "texto", "tipo", "filas", "almacén ms",
+                "ventana ms", "sqlite3 ms", "razón");
     for (const Texto& t : textos) {
         int filas = 0;
         int filasRef = 0;
-        double nuestra = 0.0;
+        double almacen = 0.0;
         double conTabla = 0.0;
         double ref = 0.0;
         if (t.escaneado) {
-            nuestra =
-                medir([&] { filas = static_cast<int>(Search::get_products_for_sell_by_code(db, t.texto).size()); });
-            conTabla = medir(
-                [&] { ventana.mostrar_en_tabla(Search::get_products_for_sell_by_code(db, t.texto), u"buscador"_s); });
-            ref = medir([&] { filasRef = referencia.codigo(t.texto); });
-            peorCodigo = std::max(peorCodigo, nuestra);
+            almacen = medir::ms(
+                [&] { filas = static_cast<int>(Search::get_products_for_sell_by_code(db, t.texto).size()); }, 200);
+            conTabla = medir::ms(
+                [&] { ventana.mostrar_en_tabla(Search::get_products_for_sell_by_code(db, t.texto), u"buscador"_s); },
+                200);
+            ref = medir::ms([&] { filasRef = referencia.codigo(t.texto); }, 200);
+            peores.codigo = std::max(peores.codigo, almacen);
+            peores.codigoRazon = std::max(peores.codigoRazon, almacen / ref);
         } else {
-            nuestra = medir([&] { filas = static_cast<int>(Search::get_products_for_sell(db, t.texto).size()); });
-            conTabla = medir([&] { ventana.buscar_prod(t.texto); });
-            ref = medir([&] { filasRef = referencia.texto(t.texto); });
-            peorTexto = std::max(peorTexto, nuestra);
+            almacen = medir::ms([&] { filas = static_cast<int>(Search::get_products_for_sell(db, t.texto).size()); });
+            ref = medir::ms([&] { filasRef = referencia.texto(t.texto); });
         }
-        std::printf("%-28s %-8s %7d %10.3f %10.3f %10.3f %7.2f%s\n", t.texto.toUtf8().constData(),
-                    t.escaneado ? "escaneo" : "texto", filas, nuestra, conTabla, ref, nuestra / ref,
-                    filas == filasRef ? "" : "  (el LIKE de la referencia no iguala Ñ con ñ ni É con é)");
+        // The window's own path: what the cashier waits for, the rows drawn included.
+        conTabla = t.escaneado ? conTabla : medir::ms([&] { ventana.buscar_prod(t.texto); });
+        peores.busqueda = std::max(peores.busqueda, conTabla);
+        std::printf("%-28s %-8s %7d %11.3f %10.3f %10.3f %7.2f%s\n", t.texto.toUtf8().constData(),
+                    t.escaneado ? "escaneo" : "texto", filas, almacen, conTabla, ref, conTabla / ref,
+                    filas == filasRef ? "" : "  (el LIKE de la referencia no iguala acentos ni ñ)");
     }
-    std::printf("\nPeor código escaneado: %.3f ms (objetivo < 1 ms)\n", peorCodigo);
-    std::printf("Peor búsqueda: %.3f ms (objetivo < 20 ms)\n", std::max(peorCodigo, peorTexto));
+}
+
+void paginas(Peores& peores)
+{
+    BrantelApp app;
+    Referencia referencia;
+    struct Pagina
+    {
+        const char* nombre;
+        QString tabla;
+        void (BrantelApp::*buscar)(const QString&);
+        QTableWidget* widget;
+        QStringList textos;
+    };
+    const std::vector<Pagina> lista{
+        {"productos", u"productos"_s, &BrantelApp::search_bar_prod, app.ui.tableProd,
+         {u"a"_s, u"le"_s, u"779100"_s, u"yerba mate"_s, u"leche"_s, u"piña"_s, u"ñoquis"_s, u"café molido"_s,
+          u"azúcar ledesma"_s, u"7791000123"_s, u"zzzz"_s, u"xq9"_s}},
+        {"clientes", u"clientes"_s, &BrantelApp::search_bar_cli, app.ui.tableCli,
+         {u"a"_s, u"ma"_s, u"maria"_s, u"gonzalez"_s, u"MARÍA GÓMEZ"_s, u"nestor"_s, u"muñoz 1"_s, u"zzzz"_s}},
+        {"proveedores", u"proveedores"_s, &BrantelApp::search_bar_prov, app.ui.tableSupp,
+         {u"a"_s, u"arcor"_s, u"distribuidora"_s, u"serenisima"_s, u"taragüí"_s, u"s.a."_s, u"zzzz"_s}},
+    };
+    for (const Pagina& p : lista) {
+        std::printf("\nPágina de %s (barra de búsqueda, tabla incluida)\n%-28s %7s %10s %10s %7s\n", p.nombre, "texto",
+                    "filas", "ventana ms", "sqlite3 ms", "razón");
+        for (const QString& texto : p.textos) {
+            const double nuestra = medir::ms([&] { (app.*p.buscar)(texto); });
+            const int filas = p.widget->rowCount();
+            const double ref = medir::ms([&] { referencia.pagina(p.tabla, texto.toUpper()); });
+            peores.busqueda = std::max(peores.busqueda, nuestra);
+            std::printf("%-28s %7d %10.3f %10.3f %7.2f\n", texto.toUtf8().constData(), filas, nuestra, ref,
+                        nuestra / ref);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window's connectivity test goes to a closed loopback port.
+    qputenv("BRANTEL_CONEXION_HOST", "127.0.0.1");
+    qputenv("BRANTEL_CONEXION_PUERTO", "9");
+    QApplication app(argc, argv);
+    QTemporaryDir carpeta;
+    if (!prepararCarpetaPrograma(carpeta))
+        return 1;
+    std::printf("Llenando la tienda grande (100.000 productos, 2.000 clientes, 200 proveedores)...\n");
+    tienda::crear(carpeta.path());
+    tienda::Callado callado;
+    prompts::install(&callado);
+
+    Peores peores;
+    ventanaDeVenta(peores);
+    paginas(peores);
+    std::printf("\nPeor código escaneado: %.3f ms, %.2f veces la consulta sola (objetivo: <= 0,1 ms y <= 4 veces)\n",
+                peores.codigo, peores.codigoRazon);
+    std::printf("Peor búsqueda con su tabla: %.3f ms (objetivo: < 20 ms)\n", peores.busqueda);
+    prompts::install(nullptr);
     return 0;
 }
