@@ -106,7 +106,7 @@ QStringList creaciones()
     };
 }
 
-bool completo(SQLite::Database& con)
+bool completo(Conexion& con)
 {
     QStringList nombres{u"'productos_fts'"_s, u"'idx_productos_texto_raro'"_s};
     for (const QString& disparador : kDisparadores)
@@ -118,7 +118,7 @@ bool completo(SQLite::Database& con)
 
 } // namespace
 
-void asegurar(SQLite::Database& con)
+void asegurar(Conexion& con)
 {
     const QStringList columnas = columnNames(con, u"productos"_s);
     if (!columnas.contains(u"codigo"_s) || !columnas.contains(u"producto"_s) || completo(con))

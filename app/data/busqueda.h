@@ -7,8 +7,8 @@
 
 #include <optional>
 
-namespace SQLite {
-class Database;
+namespace sqlite_util {
+class Conexion;
 }
 
 /// The product search's text index, so that a search reads a few index pages instead of every
@@ -25,7 +25,7 @@ namespace busqueda {
 /// then fills the index from the products. Runs inside the caller's transaction. A products table of an older layout
 /// (without a code or a name column) is left to the migration.
 /// @throw SQLite::Exception on a database error.
-void asegurar(SQLite::Database& con);
+void asegurar(sqlite_util::Conexion& con);
 
 /// The statement that lists the sale search rows (0 id, 1 codigo, 2 producto, 3 precio_venta,
 /// 4 stock, 5 precio_may) of the products whose code or name contains @p texto, storage order,

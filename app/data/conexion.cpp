@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
@@ -48,7 +52,7 @@ const schema::Table* knownTable(const QString& name)
 /// The record of @p table (customers or suppliers, a schema name) to change: @p id when given, else the one record
 /// whose `nombre` equals @p name. Nothing when no record matches.
 /// @throw Refused when several records share the name: changing all of them is never meant.
-std::optional<qint64> oneRecord(SQLite::Database& con, const QString& table, const QVariant& id, const QVariant& name)
+std::optional<qint64> oneRecord(Conexion& con, const QString& table, const QVariant& id, const QVariant& name)
 {
     if (!id.isNull()) {
         const QVariant found = scalar(con, u"SELECT id FROM "_s + table + u" WHERE id = ?"_s, {id});
@@ -109,7 +113,86 @@ QVariant revealToken(const QVariant& stored)
 
 } // namespace
 
-Database::Database(QWidget* mainwindow) : mMainwindow(mainwindow) {}
+/// The connections of one Database: one for each thread that has used it.
+struct Database::Conexiones
+{
+    std::mutex mutex;
+    std::map<std::thread::id, std::unique_ptr<Conexion>> porHilo;
+    /// The files this object has had open: they are never made again (a file deleted underneath
+    /// is reported, not replaced by an empty one).
+    QSet<QString> abiertas;
+
+    /// The calling thread's slot (std::map keeps it in place while other threads add theirs).
+    std::unique_ptr<Conexion>& delHilo()
+    {
+        const std::lock_guard lock(mutex);
+        return porHilo[std::this_thread::get_id()];
+    }
+
+    bool abiertaAntes(const QString& ruta)
+    {
+        const std::lock_guard lock(mutex);
+        return abiertas.contains(ruta);
+    }
+
+    void abierta(const QString& ruta)
+    {
+        const std::lock_guard lock(mutex);
+        abiertas.insert(ruta);
+    }
+};
+
+Database::Database(QWidget* mainwindow) : mMainwindow(mainwindow), mConexiones(std::make_unique<Conexiones>()) {}
+
+Database::~Database() = default;
+
+Database::Database(const Database& other) : Database(other.mMainwindow) {}
+
+Database& Database::operator=(const Database& other)
+{
+    if (this != &other) {
+        mMainwindow = other.mMainwindow;
+        mUltimoError.clear();
+        mConexiones = std::make_unique<Conexiones>();
+    }
+    return *this;
+}
+
+Database::Database(Database&& other) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept = default;
+
+sqlite_util::Operacion Database::usar()
+{
+    if (!mConexiones)
+        mConexiones = std::make_unique<Conexiones>(); // a moved-from object is usable again
+    const QString ruta = ruta_archivo();
+    std::unique_ptr<Conexion>& con = mConexiones->delHilo();
+    // An operation inside another one uses the same connection as it is.
+    if (con && !con->ocupada()) {
+        // The working folder moved elsewhere (tests do), or a rollback failed: start afresh.
+        if (con->ruta() != ruta || con->rota())
+            con.reset();
+    }
+    if (con && !con->ocupada()) {
+        const Conexion::Archivo archivo = con->archivo();
+        if (archivo != Conexion::Archivo::Mismo) {
+            con.reset();
+            const std::string nombre = QDir::toNativeSeparators(ruta).toStdString();
+            if (archivo == Conexion::Archivo::Borrado)
+                throw DatabaseError("La base de datos " + nombre
+                                    + " ya no está: se borró o se movió mientras el programa la usaba");
+            throw DatabaseError("La base de datos " + nombre
+                                + " fue reemplazada por otro archivo mientras el programa la usaba; la próxima "
+                                  "operación usará el archivo nuevo");
+        }
+    }
+    if (!con) {
+        const bool primera = !mConexiones->abiertaAntes(ruta);
+        con = std::make_unique<Conexion>(ruta, primera ? Conexion::Apertura::Crear : Conexion::Apertura::Existente);
+        mConexiones->abierta(ruta);
+    }
+    return sqlite_util::Operacion(*con);
+}
 
 QString Database::db_ruta()
 {
@@ -123,24 +206,30 @@ QString Database::ruta_archivo()
 
 void Database::cerrar_conexion()
 {
-    // The last connection to close folds the write-ahead log into the file.
-    releaseKeeper();
+    if (!mConexiones)
+        return;
+    std::unique_ptr<Conexion>& con = mConexiones->delHilo();
+    if (con && con->ocupada())
+        return; // never under an operation that is still running
+    con.reset();
+    const std::lock_guard lock(mConexiones->mutex);
+    mConexiones->abiertas.clear();
 }
 
 bool Database::ejecutar_cons(const QString& sql, const QVariantList& params)
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
     // The statement runs in its own implicit transaction, which SQLite rolls back when it fails.
-    const std::optional<QString> failure = escribir([&] { run(con, sql, params); });
+    const std::optional<QString> failure = escribir([&] { run(*op, sql, params); });
     mUltimoError = failure.value_or(QString());
     return failure.has_value();
 }
 
 Rows Database::search_all(const QString& sql, const QVariantList& params)
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
     try {
-        return query(con, sql, params);
+        return query(*op, sql, params);
     } catch (const SQLite::Exception& e) {
         printLine(kQueryError + message(e));
         return {};
@@ -149,9 +238,9 @@ Rows Database::search_all(const QString& sql, const QVariantList& params)
 
 Rows Database::consultar(const QString& sql, const QVariantList& params)
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
     try {
-        return query(con, sql, params);
+        return query(*op, sql, params);
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(message(e).toStdString());
     }
@@ -159,7 +248,8 @@ Rows Database::consultar(const QString& sql, const QVariantList& params)
 
 void Database::importar(const QString& comand)
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     if (comand.isEmpty())
         return;
     try {
@@ -168,7 +258,7 @@ void Database::importar(const QString& comand)
         static const QRegularExpression dataChanging(u"^\\s*(INSERT|UPDATE|DELETE|REPLACE)\\b"_s,
                                                      QRegularExpression::CaseInsensitiveOption);
         if (dataChanging.match(comand).hasMatch())
-            con.exec("BEGIN");
+            con.base().exec("BEGIN");
         run(con, comand);
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(e.what());
@@ -177,9 +267,10 @@ void Database::importar(const QString& comand)
 
 void Database::verificar()
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     try {
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         for (const schema::Table& table : schema::tables()) {
             run(con, table.create);
             if (table.name == u"configuracion"_s) {
@@ -210,7 +301,7 @@ WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
     // A write-ahead log lets a commit cost one flush to disk instead of several, and lets a backup
     // read while the program writes. It is only a setting of the file: when another connection
     // keeps it from switching now, the next verificar switches it.
-    con.tryExec("PRAGMA journal_mode=WAL");
+    con.base().tryExec("PRAGMA journal_mode=WAL");
 }
 
 bool Database::add_new(const QString& table, const QVariantMap& kwargs)
@@ -253,9 +344,10 @@ bool Database::delete_item(const QString& table, const QVariant& item, const QSt
     const bool oneByOne = t->name == u"clientes"_s || t->name == u"proveedores"_s;
     const QString statement = u"DELETE FROM "_s + t->name + u" WHERE "_s + (oneByOne ? u"id"_s : *col) + u" = ?"_s;
     printLine(u"delete_item: "_s + statement);
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     const std::optional<QString> failure = escribir([&] {
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         QVariant key = item;
         if (oneByOne) {
             if (*col != u"id"_s && *col != u"nombre"_s)
@@ -309,9 +401,10 @@ bool Database::update_product(const QString& table, const QVariantMap& kwargs)
     values << kwargs.value(u"vencimiento"_s) << kwargs.value(u"categoria"_s) << nowText() << (id.isNull() ? code : id);
     printLine(u"update_product: "_s + statement);
 
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     const std::optional<QString> failure = escribir([&] {
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         if (run(con, statement, values) == 0)
             throw Refused("el producto no existe");
         transaction.commit();
@@ -329,7 +422,7 @@ struct Field
 
 /// Rewrites one customer or supplier of @p table (which must be @p expected) from @p kwargs: the
 /// record kwargs["id"], else the one whose `nombre` equals kwargs[@p oldNameKey].
-bool updateOne(const QString& table, const QString& expected, const QVariantMap& kwargs,
+bool updateOne(Conexion& con, const QString& table, const QString& expected, const QVariantMap& kwargs,
                std::initializer_list<Field> fields, const QString& oldNameKey)
 {
     if (table != expected) {
@@ -344,9 +437,8 @@ bool updateOne(const QString& table, const QString& expected, const QVariantMap&
     }
     const QString statement = u"UPDATE "_s + expected + u" SET "_s + assignments.join(u", "_s) + u" WHERE id = ?"_s;
     printLine(u"update: "_s + statement);
-    SQLite::Database con = openLive();
     const std::optional<QString> failure = escribir([&] {
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         const std::optional<qint64> record = oneRecord(con, expected, kwargs.value(u"id"_s), kwargs.value(oldNameKey));
         // An edit that reaches no record (deleted meanwhile) has stored nothing: a failure to report.
         if (!record)
@@ -362,7 +454,7 @@ bool updateOne(const QString& table, const QString& expected, const QVariantMap&
 
 bool Database::update_supplier(const QString& table, const QVariantMap& kwargs)
 {
-    return updateOne(table, u"proveedores"_s, kwargs,
+    return updateOne(*usar(), table, u"proveedores"_s, kwargs,
                      {{u"name", u"nombre"},
                       {u"dir", u"direccion"},
                       {u"tel", u"telefono"},
@@ -377,7 +469,7 @@ bool Database::update_supplier(const QString& table, const QVariantMap& kwargs)
 
 bool Database::update_client(const QString& table, const QVariantMap& kwargs)
 {
-    return updateOne(table, u"clientes"_s, kwargs,
+    return updateOne(*usar(), table, u"clientes"_s, kwargs,
                      {{u"client_name", u"nombre"},
                       {u"dir", u"direccion"},
                       {u"loc", u"localidad"},

@@ -7,10 +7,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class QWidget;
+
+namespace sqlite_util {
+class Operacion;
+}
 
 /// A failure of the database that an operation does not turn into its error flag: the file cannot
 /// be opened or its folder made, or the schema cannot be created (verificar).
@@ -83,28 +88,41 @@ struct FacturaElectronica
 /// The data-store object through which windows and services read and write the shop's database,
 /// the file "data/db/data.db" under the working folder.
 ///
-/// Every owner (main window, dialog, service) keeps its own Database; construction opens nothing
-/// and costs nothing. Every operation opens a fresh connection of its own (busy wait 5 s), runs,
-/// and closes it again, so no connection, lock or transaction outlives an operation. All values go
-/// into statements as bound parameters; table and column names come only from the program's own
-/// schema.
+/// Every owner (main window, dialog, service) keeps its own Database; construction opens nothing.
+/// The first operation opens a connection (busy wait 5 s, see sqlite_util::Conexion) that the object
+/// keeps, one for each thread that uses it: a connection is never shared between threads, so a worker
+/// may use a Database it made itself. The connection reads the schema once and keeps its prepared
+/// statements; no transaction, lock or read outlives the operation that made it. A copy is a new
+/// object of the same owner, with no connection of its own yet. All values go into statements as
+/// bound parameters; table and column names come only from the program's own schema.
+///
+/// The file is made (with its folder) only by the first connection of an object; once an object has
+/// had the file open, a file deleted underneath is reported and never made again, and a file replaced
+/// by another is reported once and then opened afresh.
 ///
 /// Error protocol:
 /// - writes return an error flag: false when done and committed, true on failure (after writing
 ///   "Error al ejecutar la consulta: " and the database's message to standard output; nothing of
 ///   the failed write stays);
 /// - reads return rows (an empty list on failure, after the same line);
-/// - a file that cannot be opened (or whose folder cannot be made) throws DatabaseError from any
-///   operation, and so does a failed verificar().
+/// - a file that cannot be opened (or whose folder cannot be made, or that was deleted or replaced
+///   underneath) throws DatabaseError from any operation, and so does a failed verificar().
 /// Diagnostics never carry the values of a statement, only its text.
 ///
-/// An object is used on one thread: a worker (the invoice run) makes its own.
+/// The GUI thread and workers alike (the invoice run makes its own); one object is not used by two
+/// threads at once.
 class Database
 {
 public:
     /// @param mainwindow the window that parents the boxes of restaurar_backup (not owned; may be
     /// nullptr).
     explicit Database(QWidget* mainwindow = nullptr);
+    ~Database();
+    /// The same owner window; no connection is copied.
+    Database(const Database& other);
+    Database& operator=(const Database& other);
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
 
     /// The owner window given to the constructor, or nullptr.
     [[nodiscard]] QWidget* mainwindow() const noexcept { return mMainwindow; }
@@ -113,10 +131,9 @@ public:
     /// The path of the database file under the current working folder (nothing is created).
     [[nodiscard]] static QString ruta_archivo();
 
-    /// Operations hold no connection between them; the data layer keeps one idle connection per
-    /// process so that the write-ahead log is folded into the file only now and then. The main window
-    /// calls this when it closes: that connection is closed and the log folded in, so the file alone
-    /// holds every change. Safe to call any number of times.
+    /// Closes the calling thread's connection of this object (the main window calls it when it
+    /// closes; the last connection to the file to close folds the write-ahead log into it). Safe to
+    /// call any number of times; a later operation opens a new connection, as the first one did.
     void cerrar_conexion();
 
     // ---- statement runners -------------------------------------------------------------------
@@ -137,9 +154,9 @@ public:
     /// @throw DatabaseError with the database's message when the query fails (nothing is printed).
     Rows consultar(const QString& sql, const QVariantList& params = {});
 
-    /// The bulk import's runner: runs @p comand (without values) on a fresh connection and does not
-    /// commit it, so a transaction it opens ends, uncommitted, with the call; schema statements run
-    /// outside a transaction keep their effect. An empty @p comand runs nothing.
+    /// The bulk import's runner: runs @p comand (without values) and does not commit it, so a
+    /// transaction it opens ends, uncommitted, with the call; schema statements run outside a
+    /// transaction keep their effect. An empty @p comand runs nothing.
     /// @throw DatabaseError with the database's message on any failure (nothing is printed).
     void importar(const QString& comand = {});
 
@@ -468,6 +485,13 @@ public:
     bool restaurar_backup();
 
 private:
+    /// The calling thread's connection for one operation (opened or checked first).
+    /// @throw DatabaseError when the file cannot be opened, or was deleted or replaced underneath.
+    sqlite_util::Operacion usar();
+
+    struct Conexiones;
+
     QWidget* mMainwindow = nullptr;
     QString mUltimoError;
+    std::unique_ptr<Conexiones> mConexiones;
 };

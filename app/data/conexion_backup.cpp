@@ -56,11 +56,11 @@ void copyDatabase(const QString& source, const QString& target)
     const QString partial = target + u".parcial"_s;
     QFile::remove(partial);
     try {
-        SQLite::Database from = open(source, SQLite::OPEN_READWRITE);
-        SQLite::Database to = open(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        copyPages(to, from);
+        Conexion from(source, Conexion::Apertura::Existente);
+        Conexion to(partial, Conexion::Apertura::Crear);
+        copyPages(to.base(), from.base());
         // The copy is one self-contained file, without a write-ahead log beside it.
-        to.exec("PRAGMA journal_mode=DELETE");
+        to.base().exec("PRAGMA journal_mode=DELETE");
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -98,7 +98,7 @@ void checkBackupFile(const QString& path)
     if (!QFileInfo(path).isFile())
         fail(u"El archivo elegido no existe"_s);
     try {
-        SQLite::Database candidate = open(path, SQLite::OPEN_READONLY);
+        Conexion candidate(path, Conexion::Apertura::SoloLectura);
         const QVariant integrity = scalar(candidate, u"PRAGMA integrity_check"_s);
         if (integrity.toString() != u"ok"_s)
             fail(u"El archivo de respaldo está dañado"_s);
@@ -114,16 +114,18 @@ void checkBackupFile(const QString& path)
     }
 }
 
-/// Replaces the live database with the pages of @p path, in one transaction.
-void replaceLive(const QString& path)
+/// Replaces the live database @p live with the pages of @p path, in one transaction, through a
+/// connection of its own. Every other connection to the file sees the restored pages at its next
+/// statement, as it sees any other write: none can write the old data back.
+void replaceLive(const QString& live, const QString& path)
 {
-    SQLite::Database live = openLive();
-    SQLite::Database from = open(path, SQLite::OPEN_READONLY);
-    releaseKeeper();
+    Conexion to(live, Conexion::Apertura::Crear);
+    Conexion from(path, Conexion::Apertura::SoloLectura);
     // Out of write-ahead-log mode the copy may take the backup's page size, and no log of the old
-    // data stays beside the file; verificar() turns the log on again.
-    live.tryExec("PRAGMA journal_mode=DELETE");
-    copyPages(live, from);
+    // data stays beside the file; verificar() turns the log on again. While other connections are
+    // open the file stays in log mode, and the copy needs the backup's page size to be the file's.
+    to.base().tryExec("PRAGMA journal_mode=DELETE");
+    copyPages(to.base(), from.base());
 }
 
 /// The path of a new backup: "db_backup_" with the local date and time, so no backup replaces an
@@ -148,6 +150,7 @@ void Database::realizar_backup(QWidget* mainwindow)
         const QString live = ruta_archivo();
         if (!QFileInfo(live).isFile())
             fail(u"No existe la base de datos "_s + live);
+        cerrar_conexion(); // the copy reads through a connection of its own; the next operation reopens
         copyDatabase(live, target);
         keepFileTimes(live, target);
         prompts::information(mainwindow, title, u"Backup de la base de datos realizado exitosamente."_s);
@@ -178,7 +181,9 @@ bool Database::restaurar_backup()
                               + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s) + u".db"_s);
             copyDatabase(live, safety);
         }
-        replaceLive(chosen);
+        // This object's connection goes first; the next operation opens the restored file afresh.
+        cerrar_conexion();
+        replaceLive(live, chosen);
         replaced = true;
         update(mMainwindow);
         verificar();

@@ -14,7 +14,7 @@ const QString kDeuda = u"SELECT COALESCE(SUM(haber), 0) - COALESCE(SUM(pago), 0)
 const QString kPago = u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, pago, saldo, metodo_pago, "
                       u"observaciones) VALUES (?, ?, 0, ?, ?, ?, ?)"_s;
 
-double deuda(SQLite::Database& con, const QVariant& cliente_id)
+double deuda(Conexion& con, const QVariant& cliente_id)
 {
     return importes::centavos(scalar(con, kDeuda, {cliente_id}).toDouble());
 }
@@ -34,11 +34,12 @@ Database::Pago Database::registrar_pago(const QVariant& cliente_id, double monto
     if (!(pago > 0))
         return Pago::MontoNoPositivo;
     printLine(u"registrar_pago: "_s + kPago);
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     Pago resultado = Pago::Fallo;
     escribir([&] {
         // The debt is read and the payment written under one write lock: nothing comes between.
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         if (scalar(con, u"SELECT id FROM clientes WHERE id = ?"_s, {cliente_id}).isNull()) {
             resultado = Pago::ClienteInexistente;
             return;
@@ -63,7 +64,8 @@ bool Database::eliminar_movimiento(const QVariant& id, const QVariant& cliente_i
 {
     const QString statement = u"DELETE FROM cuenta_corriente WHERE id = ? AND cliente_id = ?"_s;
     printLine(u"eliminar_movimiento: "_s + statement);
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     const std::optional<QString> failure = escribir([&] {
         if (run(con, statement, {id, cliente_id}) != 1)
             throw Refused("el movimiento ya no existe");

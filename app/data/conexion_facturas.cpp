@@ -49,15 +49,14 @@ FacturaElectronica desdeFila(const Row& f)
     return out;
 }
 
-/// Runs @p pasos on a fresh connection inside one transaction. A failure is written to standard
+/// Runs @p pasos on @p con inside one transaction. A failure is written to standard
 /// output (the statement's failure, never its values) and raised as DatabaseError "No se pudo
 /// <operacion>: <message>"; nothing of it stays.
 template <class Pasos>
-auto enTransaccion(const QString& operacion, Pasos&& pasos)
+auto enTransaccion(Conexion& con, const QString& operacion, Pasos&& pasos)
 {
-    SQLite::Database con = openLive();
     try {
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         auto resultado = pasos(con);
         transaction.commit();
         return resultado;
@@ -69,7 +68,7 @@ auto enTransaccion(const QString& operacion, Pasos&& pasos)
 }
 
 /// Changes exactly one pending row, or fails: a row that is no longer pending is never touched.
-void cambiarPendiente(SQLite::Database& con, const QString& sql, const QVariantList& params)
+void cambiarPendiente(Conexion& con, const QString& sql, const QVariantList& params)
 {
     if (run(con, sql, params) != 1)
         throw Refused("la factura ya no está pendiente");
@@ -79,7 +78,7 @@ void cambiarPendiente(SQLite::Database& con, const QString& sql, const QVariantL
 
 std::optional<FacturaElectronica> Database::factura_electronica(const QString& entorno, qint64 venta_num)
 {
-    return enTransaccion(u"leer la factura electrónica de la venta"_s, [&](SQLite::Database& con) {
+    return enTransaccion(*usar(), u"leer la factura electrónica de la venta"_s, [&](Conexion& con) {
         const Rows filas =
             query(con, u"SELECT "_s + kColumnas + u" FROM facturas_electronicas WHERE entorno = ? AND venta_num = ?"_s,
                   {entorno, venta_num});
@@ -89,7 +88,7 @@ std::optional<FacturaElectronica> Database::factura_electronica(const QString& e
 
 qint64 Database::registrar_factura_pendiente(const FacturaElectronica& f)
 {
-    return enTransaccion(u"registrar la factura pendiente"_s, [&](SQLite::Database& con) {
+    return enTransaccion(*usar(), u"registrar la factura pendiente"_s, [&](Conexion& con) {
         run(con,
             u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
             u"tipo_doc, nro_doc, nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
@@ -117,13 +116,13 @@ qint64 Database::registrar_factura_pendiente(const FacturaElectronica& f)
              f.imp_tot_conc,
              nowText(),
              f.condicion_iva_receptor_id ? QVariant(*f.condicion_iva_receptor_id) : QVariant()});
-        return static_cast<qint64>(con.getLastInsertRowid());
+        return static_cast<qint64>(con.base().getLastInsertRowid());
     });
 }
 
 void Database::renumerar_factura_pendiente(qint64 id, qint64 cbte_nro)
 {
-    enTransaccion(u"cambiar el número de la factura pendiente"_s, [&](SQLite::Database& con) {
+    enTransaccion(*usar(), u"cambiar el número de la factura pendiente"_s, [&](Conexion& con) {
         cambiarPendiente(con, u"UPDATE facturas_electronicas SET cbte_nro = ? WHERE id = ? AND estado = 'pendiente'"_s,
                          {cbte_nro, id});
         return true;
@@ -133,7 +132,7 @@ void Database::renumerar_factura_pendiente(qint64 id, qint64 cbte_nro)
 void Database::confirmar_factura_electronica(qint64 id, qint64 cbte_nro, const QString& cae,
                                              const QString& fch_venc_cae)
 {
-    enTransaccion(u"guardar la factura autorizada"_s, [&](SQLite::Database& con) {
+    enTransaccion(*usar(), u"guardar la factura autorizada"_s, [&](Conexion& con) {
         cambiarPendiente(con,
                          u"UPDATE facturas_electronicas SET cbte_nro = ?, cae = ?, fch_venc_cae = ?, "
                          u"estado = 'autorizada' WHERE id = ? AND estado = 'pendiente'"_s,
@@ -144,7 +143,7 @@ void Database::confirmar_factura_electronica(qint64 id, qint64 cbte_nro, const Q
 
 void Database::borrar_factura_pendiente(qint64 id)
 {
-    enTransaccion(u"borrar la factura pendiente"_s, [&](SQLite::Database& con) {
+    enTransaccion(*usar(), u"borrar la factura pendiente"_s, [&](Conexion& con) {
         cambiarPendiente(con, u"DELETE FROM facturas_electronicas WHERE id = ? AND estado = 'pendiente'"_s, {id});
         return true;
     });
@@ -152,7 +151,7 @@ void Database::borrar_factura_pendiente(qint64 id)
 
 std::optional<FacturaElectronica> Database::factura_de_la_venta(const QVariant& venta_id)
 {
-    return enTransaccion(u"leer la factura electrónica de la venta"_s, [&](SQLite::Database& con) {
+    return enTransaccion(*usar(), u"leer la factura electrónica de la venta"_s, [&](Conexion& con) {
         // An authorised invoice says most, and one of production more than a test one.
         const Rows filas = query(con,
                                  u"SELECT "_s + kColumnas
@@ -175,7 +174,7 @@ QHash<qint64, FacturaElectronica> Database::facturas_autorizadas(const QString& 
         params << n;
         marcas << u"?"_s;
     }
-    enTransaccion(u"leer las facturas electrónicas de las ventas"_s, [&](SQLite::Database& con) {
+    enTransaccion(*usar(), u"leer las facturas electrónicas de las ventas"_s, [&](Conexion& con) {
         for (const Row& fila : query(con,
                                      u"SELECT "_s + kColumnas
                                          + u" FROM facturas_electronicas WHERE entorno = ? AND estado = 'autorizada' "
@@ -192,7 +191,7 @@ QHash<qint64, FacturaElectronica> Database::facturas_autorizadas(const QString& 
 
 Rows Database::cliente_de_venta(qint64 n_venta)
 {
-    return enTransaccion(u"leer el cliente de la venta"_s, [&](SQLite::Database& con) {
+    return enTransaccion(*usar(), u"leer el cliente de la venta"_s, [&](Conexion& con) {
         // The customer stored with the sale; a sale of an earlier version names one only through its
         // current-account charge.
         return query(con,

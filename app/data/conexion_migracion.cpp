@@ -21,7 +21,7 @@ const QString kSupplierIds = u"1.1.0"_s;
 /// `categoria_id`, when either is missing. The old rows are read by position: 0 id (not copied),
 /// 1 codigo, 2 producto, 3 precio_compra, 4 precio_venta, 5 entradas, 6 salidas, 7 stock,
 /// 8 fecha_modificacion, 9 the supplier's name, 10 unidad, 11 iva, 12 precio_may, 13 vencimiento.
-void supplierAndCategoryIds(SQLite::Database& con)
+void supplierAndCategoryIds(Conexion& con)
 {
     const QStringList columns = columnNames(con, u"productos"_s);
     if (columns.contains(u"proveedor_id"_s) && columns.contains(u"categoria_id"_s))
@@ -64,7 +64,7 @@ void supplierAndCategoryIds(SQLite::Database& con)
 }
 
 /// Step B: adds the creation date of products when missing.
-void creationDate(SQLite::Database& con)
+void creationDate(Conexion& con)
 {
     if (columnNames(con, u"productos"_s).contains(u"fecha_creacion"_s))
         return;
@@ -75,7 +75,7 @@ void creationDate(SQLite::Database& con)
 /// Step C: the electronic invoices of sales. Adds the tax-authority settings to the settings row (the
 /// environment starts as "homologacion", the point of sale unset) and the table of stored invoices
 /// with its two unique keys, when missing.
-void electronicInvoices(SQLite::Database& con)
+void electronicInvoices(Conexion& con)
 {
     const QStringList columns = columnNames(con, u"configuracion"_s);
     if (!columns.contains(u"afip_entorno"_s))
@@ -89,7 +89,7 @@ void electronicInvoices(SQLite::Database& con)
 
 /// Step D: the receiver of an electronic invoice. Sales keep their customer (`cliente_id`) and
 /// invoices the receiver's VAT condition they were asked with, when missing.
-void invoiceReceivers(SQLite::Database& con)
+void invoiceReceivers(Conexion& con)
 {
     if (tableExists(con, u"ventas"_s) && !columnNames(con, u"ventas"_s).contains(u"cliente_id"_s))
         run(con, u"ALTER TABLE ventas ADD COLUMN cliente_id INTEGER DEFAULT NULL"_s);
@@ -98,7 +98,7 @@ void invoiceReceivers(SQLite::Database& con)
 }
 
 /// The version the database was last migrated to; a row without one counts as the oldest.
-QString storedVersion(SQLite::Database& con)
+QString storedVersion(Conexion& con)
 {
     const QVariant stored = scalar(con, u"SELECT version_actual FROM configuracion WHERE id = 1"_s);
     return stored.isNull() ? kSupplierIds : stored.toString();
@@ -108,13 +108,14 @@ QString storedVersion(SQLite::Database& con)
 
 void Database::update(QWidget* mainwindow)
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     try {
         // A new, empty file has nothing to migrate: verificar() creates the current schema.
         if (!tableExists(con, u"configuracion"_s))
             return;
         // One transaction: a failed run leaves the database as it was, and the next start tries again.
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         if (!columnNames(con, u"configuracion"_s).contains(u"version_actual"_s))
             run(con, u"ALTER TABLE configuracion ADD COLUMN version_actual TEXT DEFAULT '1.1.0'"_s);
         const QString stored = storedVersion(con);

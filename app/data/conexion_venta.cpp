@@ -25,13 +25,13 @@ double number(const QVariant& value, const char* what)
     return *n;
 }
 
-qint64 nextSaleNumber(SQLite::Database& con)
+qint64 nextSaleNumber(Conexion& con)
 {
     const QVariant highest = scalar(con, u"SELECT n_venta FROM ventas ORDER BY n_venta DESC LIMIT 1"_s);
     return highest.isNull() ? 1 : highest.toLongLong() + 1;
 }
 
-void storeHeader(SQLite::Database& con, const QVariantMap& venta, qint64 n, const QString& fecha)
+void storeHeader(Conexion& con, const QVariantMap& venta, qint64 n, const QString& fecha)
 {
     run(con, kInsertHeader,
         {fecha, n, venta.value(u"tipo"_s).toString(), number(venta.value(u"subtotal"_s), "subtotal"),
@@ -40,7 +40,7 @@ void storeHeader(SQLite::Database& con, const QVariantMap& venta, qint64 n, cons
          venta.value(u"cliente_id"_s)});
 }
 
-void storeLine(SQLite::Database& con, const QStringList& fila, qint64 n, const QString& fecha)
+void storeLine(Conexion& con, const QStringList& fila, qint64 n, const QString& fecha)
 {
     if (fila.size() < 4)
         throw Refused("una línea de la venta no tiene código, descripción, precio y cantidad");
@@ -50,14 +50,14 @@ void storeLine(SQLite::Database& con, const QStringList& fila, qint64 n, const Q
     run(con, kSell, {cantidad, cantidad, fila.at(0)});
 }
 
-void storeMovement(SQLite::Database& con, const MovimientoCuentaCorriente& m, qint64 n, const QString& fecha)
+void storeMovement(Conexion& con, const MovimientoCuentaCorriente& m, qint64 n, const QString& fecha)
 {
     run(con, kInsertMovement,
         {m.cliente_id, fecha, m.haber, m.pago, m.haber - m.pago, m.metodo_pago, m.observaciones, n});
 }
 
 /// Gives back the stock of every line of sale @p sale, inside the caller's transaction.
-void giveBackLines(SQLite::Database& con, const QVariant& sale)
+void giveBackLines(Conexion& con, const QVariant& sale)
 {
     const Rows lines =
         query(con, u"SELECT cantidad, codigo_producto FROM registros_ventas WHERE venta_num = ? ORDER BY id"_s, {sale});
@@ -71,9 +71,9 @@ void giveBackLines(SQLite::Database& con, const QVariant& sale)
 }
 
 /// Gives back the stock of every line of sale @p sale, in one transaction.
-void giveBack(SQLite::Database& con, const QVariant& sale)
+void giveBack(Conexion& con, const QVariant& sale)
 {
-    SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
     giveBackLines(con, sale);
     transaction.commit();
 }
@@ -84,12 +84,13 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
                                    const std::optional<MovimientoCuentaCorriente>& movimiento)
 {
     printLine(u"new_sell: "_s + kInsertHeader);
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     VentaRegistrada result;
     const std::optional<QString> failure = escribir([&] {
         // IMMEDIATE takes the write lock before the number is read, so two windows can never give
         // the same number to two sales.
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         const qint64 n = nextSaleNumber(con);
         const QString fecha = nowText();
         if (movimiento)
@@ -109,7 +110,8 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
 void Database::update_stock(const QVariant& codigo, const QVariant& cant, const QString& flag, const QVariant& entradas,
                             const QVariant& salidas)
 {
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     escribir([&] {
         if (flag == u"cobro"_s) {
             const double quantity = number(cant, "cantidad");
@@ -129,9 +131,10 @@ void Database::update_stock(const QVariant& codigo, const QVariant& cant, const 
 bool Database::delete_sale(const QVariant& id)
 {
     printLine(u"delete_sale: DELETE FROM ventas WHERE id = ?"_s);
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     const std::optional<QString> failure = escribir([&] {
-        SQLite::Transaction transaction(con, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
         const Rows header = query(con, u"SELECT n_venta, met_pago FROM ventas WHERE id = ?"_s, {id});
         if (header.isEmpty())
             return; // no such sale: nothing to do
@@ -158,7 +161,8 @@ Database::MovimientoStock Database::mover_stock(const QVariant& id, double canti
                 : u"UPDATE productos SET stock = COALESCE(stock, 0) - ?1, salidas = COALESCE(salidas, 0) + ?1 "
                   u"WHERE id = ?2 AND COALESCE(stock, 0) - ?1 >= -1e-9"_s;
     printLine(u"mover_stock: "_s + statement);
-    SQLite::Database con = openLive();
+    const Operacion op = usar();
+    Conexion& con = *op;
     try {
         if (run(con, statement, {cantidad, id}) == 1)
             return MovimientoStock::Hecho;

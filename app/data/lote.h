@@ -6,12 +6,10 @@
 #include <QVariantList>
 
 #include <memory>
-#include <unordered_map>
 
-namespace SQLite {
-class Database;
-class Statement;
-} // namespace SQLite
+namespace sqlite_util {
+class Conexion;
+}
 
 /// A bulk write that is kept whole or not at all: one connection of its own to the live database,
 /// holding one write transaction from construction until commit(). Statements run through it see
@@ -20,12 +18,13 @@ class Statement;
 ///
 /// While it lives it holds the database's write lock: other writers wait (up to 5 s) and then fail
 /// with their usual error, readers go on seeing the last committed state. Keep it for one
-/// operation the user waits for, such as an import. GUI thread only; not copyable.
+/// operation the user waits for, such as an import. One thread; not copyable.
 class Lote
 {
 public:
     /// Opens the connection and begins the write transaction, waiting up to 5 s for another writer.
-    /// @throw DatabaseError when the file cannot be opened or the transaction cannot begin.
+    /// @throw DatabaseError when the file does not exist or cannot be opened, or the transaction
+    ///        cannot begin.
     Lote();
     /// Rolls back unless commit() succeeded.
     ~Lote();
@@ -49,17 +48,7 @@ public:
 private:
     void exigirTransaccion() const;
 
-    struct Sentencia
-    {
-        std::unique_ptr<SQLite::Statement> st;
-        int marcas = 0; ///< its placeholders
-    };
-    /// The statement of @p sql, prepared once per lote, with @p params bound.
-    SQLite::Statement& sentencia(const QString& sql, const QVariantList& params);
-
-    std::unique_ptr<SQLite::Database> mCon;
-    /// Prepared statements by their text: a bulk write runs the same few statements many times.
-    /// Declared after the connection, so they are finalised before it closes.
-    std::unordered_map<QString, Sentencia> mSentencias;
+    /// Its statements are prepared once per text: a bulk write runs the same few many times.
+    std::unique_ptr<sqlite_util::Conexion> mCon;
     bool mTerminado = false;
 };

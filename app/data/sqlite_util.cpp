@@ -20,8 +20,6 @@ namespace sqlite_util {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 std::string utf8(const QString& text)
 {
     return text.toStdString();
@@ -137,97 +135,13 @@ void plegar(sqlite3_context* context, int /*argc*/, sqlite3_value** argv)
 
 } // namespace
 
-SQLite::Database open(const QString& path, int flags)
+void registrarPlegar(SQLite::Database& con)
 {
-    try {
-        SQLite::Database con(path.toStdString(), flags, kBusyTimeoutMs);
+    const int rc =
         sqlite3_create_function_v2(con.getHandle(), "plegar", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    nullptr, plegar, nullptr, nullptr, nullptr);
-        return con;
-    } catch (const SQLite::Exception& e) {
-        throw DatabaseError(std::string("No se pudo abrir la base de datos: ") + e.what());
-    }
-}
-
-namespace {
-
-/// One idle connection to the live database, kept for the life of the process.
-///
-/// Every operation opens and closes a connection of its own. When the last connection to a file in
-/// write-ahead-log mode closes, SQLite folds the whole log into the file, costing two more flushes
-/// to disk per operation; and a connection that finds no other one open rebuilds the log's index
-/// from scratch. The keeper is never the last to close while the program runs, so the log is folded
-/// in only when it grows (SQLite's automatic checkpoint), when the program closes its database, and
-/// at exit. It holds no lock and no transaction between operations.
-struct Keeper
-{
-    QString path;
-    std::unique_ptr<SQLite::Database> con;
-};
-
-Keeper& keeper()
-{
-    // One per thread: a worker (the invoice run) opens its own connections, never this thread's.
-    static thread_local Keeper k;
-    return k;
-}
-
-void keepOpen(const QString& path)
-{
-    Keeper& k = keeper();
-    try {
-        if (!k.con || k.path != path) {
-            k.con.reset();
-            k.con = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
-            k.path = path;
-        }
-        // A read attaches the keeper to the log's shared index (once the file is in log mode).
-        k.con->exec("SELECT 1 FROM sqlite_master LIMIT 1");
-    } catch (const SQLite::Exception&) {
-        // Only an economy: without the keeper every operation still works, at the cost of more
-        // flushes. The operation itself reports any real trouble with the file.
-        k.con.reset();
-    }
-}
-
-} // namespace
-
-void releaseKeeper()
-{
-    keeper().con.reset();
-    keeper().path.clear();
-}
-
-SQLite::Database openLive()
-{
-    const QString folder = QDir::current().filePath(Database::db_ruta());
-    if (!QDir().mkpath(folder))
-        throw DatabaseError("No se pudo crear la carpeta " + QDir::toNativeSeparators(folder).toStdString());
-    const QString path = Database::ruta_archivo();
-    SQLite::Database con = open(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    keepOpen(path);
-    return con;
-}
-
-SQLite::Statement prepare(SQLite::Database& con, const QString& sql, const QVariantList& params)
-{
-    SQLite::Statement st(con, utf8(sql));
-    bindAll(st, params);
-    return st;
-}
-
-int placeholders(SQLite::Statement& st)
-{
-    int count = 0;
-    try {
-        for (;;) {
-            st.bind(count + 1);
-            ++count;
-        }
-    } catch (const SQLite::Exception&) {
-    }
-    st.clearBindings();
-    return count;
+    if (rc != SQLITE_OK)
+        throw SQLite::Exception(con.getHandle(), rc);
 }
 
 void bindCounted(SQLite::Statement& st, const QVariantList& params, int count)
@@ -240,29 +154,10 @@ void bindCounted(SQLite::Statement& st, const QVariantList& params, int count)
         bindOne(st, ++index, value);
 }
 
-void bindAll(SQLite::Statement& st, const QVariantList& params)
+Rows query(Conexion& con, const QString& sql, const QVariantList& params)
 {
-    int index = 0;
-    for (const QVariant& value : params)
-        bindOne(st, ++index, value);
-    // SQLite leaves a placeholder without a value as NULL; a statement given fewer values than it
-    // has placeholders is a mistake to report, not to run. Binding one more position tells: it is
-    // refused (SQLITE_RANGE) exactly when every placeholder already has its value.
-    bool morePlaceholders = true;
-    try {
-        st.bind(index + 1);
-    } catch (const SQLite::Exception&) {
-        morePlaceholders = false;
-    }
-    if (morePlaceholders)
-        throw SQLite::Exception("Incorrect number of bindings supplied: the statement has more placeholders than the "
-                                + std::to_string(index) + " values given");
-}
-
-Rows query(SQLite::Database& con, const QString& sql, const QVariantList& params)
-{
-    SQLite::Statement st = prepare(con, sql, params);
-    return rowsOf(st);
+    const Sentencia st = con.sentencia(sql, params);
+    return rowsOf(*st);
 }
 
 Rows rowsOf(SQLite::Statement& st)
@@ -279,28 +174,28 @@ Rows rowsOf(SQLite::Statement& st)
     return rows;
 }
 
-int run(SQLite::Database& con, const QString& sql, const QVariantList& params)
+int run(Conexion& con, const QString& sql, const QVariantList& params)
 {
-    SQLite::Statement st = prepare(con, sql, params);
-    while (st.executeStep()) {
+    const Sentencia st = con.sentencia(sql, params);
+    while (st->executeStep()) {
     }
-    return con.getChanges();
+    return con.base().getChanges();
 }
 
-QVariant scalar(SQLite::Database& con, const QString& sql, const QVariantList& params)
+QVariant scalar(Conexion& con, const QString& sql, const QVariantList& params)
 {
-    SQLite::Statement st = prepare(con, sql, params);
-    if (!st.executeStep() || st.getColumnCount() == 0)
+    const Sentencia st = con.sentencia(sql, params);
+    if (!st->executeStep() || st->getColumnCount() == 0)
         return {};
-    return columnValue(st.getColumn(0));
+    return columnValue(st->getColumn(0));
 }
 
-bool tableExists(SQLite::Database& con, const QString& name)
+bool tableExists(Conexion& con, const QString& name)
 {
     return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).isNull();
 }
 
-QStringList columnNames(SQLite::Database& con, const QString& table)
+QStringList columnNames(Conexion& con, const QString& table)
 {
     // PRAGMA table_info takes no bound table name; only the program's own names reach here.
     QStringList names;

@@ -3,6 +3,7 @@
 // Internal to app/data, the only code of the program that speaks SQLite. Everything here throws
 // SQLite::Exception for database errors; the Database operations decide what to report.
 
+#include "data/conexion_sqlite.h"
 #include "data/rows.h"
 
 #include <SQLiteCpp/Database.h>
@@ -28,51 +29,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Opens a fresh connection to @p path (created when missing), with a busy wait of 5 seconds.
-/// @throw DatabaseError when the file cannot be opened.
-SQLite::Database open(const QString& path, int flags);
+/// Gives @p con the SQL function plegar(text) of the searches (see likePattern).
+void registrarPlegar(SQLite::Database& con);
 
-/// Opens a fresh connection to the live database, Database::ruta_archivo(), creating its folder and
-/// the file when missing.
-/// @throw DatabaseError when the folder cannot be made or the file cannot be opened.
-SQLite::Database openLive();
-
-/// Closes the idle connection that openLive() keeps to the live database (see sqlite_util.cpp); the
-/// next openLive() makes a new one. Needed before the file's journal mode can change.
-void releaseKeeper();
-
-/// Prepares @p sql and binds @p params to its positional placeholders, in order. Too many or too
-/// few values are an error, as a statement run with unbound placeholders would silently use NULL.
-SQLite::Statement prepare(SQLite::Database& con, const QString& sql, const QVariantList& params);
-
-/// Binds @p params to the positional placeholders of @p st, in order, with the checks of prepare().
-void bindAll(SQLite::Statement& st, const QVariantList& params);
-
-/// The number of placeholders of @p st (SQLiteCpp does not tell it: found by binding, so do it once
-/// per prepared statement). Leaves no value bound.
-int placeholders(SQLite::Statement& st);
-
-/// Binds @p params to @p st, which has @p count placeholders (placeholders()); another number of
-/// values is an error, as in prepare().
+/// Binds @p params to @p st, which has @p count placeholders; another number of values is an error,
+/// as a statement run with a placeholder left unbound would silently use NULL.
 void bindCounted(SQLite::Statement& st, const QVariantList& params, int count);
 
 /// Steps @p st to its end and returns every row.
 Rows rowsOf(SQLite::Statement& st);
 
 /// Runs @p sql and returns every row.
-Rows query(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
+Rows query(Conexion& con, const QString& sql, const QVariantList& params = {});
 
 /// Runs @p sql to its end (rows it may give are dropped); returns the number of rows it changed.
-int run(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
+int run(Conexion& con, const QString& sql, const QVariantList& params = {});
 
 /// The first value of the first row, or a null QVariant when there is no row.
-QVariant scalar(SQLite::Database& con, const QString& sql, const QVariantList& params = {});
+QVariant scalar(Conexion& con, const QString& sql, const QVariantList& params = {});
 
 /// Whether the table @p name exists.
-bool tableExists(SQLite::Database& con, const QString& name);
+bool tableExists(Conexion& con, const QString& name);
 
 /// The column names of @p table in table order (empty when the table does not exist).
-QStringList columnNames(SQLite::Database& con, const QString& table);
+QStringList columnNames(Conexion& con, const QString& table);
 
 /// The pattern of a text search: @p text folded by plegado::plegar (case and accents), between two
 /// "%". Statements match it as `plegar(column) LIKE ?`: every connection has the SQL function
@@ -84,8 +64,8 @@ QString likePattern(const QString& text);
 /// (likePattern of the text).
 QString containsText(const QStringList& columns);
 
-/// Runs @p write, one write of the data store (its statements on a connection of its own, inside its
-/// own transaction when it has several). A database error or a write the program refuses (Refused)
+/// Runs @p write, one write of the data store (inside its own transaction when it has several
+/// statements). A database error or a write the program refuses (Refused)
 /// ends it; its message is written to standard output after "Error al ejecutar la consulta: ".
 /// @return the failure's message, or nothing when @p write ran to its end.
 std::optional<QString> escribir(const std::function<void()>& write);

@@ -98,13 +98,13 @@ QList<Disparador> disparadoresDeVentas()
     };
 }
 
-bool existe(SQLite::Database& con, const QString& tipo, const QString& nombre)
+bool existe(Conexion& con, const QString& tipo, const QString& nombre)
 {
     return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, {tipo, nombre}).isNull();
 }
 
 /// The totals from the sale lines, as the join gives them.
-void reconstruir(SQLite::Database& con)
+void reconstruir(Conexion& con)
 {
     run(con, u"DELETE FROM vendidos_por_producto"_s);
     run(con, u"INSERT INTO vendidos_por_producto (nulo, producto, cantidad, lineas, medidas) "
@@ -118,9 +118,9 @@ void reconstruir(SQLite::Database& con)
 /// when any was missing, runs @p reconstruir. Nothing when @p columnas (table, column) are not all
 /// there: an older layout may lack them until it is migrated, and the figure is made at the first
 /// check after that.
-void mantener(SQLite::Database& con, const QList<QPair<QString, QString>>& columnas, const QString& tabla,
+void mantener(Conexion& con, const QList<QPair<QString, QString>>& columnas, const QString& tabla,
               const QStringList& crear, const QList<Disparador>& lista,
-              const std::function<void(SQLite::Database&)>& reconstruir)
+              const std::function<void(Conexion&)>& reconstruir)
 {
     for (const auto& [t, c] : columnas)
         if (!columnNames(con, t).contains(c))
@@ -140,7 +140,7 @@ void mantener(SQLite::Database& con, const QList<QPair<QString, QString>>& colum
 
 } // namespace
 
-void preparar(SQLite::Database& con)
+void preparar(Conexion& con)
 {
     mantener(con,
              {{u"productos"_s, u"codigo"_s},
@@ -149,7 +149,7 @@ void preparar(SQLite::Database& con)
               {u"registros_ventas"_s, u"cantidad"_s}},
              u"vendidos_por_producto"_s, {kTabla, kIndice}, disparadores(), reconstruir);
     mantener(con, {{u"ventas"_s, u"total"_s}}, u"total_de_ventas"_s, {kTablaVentas}, disparadoresDeVentas(),
-             [](SQLite::Database& c) {
+             [](Conexion& c) {
                  run(c, u"INSERT OR REPLACE INTO total_de_ventas (id, total) "
                         u"SELECT 1, TOTAL(total) FROM ventas"_s);
              });

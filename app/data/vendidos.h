@@ -5,9 +5,11 @@
 // dashboard's best sellers read five rows instead of adding up every sale line) and the total of
 // every sale (the sales page's total label).
 
-#include <SQLiteCpp/Database.h>
-
 #include <QString>
+
+namespace sqlite_util {
+class Conexion;
+}
 
 namespace vendidos {
 
@@ -20,7 +22,7 @@ namespace vendidos {
 /// right. The same for `total_de_ventas` (the total of every sale) and its triggers on `ventas`.
 /// Runs inside the caller's transaction.
 /// @throw SQLite::Exception on a database error.
-void preparar(SQLite::Database& con);
+void preparar(sqlite_util::Conexion& con);
 
 /// The total of every sale (`ventas`), kept as sales are stored, deleted or changed: one row of one
 /// value, the same as SUM(total) over `ventas` (0 for none).

@@ -33,11 +33,12 @@ inline Database freshDatabase()
     return db;
 }
 
-/// Removes the database file, as if the program had never run here (its log folded in first).
+/// Removes the database file with its write-ahead log and the log's index, as if the program had
+/// never run here. A Database that still has the old file open reports it at its next operation.
 inline void removeDatabase()
 {
-    Database().cerrar_conexion();
-    QFile::remove(Database::ruta_archivo());
+    for (const char16_t* sufijo : {u"", u"-wal", u"-shm"})
+        QFile::remove(Database::ruta_archivo() + QString::fromUtf16(sufijo));
 }
 
 /// A direct connection to the live file, for fixtures the program itself would never write.

@@ -80,9 +80,9 @@ TEST_F(Filters, ProductFilters)
         EXPECT_EQ(codes(db.filter(F::Categoria, 1)), (QStringList{u"CERO"_s, u"CASI"_s, u"CINCO"_s}));
         EXPECT_EQ(codes(db.filter(F::Categoria, 1, 1, 1)), QStringList{u"CASI"_s});
         // Expired: a date before today's local date; never "No aplica", empty, NULL or other text.
-        EXPECT_EQ(codes(Search::vencimiento_filter(mDb)), (QStringList{u"CERO"_s, u"CERO_ENTERO"_s}));
-        EXPECT_EQ(codes(Search::vencimiento_filter(mDb, 1, 1)), QStringList{u"CERO_ENTERO"_s});
-        EXPECT_EQ(codes(Search::vencimiento_filter(mDb, 5, 0)), (QStringList{u"CERO"_s, u"CERO_ENTERO"_s}));
+        EXPECT_EQ(codes(Search::vencimiento_filter(db)), (QStringList{u"CERO"_s, u"CERO_ENTERO"_s}));
+        EXPECT_EQ(codes(Search::vencimiento_filter(db, 1, 1)), QStringList{u"CERO_ENTERO"_s});
+        EXPECT_EQ(codes(Search::vencimiento_filter(db, 5, 0)), (QStringList{u"CERO"_s, u"CERO_ENTERO"_s}));
     });
 }
 
