@@ -178,12 +178,21 @@ void paginas(Peores& peores)
         QStringList textos;
     };
     const std::vector<Pagina> lista{
-        {"productos", u"productos"_s, &BrantelApp::search_bar_prod, app.ui.tableProd,
+        {"productos",
+         u"productos"_s,
+         &BrantelApp::search_bar_prod,
+         app.ui.tableProd,
          {u"a"_s, u"le"_s, u"779100"_s, u"yerba mate"_s, u"leche"_s, u"piña"_s, u"ñoquis"_s, u"café molido"_s,
           u"azúcar ledesma"_s, u"7791000123"_s, u"zzzz"_s, u"xq9"_s}},
-        {"clientes", u"clientes"_s, &BrantelApp::search_bar_cli, app.ui.tableCli,
+        {"clientes",
+         u"clientes"_s,
+         &BrantelApp::search_bar_cli,
+         app.ui.tableCli,
          {u"a"_s, u"ma"_s, u"maria"_s, u"gonzalez"_s, u"MARÍA GÓMEZ"_s, u"nestor"_s, u"muñoz 1"_s, u"zzzz"_s}},
-        {"proveedores", u"proveedores"_s, &BrantelApp::search_bar_prov, app.ui.tableSupp,
+        {"proveedores",
+         u"proveedores"_s,
+         &BrantelApp::search_bar_prov,
+         app.ui.tableSupp,
          {u"a"_s, u"arcor"_s, u"distribuidora"_s, u"serenisima"_s, u"taragüí"_s, u"s.a."_s, u"zzzz"_s}},
     };
     for (const Pagina& p : lista) {
