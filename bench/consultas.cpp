@@ -110,7 +110,9 @@ int main(int argc, char** argv)
     medir::fila("deudores (consulta)", deudores, refDeudores);
     const double conTabla = medir::ms([&] { app.filter_pagos(); });
     medir::fila("deudores (filtro de pagos, tabla incluida)", conTabla, refDeudores);
-    std::printf("  %d deudores\n", app.ui.tableCli->rowCount());
+    std::printf("  %lld deudores, %d mostrados de entrada\n",
+                static_cast<long long>(Search::get_most_debt_clients(app.db, std::nullopt).size()),
+                app.ui.tableCli->rowCount());
 
     struct Pagina
     {

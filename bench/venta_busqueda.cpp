@@ -4,10 +4,12 @@
 // search run straight through the SQLite library on a connection kept open, and their ratio.
 //
 // The sale window: a scanned code (the scanner types the code and Enter) goes through the
-// exact-code lookup, a typed text through the text search. "almacén" is the data store's answer
-// alone, "ventana" the window's whole search with the rows it shows drawn into its table; the pages
-// likewise run the main window's search bar, table included. The reference runs the plain query
-// (LIKE, which folds neither accents nor ñ) on an open connection.
+// exact-code lookup, a typed text through the text search, which shows its first rows at once and
+// the next ones as the list is scrolled. "filas" counts every match; "almacén" is the data store's
+// answer alone (the rows shown at once), "ventana" the window's whole search with those rows drawn
+// into its table; the pages likewise run the main window's search bar, table included. The
+// reference runs the plain query for the same rows (LIKE, which folds neither accents nor ñ) on an
+// open connection.
 // Goals: an exact code in 0.1 ms or less and at most 4 times the bare query; every search, table
 // included, under 20 ms.
 #include "bench/comun/callado.h"
@@ -46,10 +48,12 @@ class Referencia
 public:
     Referencia() : mCon(Database::ruta_archivo().toStdString(), SQLite::OPEN_READONLY) {}
 
+    /// The first rows of the text search, as many as the window shows at once.
     int texto(const QString& texto)
     {
         return leer("SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "
-                    "WHERE producto LIKE ?1 OR codigo LIKE ?1 ORDER BY id",
+                    "WHERE producto LIKE ?1 OR codigo LIKE ?1 ORDER BY id LIMIT "
+                        + std::to_string(sells::kFilasPorPagina),
                     u"%"_s + texto + u"%"_s);
     }
 
@@ -139,7 +143,6 @@ void ventanaDeVenta(Peores& peores)
                 "ventana ms", "sqlite3 ms", "razón");
     for (const Texto& t : textos) {
         int filas = 0;
-        int filasRef = 0;
         double almacen = 0.0;
         double conTabla = 0.0;
         double ref = 0.0;
@@ -149,19 +152,19 @@ void ventanaDeVenta(Peores& peores)
             conTabla = medir::ms(
                 [&] { ventana.mostrar_en_tabla(Search::get_products_for_sell_by_code(db, t.texto), u"buscador"_s); },
                 200);
-            ref = medir::ms([&] { filasRef = referencia.codigo(t.texto); }, 200);
+            ref = medir::ms([&] { referencia.codigo(t.texto); }, 200);
             peores.codigo = std::max(peores.codigo, almacen);
             peores.codigoRazon = std::max(peores.codigoRazon, almacen / ref);
         } else {
-            almacen = medir::ms([&] { filas = static_cast<int>(Search::get_products_for_sell(db, t.texto).size()); });
-            ref = medir::ms([&] { filasRef = referencia.texto(t.texto); });
+            filas = static_cast<int>(Search::get_products_for_sell(db, t.texto).size());
+            almacen = medir::ms([&] { Search::get_products_for_sell(db, t.texto, 0, sells::kFilasPorPagina); });
+            ref = medir::ms([&] { referencia.texto(t.texto); });
         }
         // The window's own path: what the cashier waits for, the rows drawn included.
         conTabla = t.escaneado ? conTabla : medir::ms([&] { ventana.buscar_prod(t.texto); });
         peores.busqueda = std::max(peores.busqueda, conTabla);
-        std::printf("%-28s %-8s %7d %11.3f %10.3f %10.3f %7.2f%s\n", t.texto.toUtf8().constData(),
-                    t.escaneado ? "escaneo" : "texto", filas, almacen, conTabla, ref, conTabla / ref,
-                    filas == filasRef ? "" : "  (el LIKE de la referencia no iguala acentos ni ñ)");
+        std::printf("%-28s %-8s %7d %11.3f %10.3f %10.3f %7.2f\n", t.texto.toUtf8().constData(),
+                    t.escaneado ? "escaneo" : "texto", filas, almacen, conTabla, ref, conTabla / ref);
     }
 }
 

@@ -1,10 +1,13 @@
 // The read operations of Database: searches, filters, detail rows and lookups.
 #include "data/conexion.h"
 
+#include "data/busqueda.h"
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 
 #include <QDate>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
@@ -37,18 +40,19 @@ QDate day(const QVariant& value)
 
 Rows Database::search_data(const QString& table, const QString& entrie)
 {
-    const QVariantList params{likePattern(entrie)};
-    if (table == u"productos"_s)
-        return search_all(u"SELECT "_s + kProductRow + u" FROM productos WHERE "_s
-                              + containsText({u"producto"_s, u"codigo"_s}) + u" ORDER BY codigo LIMIT 50"_s,
-                          params);
-    if (table == u"clientes"_s)
-        return search_all(u"SELECT "_s + kClientRow + u" FROM clientes WHERE "_s + containsText({u"nombre"_s})
-                              + u" ORDER BY nombre LIMIT 50"_s,
-                          params);
-    return search_all(u"SELECT "_s + kSupplierRow + u" FROM proveedores WHERE "_s
-                          + containsText({u"nombre"_s, u"razon_social"_s}) + u" ORDER BY nombre LIMIT 50"_s,
-                      params);
+    // Ties are broken as the index of each order column lists them, so every way of answering gives
+    // the same rows in the same order.
+    const auto [tabla, fila, orden] =
+        table == u"productos"_s  ? std::tuple{u"productos"_s, kProductRow, u"codigo, producto, id"_s}
+        : table == u"clientes"_s ? std::tuple{u"clientes"_s, kClientRow, u"nombre, id"_s}
+                                 : std::tuple{u"proveedores"_s, kSupplierRow, u"nombre, id"_s};
+    const Operacion op = usar();
+    try {
+        return busqueda::pagina(*op, tabla, fila, orden, entrie, 50);
+    } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        return {};
+    }
 }
 
 Rows Database::filter(Filtro filtro, const QVariant& valor, int offset, int limit)

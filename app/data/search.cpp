@@ -101,14 +101,10 @@ qint64 Search::get_total_cards(Database& db, const QString& type)
     return first(db.search_all(u"SELECT COUNT(*) FROM "_s + type)).toLongLong();
 }
 
-Rows Search::get_products_for_sell(Database& db, const QString& entrie)
+Rows Search::get_products_for_sell(Database& db, const QString& entrie, qint64 despues, int limite)
 {
-    // A text the product search's index can answer is found there instead of in every product.
-    if (const auto indice = busqueda::ventas(entrie))
-        return db.search_all(indice->first, indice->second);
-    return db.search_all(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos WHERE "_s
-                             + sqlite_util::containsText({u"producto"_s, u"codigo"_s}) + u" ORDER BY id"_s,
-                         {sqlite_util::likePattern(entrie)});
+    const auto [sql, valores] = busqueda::ventas(entrie, despues, limite);
+    return db.search_all(sql, valores);
 }
 
 Rows Search::get_products_for_sell_by_code(Database& db, const QString& codigo)
@@ -190,8 +186,7 @@ Search::ConteosDeInicio Search::get_startup_counts(Database& db)
     c.sin_stock = contar(u"SELECT COUNT(*) FROM productos WHERE stock = 0"_s);
     c.escasos = contar(u"SELECT COUNT(*) FROM productos WHERE stock < 5 AND stock > 0"_s);
     c.vencidos = contar(u"SELECT COUNT(*) FROM productos WHERE "_s + kVencido);
-    c.deudores = contar(u"SELECT COUNT(*) FROM (SELECT c.id FROM cuenta_corriente AS m JOIN clientes AS c "
-                        u"ON c.id = m.cliente_id GROUP BY c.id HAVING SUM(m.saldo) > 0)"_s);
+    c.deudores = contar(vendidos::cuantos_deudores());
     return c;
 }
 
@@ -214,23 +209,8 @@ Rows Search::get_stock_products(Database& db)
 
 Rows Search::get_most_debt_clients(Database& db, std::optional<int> limit)
 {
-    if (limit && *limit == 5)
-        return db.search_all(u"SELECT c.nombre, SUM(m.saldo) AS saldo_total FROM cuenta_corriente AS m "
-                             u"JOIN clientes AS c ON c.id = m.cliente_id GROUP BY c.id HAVING saldo_total > 0 "
-                             u"ORDER BY saldo_total DESC, c.id LIMIT 5"_s);
-    // Payments are not tied to a charge: they pay off the oldest charges first. A charge is still
-    // owed while the charges up to it add up to more than everything paid.
-    return db.search_all(
-        u"WITH m AS (SELECT cliente_id, fecha, saldo, "
-        u"SUM(CASE WHEN saldo > 0 THEN saldo ELSE 0 END) OVER (PARTITION BY cliente_id ORDER BY fecha, id "
-        u"ROWS UNBOUNDED PRECEDING) AS cargado, "
-        u"-SUM(CASE WHEN saldo < 0 THEN saldo ELSE 0 END) OVER (PARTITION BY cliente_id) AS pagado "
-        u"FROM cuenta_corriente) "
-        u"SELECT c.nombre, c.direccion, c.localidad, c.telefono, c.email, c.iva, c.provincia, c.dni, "
-        u"MIN(CASE WHEN m.saldo > 0 AND m.cargado > m.pagado THEN m.fecha END) AS fecha, "
-        u"SUM(m.saldo) AS saldo_total, c.id "
-        u"FROM m JOIN clientes AS c ON c.id = m.cliente_id GROUP BY c.id HAVING saldo_total > 0 "
-        u"ORDER BY saldo_total DESC, c.id"_s);
+    // The balances are kept by the database as movements change.
+    return db.search_all(vendidos::deudores(limit && *limit == 5));
 }
 
 double Search::get_total_purchase_price(Database& db, const QString& type)

@@ -63,10 +63,11 @@ public:
     // ---- lookups of other windows ------------------------------------------------------------
 
     /// Sale search rows of the products whose name or code contains @p entrie (the empty text: every
-    /// product), storage order, no limit. A text of three characters or more without "%" or "_" is
-    /// answered from the product search's text index (the same rows, found without reading every
-    /// product).
-    static Rows get_products_for_sell(Database& db, const QString& entrie);
+    /// product), storage order: those after the product id @p despues, at most @p limite (-1: no
+    /// limit), so that a window can show the first rows of a long list and ask for the next ones as
+    /// they are needed. A text of three characters or more without "%" or "_" is answered from the
+    /// product search's text index (the same rows, found without reading every product).
+    static Rows get_products_for_sell(Database& db, const QString& entrie, qint64 despues = 0, int limite = -1);
     /// Sale search rows of the products whose code is exactly @p codigo, as given or in upper case
     /// (the program stores codes in upper case), storage order: a barcode scanner's lookup, answered
     /// from the code index.

@@ -98,6 +98,51 @@ QList<Disparador> disparadoresDeVentas()
     };
 }
 
+// What each customer owes, kept to the cent (charges minus payments: the sum of the movements'
+// `saldo`), and the date of the oldest charge the payments have not covered yet (payments pay off
+// the oldest charges first; a charge is still owed while the charges up to it add up to more than
+// everything paid). Cents keep the sums exact however many movements come and go.
+const QString kTablaSaldos = uR"(CREATE TABLE IF NOT EXISTS saldos_clientes (
+    cliente_id INTEGER PRIMARY KEY,
+    centavos INTEGER NOT NULL,
+    fecha TEXT
+))"_s;
+
+const QString kIndiceDeudores =
+    u"CREATE INDEX IF NOT EXISTS idx_saldos_clientes_deudores ON saldos_clientes (centavos) WHERE centavos > 0"_s;
+
+/// The rows of saldos_clientes for the movements that @p donde selects.
+QString saldosDe(const QString& donde)
+{
+    const QString centavos = u"CAST(round(saldo * 100) AS INTEGER)"_s;
+    return u"INSERT INTO saldos_clientes (cliente_id, centavos, fecha) "
+           u"SELECT cliente_id, COALESCE(SUM(c), 0), MIN(CASE WHEN c > 0 AND cargado > pagado THEN fecha END) "
+           u"FROM (SELECT cliente_id, fecha, "_s
+           + centavos + u" AS c, SUM(CASE WHEN saldo > 0 THEN "_s + centavos
+           + u" ELSE 0 END) OVER (PARTITION BY cliente_id ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS cargado, "
+             u"-SUM(CASE WHEN saldo < 0 THEN "_s
+           + centavos + u" ELSE 0 END) OVER (PARTITION BY cliente_id) AS pagado FROM cuenta_corriente WHERE "_s + donde
+           + u") GROUP BY cliente_id;"_s;
+}
+
+/// One customer's (@p fila: NEW or OLD) kept balance, made again from its movements.
+QString saldoDe(const QString& fila)
+{
+    const QString cliente = fila + u".cliente_id"_s;
+    return u"DELETE FROM saldos_clientes WHERE cliente_id = "_s + cliente + u";\n"_s
+           + saldosDe(u"cliente_id = "_s + cliente);
+}
+
+QList<Disparador> disparadoresDeSaldos()
+{
+    return {
+        {u"saldos_clientes_alta"_s, u"AFTER INSERT ON cuenta_corriente"_s, saldoDe(u"NEW"_s)},
+        {u"saldos_clientes_baja"_s, u"AFTER DELETE ON cuenta_corriente"_s, saldoDe(u"OLD"_s)},
+        {u"saldos_clientes_cambio"_s, u"AFTER UPDATE OF id, cliente_id, fecha, saldo ON cuenta_corriente"_s,
+         saldoDe(u"OLD"_s) + u"\n"_s + saldoDe(u"NEW"_s)},
+    };
+}
+
 bool existe(Conexion& con, const QString& tipo, const QString& nombre)
 {
     return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, {tipo, nombre}).isNull();
@@ -153,11 +198,36 @@ void preparar(Conexion& con)
                  run(c, u"INSERT OR REPLACE INTO total_de_ventas (id, total) "
                         u"SELECT 1, TOTAL(total) FROM ventas"_s);
              });
+    mantener(con,
+             {{u"cuenta_corriente"_s, u"cliente_id"_s},
+              {u"cuenta_corriente"_s, u"fecha"_s},
+              {u"cuenta_corriente"_s, u"saldo"_s}},
+             u"saldos_clientes"_s, {kTablaSaldos, kIndiceDeudores}, disparadoresDeSaldos(), [](Conexion& c) {
+                 run(c, u"DELETE FROM saldos_clientes"_s);
+                 run(c, saldosDe(u"cliente_id IS NOT NULL"_s));
+             });
 }
 
 QString total_de_ventas()
 {
     return u"SELECT total FROM total_de_ventas WHERE id = 1"_s;
+}
+
+QString deudores(bool principales)
+{
+    const QString desde = u" FROM saldos_clientes AS s JOIN clientes AS c ON c.id = s.cliente_id "
+                          u"WHERE s.centavos > 0 ORDER BY s.centavos DESC, c.id"_s;
+    if (principales)
+        return u"SELECT c.nombre, s.centavos / 100.0 AS saldo_total"_s + desde + u" LIMIT 5"_s;
+    return u"SELECT c.nombre, c.direccion, c.localidad, c.telefono, c.email, c.iva, c.provincia, c.dni, s.fecha, "
+           u"s.centavos / 100.0 AS saldo_total, c.id"_s
+           + desde;
+}
+
+QString cuantos_deudores()
+{
+    return u"SELECT COUNT(*) FROM saldos_clientes AS s JOIN clientes AS c ON c.id = s.cliente_id "
+           u"WHERE s.centavos > 0"_s;
 }
 
 QString mas_vendidos()

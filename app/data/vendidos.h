@@ -2,8 +2,9 @@
 
 // Internal to app/data: figures kept in step with the records by the database itself, so reading
 // them costs the same on a busy shop as on an empty one: the quantity sold per product name (the
-// dashboard's best sellers read five rows instead of adding up every sale line) and the total of
-// every sale (the sales page's total label).
+// dashboard's best sellers read five rows instead of adding up every sale line), the total of
+// every sale (the sales page's total label) and what each customer owes (the debtors read their
+// balances instead of adding up every current-account movement).
 
 #include <QString>
 
@@ -19,7 +20,10 @@ namespace vendidos {
 /// changes or deletes a sale line or a product, whichever code runs it (a sale, a deleted sale, an
 /// import, an edit). When any of them was missing the totals are rebuilt from the sale lines, so a
 /// database of an earlier version, a restored backup or a table rebuilt by a migration starts
-/// right. The same for `total_de_ventas` (the total of every sale) and its triggers on `ventas`.
+/// right. The same for `total_de_ventas` (the total of every sale) and its triggers on `ventas`, and
+/// for `saldos_clientes` (each customer's balance in cents and the date of the oldest charge still
+/// owed) and its triggers on `cuenta_corriente`, which make one customer's row again from that
+/// customer's movements whenever one of them changes.
 /// Runs inside the caller's transaction.
 /// @throw SQLite::Exception on a database error.
 void preparar(sqlite_util::Conexion& con);
@@ -27,6 +31,15 @@ void preparar(sqlite_util::Conexion& con);
 /// The total of every sale (`ventas`), kept as sales are stored, deleted or changed: one row of one
 /// value, the same as SUM(total) over `ventas` (0 for none).
 QString total_de_ventas();
+
+/// The customers who owe something (balance above 0), largest balance first, then by id; each
+/// balance to the cent. With @p principales: at most 5 rows of 0 nombre, 1 saldo_total. Otherwise
+/// every debtor as 0-7 the client list row's fields, 8 fecha (the oldest charge still owed),
+/// 9 saldo_total, 10 the customer's id. Movements of customers no longer stored count for nobody.
+QString deudores(bool principales);
+
+/// How many customers owe something, as deudores() lists them.
+QString cuantos_deudores();
 
 /// The best sellers from the kept totals: the same rows, in the same order, as joining the sale
 /// lines to the products by code and adding the quantities up per product name: name and total,

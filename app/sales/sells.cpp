@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -33,6 +34,9 @@ namespace {
 
 /// How long typing must pause before the search runs (a scanner's keys come much faster).
 constexpr int kPausaBusquedaMs = 250;
+
+/// Scrolling the search results within this many steps of their end shows the next rows.
+constexpr int kMargenScroll = 10;
 
 void vaciar(QTableWidget* table)
 {
@@ -73,6 +77,10 @@ sells::sells()
     connect(mQuanty->btnAplicar(), &QPushButton::clicked, this, [this] { guardado([this] { cambiar_cantidad(); }); });
     connect(mTableSearch, &QTableWidget::cellClicked, this,
             [this](int row, int column) { guardado([&] { agregar_prod(row, column); }); });
+    connect(mTableSearch->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
+        if (valor >= mTableSearch->verticalScrollBar()->maximum() - kMargenScroll)
+            guardado([this] { mas_resultados(); });
+    });
 
     mAddNewProd = std::make_unique<addProduct>();
     connect(mAddNewProd->boton_guardar(), &QPushButton::clicked, this,

@@ -86,8 +86,13 @@ public:
     // ---- search and cart -----------------------------------------------------------------------
 
     /// Lists the products whose name or code contains @p entrie (the empty text: every product),
-    /// each at the price of the price type in force.
+    /// each at the price of the price type in force: the first kFilasPorPagina at once, the next ones
+    /// as the list is scrolled near its end (mas_resultados).
     void buscar_prod(const QString& entrie);
+    /// The next rows of the search listed, below those shown; nothing when every row is shown.
+    void mas_resultados();
+    /// The rows a search shows at once, and adds each time the list is scrolled near its end.
+    static constexpr int kFilasPorPagina = 100;
 
     /// With @p type "buscador": fills the search table from @p filas (sale search rows). With any
     /// other type: adds the chosen product with the quantity box's value to the cart (@p filas is
@@ -272,6 +277,7 @@ private:
     void guardado(Action&& action);
     void leer_configuracion();
 
+    void anexar_resultados(const Rows& filas);
     void agregar_al_carrito();
     int fila_de_codigo(const QString& codigo) const;
     void escribir_cantidad(int fila, double cantidad, double precio, bool comoFusion);
@@ -287,6 +293,14 @@ private:
     [[nodiscard]] QString referencia_externa();
 
     Search search;
+    /// The search listed whose further rows are still to be shown: its text and the last product id
+    /// shown.
+    struct Siguientes
+    {
+        QString texto;
+        qint64 despues = 0;
+    };
+    std::optional<Siguientes> mSiguientes;
     QString mMoneda;
     Elegido mElegido;
     int mDes = 0;

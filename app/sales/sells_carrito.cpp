@@ -82,8 +82,25 @@ double numero(const QTableWidgetItem* item, const QString& moneda)
 void sells::buscar_prod(const QString& entrie)
 {
     // The data store folds case and accents itself; upper-casing first would only spoil that ("ß"
-    // would become "SS").
-    mostrar_en_tabla(Search::get_products_for_sell(search.db, entrie), u"buscador"_s);
+    // would become "SS"). A text found in thousands of products shows its first rows at once and
+    // the next ones as the list is scrolled to them.
+    const Rows filas = Search::get_products_for_sell(search.db, entrie, 0, kFilasPorPagina);
+    mostrar_en_tabla(filas, u"buscador"_s);
+    if (filas.size() == kFilasPorPagina)
+        mSiguientes = Siguientes{entrie, filas.last().value(0).toLongLong()};
+}
+
+void sells::mas_resultados()
+{
+    if (!mSiguientes || mTableSearch->rowCount() == 0)
+        return;
+    const Rows filas =
+        Search::get_products_for_sell(search.db, mSiguientes->texto, mSiguientes->despues, kFilasPorPagina);
+    if (filas.size() == kFilasPorPagina)
+        mSiguientes->despues = filas.last().value(0).toLongLong();
+    else
+        mSiguientes.reset();
+    anexar_resultados(filas);
 }
 
 void sells::buscar_ahora()
@@ -97,17 +114,25 @@ void sells::mostrar_en_tabla(const Rows& filas, const QString& type)
         agregar_al_carrito();
         return;
     }
+    mSiguientes.reset();
     mTableSearch->clearSelection();
     mTableSearch->setRowCount(0);
     anchos(mTableSearch, {140, 220, 100, 70});
+    anexar_resultados(filas);
+}
+
+void sells::anexar_resultados(const Rows& filas)
+{
     if (filas.isEmpty())
         return;
     const QString tipo = mTipoPrecio->currentText();
     const bool minorista = tipo == kMinorista;
+    const int primera = mTableSearch->rowCount();
     mTableSearch->setUpdatesEnabled(false);
-    mTableSearch->setRowCount(static_cast<int>(filas.size()));
-    for (int r = 0; r < filas.size(); ++r) {
-        const Row& row = filas.at(r);
+    mTableSearch->setRowCount(primera + static_cast<int>(filas.size()));
+    for (int i = 0; i < filas.size(); ++i) {
+        const Row& row = filas.at(i);
+        const int r = primera + i;
         const double precio = row.value(minorista ? 3 : 5).toDouble();
         mTableSearch->setItem(r, 0, celda(celdas::plain(row.value(1)), kTipo, tipo));
         mTableSearch->setItem(r, 1, celda(row.value(2).toString()));
@@ -139,6 +164,7 @@ void sells::boton_agregar()
 
 void sells::tipo_precio()
 {
+    mSiguientes.reset();
     mTableSearch->clearSelection();
     mTableSearch->setRowCount(0);
 }

@@ -4,6 +4,7 @@
 #include "startup/secure.h"
 #include "ui/slotguard.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -489,6 +490,7 @@ private:
     Inicio mInicio = Inicio::pendiente;
     /// How long a shown window waits for its first paint before its start is completed anyway.
     static constexpr int kEsperaDelPintado = 1000;
-    /// Tables whose rows are a complete list (a search result, the debtors): scrolling adds nothing.
-    QSet<const QTableWidget*> mListasCompletas;
+    /// Tables whose rows are a complete list (a search result, the debtors), with the rows of the
+    /// list not shown yet: scrolling shows them 50 at a time, and nothing of any other list.
+    QHash<const QTableWidget*, Rows> mListasCompletas;
 };

@@ -23,8 +23,6 @@ constexpr int kMargenScroll = 10;
 /// The object name of the line that an empty search result shows over its table.
 const QString BrantelApp::kSinResultados = u"sinResultados"_s;
 
-namespace {} // namespace
-
 void BrantelApp::connect_scroll_event(QTableWidget* table, const QString& Flag)
 {
     const QScrollBar* bar = table->verticalScrollBar();
@@ -46,12 +44,17 @@ void BrantelApp::check_scroll_position(QTableWidget* table, const QString& Flag)
 
 void BrantelApp::load_more_data(QTableWidget* table, const QString& Flag)
 {
-    // A search result or the debtors list is complete as shown: no other list's rows go below it.
-    if (mListasCompletas.contains(table)) {
-        no_more_data = true;
+    const int offset = table->rowCount();
+    // A search result or the debtors list goes on with its own rows, and no other list's go below it.
+    if (const auto lista = mListasCompletas.find(table); lista != mListasCompletas.end()) {
+        const Rows siguientes = lista->mid(0, limit);
+        lista->remove(0, siguientes.size());
+        if (siguientes.isEmpty())
+            no_more_data = true;
+        else
+            show_data(siguientes, table, Flag, total, offset);
         return;
     }
-    const int offset = table->rowCount();
     const Rows rows = get_more_data(Flag, offset, limit);
     if (rows.isEmpty()) {
         no_more_data = true;
@@ -169,8 +172,9 @@ void BrantelApp::all_clients(int offset, int limite, const QString& tag, bool fi
 
 void BrantelApp::mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag)
 {
-    show_data(rows, table, Flag, 0.0, 0, true);
-    mListasCompletas.insert(table);
+    // The first rows are drawn at once; the rest as the table is scrolled to them.
+    show_data(rows.mid(0, limit), table, Flag, 0.0, 0, true);
+    mListasCompletas.insert(table, rows.mid(limit));
 }
 
 void BrantelApp::mostrar_busqueda(const Rows& rows, QTableWidget* table, const QString& Flag, const QString& entrie)

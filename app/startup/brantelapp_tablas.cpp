@@ -11,8 +11,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <iostream>
@@ -122,6 +124,48 @@ private:
     Database& mDb;
     QHash<QString, QString> mCategorias;
     QHash<QString, QString> mProveedores;
+};
+
+/// Keeps the option buttons of the rows that leave a record table, for the next rows that need one:
+/// a button costs far more to make than a row's texts, and a search or a new page replaces every
+/// row. The table hands a row's widget to the delegate of its column when the row goes.
+class ReservaDeBotones final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    /// The reserve of @p tab's column 0, made when first asked for.
+    static ReservaDeBotones& de(QTableWidget* tab)
+    {
+        auto* reserva = dynamic_cast<ReservaDeBotones*>(tab->itemDelegateForColumn(0));
+        if (reserva == nullptr) {
+            reserva = new ReservaDeBotones(tab);
+            tab->setItemDelegateForColumn(0, reserva);
+        }
+        return *reserva;
+    }
+
+    /// A kept button (hidden, still a child of the table), or nullptr.
+    BotonOpciones* tomar()
+    {
+        while (!mLibres.isEmpty()) {
+            if (BotonOpciones* boton = mLibres.takeLast())
+                return boton;
+        }
+        return nullptr;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* boton = dynamic_cast<BotonOpciones*>(editor)) {
+            mLibres.append(boton); // already hidden by the table
+            return;
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    mutable QList<QPointer<BotonOpciones>> mLibres;
 };
 
 /// The display texts of columns 1 and on, in the table's column order.
@@ -238,6 +282,10 @@ void BrantelApp::mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, 
 
 QWidget* BrantelApp::boton_opciones(QTableWidget* tab, const QString& Flag)
 {
+    // A kept button of this table serves any row: its actions find their row when chosen.
+    ReservaDeBotones& reserva = ReservaDeBotones::de(tab);
+    if (BotonOpciones* kept = reserva.tomar())
+        return kept;
     auto* button = new BotonOpciones(u"Opción"_s, u"Opciones"_s);
     QList<QPair<QString, void (BrantelApp::*)(QTableWidget*, const QString&)>> acciones;
     if (Flag != u"Ventas"_s)

@@ -16,15 +16,15 @@ TEST(Schema, FreshFileGetsEveryTableAndTheDefaultRow)
     db.verificar();
 
     EXPECT_TRUE(QFileInfo(u"data/db/data.db"_s).isFile());
-    const Rows tables =
-        db.search_all(u"SELECT name FROM sqlite_master WHERE type = 'table' "
-                      u"AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'productos_fts%' ORDER BY name"_s);
+    const Rows tables = db.search_all(u"SELECT name FROM sqlite_master WHERE type = 'table' "
+                                      u"AND name NOT LIKE 'sqlite_%' AND name NOT GLOB '*_fts*' ORDER BY name"_s);
     QStringList names;
     for (const Row& row : tables)
         names << row.first().toString();
-    EXPECT_EQ(names, (QStringList{u"categorias"_s, u"clientes"_s, u"configuracion"_s, u"cuenta_corriente"_s,
-                                  u"facturas_electronicas"_s, u"productos"_s, u"proveedores"_s, u"registros_ventas"_s,
-                                  u"total_de_ventas"_s, u"vendidos_por_producto"_s, u"ventas"_s}));
+    EXPECT_EQ(names,
+              (QStringList{u"categorias"_s, u"clientes"_s, u"configuracion"_s, u"cuenta_corriente"_s,
+                           u"facturas_electronicas"_s, u"productos"_s, u"proveedores"_s, u"registros_ventas"_s,
+                           u"saldos_clientes"_s, u"total_de_ventas"_s, u"vendidos_por_producto"_s, u"ventas"_s}));
 
     const Rows config = db.search_all(u"SELECT id, moneda, idioma, act_facturacion, act_mp, version_actual, "
                                       u"nombre_negocio, access_token FROM configuracion"_s);
