@@ -129,6 +129,30 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     EXPECT_EQ(categoriesIn(u"data/backup/"_s + safety.first()), QStringList{u"Posterior"_s});
 }
 
+TEST(Restore, WritesAfterARestoreGoOnTheRestoredData)
+{
+    // The window that has the file open (its connection kept, its statements prepared) and the
+    // settings dialog that restores both write afterwards: neither writes the old data back.
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Del respaldo"_s);
+    db.realizar_backup(nullptr);
+    addCategory(db, u"Perdida con la restauración"_s);
+    ASSERT_EQ(liveCategories(), (QStringList{u"Del respaldo"_s, u"Perdida con la restauración"_s}));
+
+    Database settingsDb;
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
+    ASSERT_TRUE(settingsDb.restaurar_backup());
+    addCategory(db, u"Después, desde la ventana"_s);
+    addCategory(settingsDb, u"Después, desde los ajustes"_s);
+
+    db.cerrar_conexion();
+    settingsDb.cerrar_conexion();
+    const QStringList esperadas{u"Del respaldo"_s, u"Después, desde la ventana"_s, u"Después, desde los ajustes"_s};
+    EXPECT_EQ(categoriesIn(Database::ruta_archivo()), esperadas);
+    EXPECT_EQ(value(u"PRAGMA integrity_check"_s), QVariant(u"ok"_s));
+}
+
 TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
 {
     Database db = datatest::freshDatabase();

@@ -235,6 +235,58 @@ TEST_F(Dashboard, DebtorsByCustomerWithTheirOldestUnpaidCharge)
     EXPECT_EQ(Search::get_most_debt_clients(mDb, std::nullopt).size(), 9);
 }
 
+TEST_F(Dashboard, KeptBalancesFollowEveryMovementToTheCent)
+{
+    for (const char* nombre : {"ANA", "BETO", "CARLA"})
+        client(QString::fromUtf8(nombre));
+    // The balances as the movements add up, each customer's oldest charge still owed with it.
+    const auto desdeLosMovimientos = [this] {
+        return mDb.search_all(
+            u"WITH m AS (SELECT cliente_id, fecha, CAST(round(saldo * 100) AS INTEGER) AS c, "
+            u"SUM(CASE WHEN saldo > 0 THEN CAST(round(saldo * 100) AS INTEGER) ELSE 0 END) OVER "
+            u"(PARTITION BY cliente_id ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS cargado, "
+            u"-SUM(CASE WHEN saldo < 0 THEN CAST(round(saldo * 100) AS INTEGER) ELSE 0 END) OVER "
+            u"(PARTITION BY cliente_id) AS pagado FROM cuenta_corriente) "
+            u"SELECT cliente_id, SUM(c), MIN(CASE WHEN c > 0 AND cargado > pagado THEN fecha END) FROM m "
+            u"GROUP BY cliente_id ORDER BY cliente_id"_s);
+    };
+    const auto iguales = [&](const char* paso) {
+        EXPECT_EQ(mDb.search_all(u"SELECT cliente_id, centavos, fecha FROM saldos_clientes ORDER BY cliente_id"_s),
+                  desdeLosMovimientos())
+            << paso;
+    };
+
+    movement(1, u"2024-01-01 10:00:00"_s, 0.1);
+    movement(1, u"2024-01-02 10:00:00"_s, 0.2);
+    movement(1, u"2024-01-03 10:00:00"_s, -0.3);
+    movement(2, u"2024-01-01 10:00:00"_s, 100);
+    movement(2, u"2024-02-01 10:00:00"_s, 250.55);
+    movement(2, u"2024-02-05 10:00:00"_s, -120); // pays the January charge and part of February's
+    iguales("cargos y pagos");
+    // 0.1 + 0.2 - 0.3 is not exactly 0 in binary; to the cent it is nothing owed.
+    EXPECT_EQ(Search::get_most_debt_clients(mDb), (Rows{{u"BETO"_s, 230.55}}));
+    EXPECT_EQ(Search::get_most_debt_clients(mDb, std::nullopt).value(0).mid(8),
+              (Row{u"2024-02-01 10:00:00"_s, 230.55, 2LL}));
+
+    ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE cuenta_corriente SET cliente_id = 3 WHERE saldo = 100"_s));
+    ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE cuenta_corriente SET saldo = 300 WHERE saldo = 250.55"_s));
+    const QVariant pago = datatest::value(u"SELECT id FROM cuenta_corriente WHERE saldo < -100"_s);
+    ASSERT_FALSE(mDb.eliminar_movimiento(pago, 2));
+    iguales("movimientos cambiados, movidos y borrados");
+    EXPECT_EQ(Search::get_most_debt_clients(mDb), (Rows{{u"BETO"_s, 300.0}, {u"CARLA"_s, 100.0}}));
+    EXPECT_EQ(Search::get_startup_counts(mDb).deudores, 2);
+
+    // A database of an earlier version gets its balances made from the movements at the next check.
+    {
+        SQLite::Database con = datatest::rawConnection();
+        con.exec("DROP TRIGGER saldos_clientes_alta");
+        con.exec("INSERT INTO cuenta_corriente (cliente_id, fecha, saldo) VALUES (1, '2024-03-01 10:00:00', 5)");
+    }
+    mDb.verificar();
+    iguales("reconstruidos");
+    EXPECT_EQ(Search::get_most_debt_clients(mDb).size(), 3);
+}
+
 TEST_F(Dashboard, InventoryTotalsAndSettings)
 {
     EXPECT_EQ(Search::get_total_purchase_price(mDb, u"stock"_s), 0.0);

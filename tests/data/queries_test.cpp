@@ -3,7 +3,11 @@
 #include "datatest.h"
 
 #include "data/plegado.h"
+#include "data/schema.h"
 #include "data/search.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 using namespace Qt::StringLiterals;
 
@@ -252,41 +256,99 @@ TEST(Queries, TheSearchIndexFollowsEveryWriteOfTheProducts)
     EXPECT_TRUE(sano());
 }
 
-TEST(Queries, TheSearchIndexFindsWhatTheFoldedSearchFinds)
+TEST(Queries, EverySearchFindsWhatThePlainFoldedSearchFinds)
 {
     Database db = datatest::freshDatabase();
-    const QStringList nombres{u"CAFÉ MOLIDO"_s, u"Café con leche"_s,  u"cafe"_s,         u"ÑOQUIS DE PAPA"_s,
-                              u"ñoquis"_s,      u"Piña en almíbar"_s, u"PIÑA"_s,         u"Straße 5"_s,
-                              u"µg de sal"_s,   u"Şahin çay"_s,       u"Ærø smør"_s,     u"Crème brûlée"_s,
-                              u"façade"_s,      u"AÇÚCAR"_s,          u"tab\there"_s,    u"João Conceição"_s,
-                              u"ÜBER ÖL"_s,     u"x\"y\" z"_s,        u"7791234567890"_s};
-    for (int i = 0; i < nombres.size(); ++i)
-        product(db, u"C"_s + QString::number(i), nombres[i]);
-    const auto porIndice = [&](const QString& texto) {
-        QStringList out;
-        for (const Row& row : Search::get_products_for_sell(db, texto))
-            out << row.value(1).toString();
-        return out;
+    const QStringList nombres{u"CAFÉ MOLIDO"_s, u"Café con leche"_s,  u"cafe"_s,          u"ÑOQUIS DE PAPA"_s,
+                              u"ñoquis"_s,      u"Piña en almíbar"_s, u"PIÑA"_s,          u"Straße 5"_s,
+                              u"µg de sal"_s,   u"Şahin çay"_s,       u"Ærø smør"_s,      u"Crème brûlée"_s,
+                              u"façade"_s,      u"AÇÚCAR"_s,          u"tab\there"_s,     u"João Conceição"_s,
+                              u"ÜBER ÖL"_s,     u"x\"y\" z"_s,        u"7791234567890"_s, u"le"_s};
+    {
+        // Written by another connection, as an older program or a restore could: the indexes follow.
+        SQLite::Database raw = datatest::rawConnection();
+        SQLite::Transaction transaction(raw);
+        SQLite::Statement producto(raw, "INSERT INTO productos (codigo, producto) VALUES (?, ?)");
+        SQLite::Statement cliente(raw, "INSERT INTO clientes (nombre) VALUES (?)");
+        SQLite::Statement proveedor(raw, "INSERT INTO proveedores (nombre, razon_social) VALUES (?, ?)");
+        const auto fila = [](SQLite::Statement& st, const QVariantList& valores) {
+            for (int i = 0; i < valores.size(); ++i) {
+                if (valores[i].isNull())
+                    st.bind(i + 1);
+                else
+                    st.bind(i + 1, valores[i].toString().toStdString());
+            }
+            st.exec();
+            st.reset();
+        };
+        for (int i = 0; i < nombres.size(); ++i) {
+            fila(producto, {u"C"_s + QString::number(i), nombres[i]});
+            fila(cliente, {nombres[i]});
+            fila(proveedor, {i % 3 == 0 ? QVariant() : QVariant(nombres[i]), u"RS "_s + nombres[i]});
+        }
+        // Names and codes that repeat, and so many records with "leche" that a page reads them in
+        // its own order instead of sorting what the index finds.
+        fila(producto, {u"C1"_s, u"Café"_s});
+        fila(cliente, {u"cafe"_s});
+        for (int i = 0; i < 1100; ++i) {
+            fila(producto, {u"L"_s + QString::number(5000 - i), u"Dulce de leche "_s + QString::number(i % 37)});
+            fila(cliente, {u"Leche "_s + QString::number(i % 41)});
+            fila(proveedor, {u"Lechería "_s + QString::number(i % 43), u"Lácteos "_s + QString::number(i)});
+        }
+        transaction.commit();
+    }
+    // Changes made after the indexes were filled reach them too.
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE clientes SET nombre = 'Mate cocido' WHERE nombre = 'Leche 3'"_s));
+    ASSERT_FALSE(db.ejecutar_cons(u"DELETE FROM proveedores WHERE nombre = 'Lechería 7'"_s));
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET producto = 'Mate de leche' WHERE codigo = 'L4990'"_s));
+
+    // Each page's rows as its search bar lists them: first by the order column, then as its index
+    // lists equal values.
+    struct Pagina
+    {
+        QString tabla;
+        const char16_t* fila;
+        QString condicion;
+        QString orden;
     };
-    const auto porPlegado = [&](const QString& texto) {
-        QStringList out;
-        for (const Row& row : db.search_all(u"SELECT codigo FROM productos WHERE plegar(producto) LIKE ?1 OR "_s
-                                            u"plegar(codigo) LIKE ?1 ORDER BY id"_s,
-                                            {u"%"_s + plegado::plegar(texto) + u"%"_s}))
-            out << row.value(0).toString();
-        return out;
+    const QList<Pagina> paginas{
+        {u"productos"_s, schema::row::producto, u"plegar(producto) LIKE ?1 OR plegar(codigo) LIKE ?1"_s,
+         u"codigo, producto, id"_s},
+        {u"clientes"_s, schema::row::cliente, u"plegar(nombre) LIKE ?1"_s, u"nombre, id"_s},
+        {u"proveedores"_s, schema::row::proveedor, u"plegar(nombre) LIKE ?1 OR plegar(razon_social) LIKE ?1"_s,
+         u"nombre, id"_s},
+    };
+    const auto plano = [&](const QString& sql, const QString& texto) {
+        return db.search_all(sql, {u"%"_s + plegado::plegar(texto) + u"%"_s});
     };
     for (const QString& texto :
-         {u"cafe"_s,    u"CAFÉ"_s,         u"afé m"_s,  u"noquis"_s, u"ÑOQ"_s,   u"pina"_s,
-          u"strasse"_s, u"STRAß"_s,        u"µg "_s,    u"μg"_s,     u"sahin"_s, u"ÇAY"_s,
-          u"ærø"_s,     u"creme brulee"_s, u"facade"_s, u"acucar"_s, u"b\the"_s, u"joao conceicao"_s,
-          u"uber ol"_s, u"\"y\" "_s,       u"123456"_s, u"zzz"_s,    u"eee"_s}) {
-        const QStringList esperado = porPlegado(texto);
-        EXPECT_EQ(porIndice(texto), esperado) << texto.toStdString();
+         {u"cafe"_s,   u"CAFÉ"_s,   u"afé m"_s,   u"noquis"_s,  u"ÑOQ"_s,        u"pina"_s,   u"strasse"_s,
+          u"STRAß"_s,  u"µg "_s,    u"μg"_s,      u"sahin"_s,   u"ÇAY"_s,        u"ærø"_s,    u"creme brulee"_s,
+          u"facade"_s, u"acucar"_s, u"b\there"_s, u"joao"_s,    u"UBER"_s,       u"\"y\" "_s, u"123456"_s,
+          u"zzz"_s,    u"eee"_s,    u"leche"_s,   u"LECHE 1"_s, u"lactéos 10"_s, u"mate"_s,   u"le"_s,
+          u"a"_s,      u""_s,       u"%"_s,       u"c_1"_s}) {
+        SCOPED_TRACE(texto.toStdString());
+        const Rows todas = plano(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "_s
+                                 u"WHERE plegar(producto) LIKE ?1 OR plegar(codigo) LIKE ?1 ORDER BY id"_s,
+                                 texto);
+        EXPECT_EQ(Search::get_products_for_sell(db, texto), todas) << "the sale window's search";
+        // Page after page, as the sale window asks for them while its list is scrolled.
+        Rows seguidas;
+        for (Rows pagina = Search::get_products_for_sell(db, texto, 0, 97); !pagina.isEmpty();
+             pagina = Search::get_products_for_sell(db, texto, seguidas.last().value(0).toLongLong(), 97))
+            seguidas += pagina;
+        EXPECT_EQ(seguidas, todas) << "the sale window's search, page by page";
+        for (const Pagina& p : paginas) {
+            const Rows esperadas = plano(u"SELECT "_s + QString::fromUtf16(p.fila) + u" FROM "_s + p.tabla
+                                             + u" WHERE "_s + p.condicion + u" ORDER BY "_s + p.orden + u" LIMIT 50"_s,
+                                         texto);
+            EXPECT_EQ(db.search_data(p.tabla, texto), esperadas) << p.tabla.toStdString();
+        }
     }
-    EXPECT_EQ(porIndice(u"creme brulee"_s), QStringList{u"C11"_s});
-    EXPECT_EQ(porIndice(u"STRAß"_s), QStringList{u"C7"_s});
-    EXPECT_EQ(porIndice(u"sahin"_s), QStringList{u"C9"_s});
+    for (const char* indice : {"productos_fts", "clientes_fts", "proveedores_fts"})
+        EXPECT_FALSE(
+            db.ejecutar_cons(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(QString::fromUtf8(indice))))
+            << indice;
 }
 
 } // namespace

@@ -122,6 +122,36 @@ TEST_F(Paging, SearchResultsAndTheDebtorsListAreCompleteAsShown)
     EXPECT_EQ(app.ui.tableCli->rowCount(), 70);
 }
 
+TEST_F(Paging, ALongDebtorsListShowsFiftyRowsAtATime)
+{
+    {
+        SQLite::Database con = mw::conexion();
+        SQLite::Transaction transaction(con);
+        for (int i = 1; i <= 120; ++i) {
+            con.exec(u"INSERT INTO clientes (nombre) VALUES ('DEUDOR %1')"_s.arg(i, 3, 10, QChar(u'0')).toStdString());
+            con.exec(u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, saldo) "
+                     u"VALUES (%1, '2024-01-01 10:00:00', %1, %1)"_s.arg(i)
+                         .toStdString());
+        }
+        transaction.commit();
+    }
+    BrantelApp app;
+    app.refresh(u"cliente"_s);
+    app.filter_pagos();
+    QTableWidget* table = app.ui.tableCli;
+    EXPECT_EQ(table->rowCount(), 50);
+    for (const int filas : {100, 120, 120}) {
+        mw::desplazar(table, 0);
+        mw::desplazar(table, 120);
+        EXPECT_EQ(table->rowCount(), filas);
+    }
+    // Every debtor once, in the list's order: owing for 30 days or more, by name.
+    QStringList esperados;
+    for (int i = 1; i <= 120; ++i)
+        esperados << u"DEUDOR %1"_s.arg(i, 3, 10, QChar(u'0'));
+    EXPECT_EQ(mw::columna(table, 1), esperados);
+}
+
 TEST_F(Paging, ReloadingKeepsOnePagingHandlerPerTable)
 {
     mw::productos(200);

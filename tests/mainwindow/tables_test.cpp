@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +111,34 @@ TEST_F(Tables, AClickOnTheOptionButtonOpensItsMenu)
         EXPECT_EQ(titulo, u"Opciones"_s) << vez;
         EXPECT_EQ(textos, (QStringList{u"Editar"_s, u"Eliminar"_s})) << vez;
     }
+}
+
+TEST_F(Tables, ARowsOptionButtonServesTheRecordOnItsRow)
+{
+    // The buttons of rows that leave the table serve the next rows: each acts on its new row.
+    mw::productos(60);
+    BrantelApp app;
+    app.refresh(u"producto"_s);
+    QTableWidget* table = app.ui.tableProd;
+    QSet<QPushButton*> botones;
+    for (int r = 0; r < table->rowCount(); ++r)
+        botones << mw::opcion(table, r);
+    ASSERT_EQ(botones.size(), 50);
+    app.ui.searchProd->setText(u"zzzz"_s);
+    ASSERT_EQ(table->rowCount(), 0);
+    app.ui.searchProd->setText(u"p05"_s);
+    ASSERT_EQ(mw::columna(table, 1).size(), 10);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        EXPECT_TRUE(botones.contains(mw::opcion(table, r))) << r;
+        EXPECT_TRUE(mw::opcion(table, r)->isVisibleTo(table)) << r;
+        EXPECT_EQ(mw::acciones(table, r), (QStringList{u"Editar"_s, u"Eliminar"_s}));
+    }
+
+    testkit::prompter().answerChoice(0); // "Sí"
+    mw::elegir(table, 3, u"Eliminar"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"¿Estás seguro de eliminar Producto P053?"_s);
+    EXPECT_TRUE(Database().search_all(u"SELECT id FROM productos WHERE codigo = 'P053'"_s).isEmpty());
+    EXPECT_EQ(Database().search_all(u"SELECT count(*) FROM productos"_s), (Rows{{59LL}}));
 }
 
 TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <SQLiteCpp/Transaction.h>
+
 using namespace Qt::StringLiterals;
 using venta::Cifras;
 
@@ -58,6 +60,66 @@ TEST_F(Carrito, TheSearchListsMatchesWithThePriceOfTheChosenType)
     w->buscar_prod(u"yerba"_s);
     EXPECT_EQ(w->tableSearch()->item(0, 2)->text(), u"$130.0"_s);
     EXPECT_EQ(w->tableSearch()->item(0, 1)->textAlignment(), int(Qt::AlignCenter));
+}
+
+TEST_F(Carrito, ALongListShowsItsFirstRowsAndTheNextOnesAsItIsScrolled)
+{
+    {
+        SQLite::Database con = mw::conexion();
+        SQLite::Transaction transaction(con);
+        for (int i = 0; i < 230; ++i)
+            con.exec(u"INSERT INTO productos (codigo, producto, precio_venta, precio_may, stock) VALUES "
+                     u"('L%1', 'LECHE %1', %2, %3, %4)"_s.arg(i)
+                         .arg(100 + i)
+                         .arg(90 + i)
+                         .arg(i % 7 + 0.25)
+                         .toStdString());
+        transaction.commit();
+    }
+    QStringList todos;
+    for (const Row& row : Search::get_products_for_sell(w->db, u"leche"_s))
+        todos << row.value(1).toString();
+    ASSERT_EQ(todos.size(), 230);
+
+    QTableWidget* tabla = w->tableSearch();
+    const auto desplazarAlFinal = [tabla] {
+        mw::desplazar(tabla, 0);
+        mw::desplazar(tabla, 120);
+    };
+    w->buscar_prod(u"leche"_s);
+    EXPECT_EQ(tabla->rowCount(), sells::kFilasPorPagina);
+    for (const int filas : {200, 230, 230}) {
+        desplazarAlFinal();
+        EXPECT_EQ(tabla->rowCount(), filas);
+    }
+    EXPECT_EQ(mw::columna(tabla, 0), todos) << "the rows in the order of the whole list, each once";
+
+    // A row that came with scrolling is chosen and added like any other, within its exact stock
+    // (3.25, shown as 3.2).
+    ASSERT_EQ(tabla->item(150, 0)->text(), u"L150"_s);
+    EXPECT_EQ(tabla->item(150, 3)->text(), u"3.2"_s);
+    const auto agregar = [&](int fila, double cantidad) {
+        tabla->scrollToItem(tabla->item(fila, 0));
+        venta::clic(tabla, fila);
+        w->cantidad()->setValue(cantidad);
+        w->boton(u"botonAgregar"_s)->click();
+    };
+    agregar(150, 2);
+    w->buscar_prod(u"L150"_s);
+    agregar(0, 1.5);
+    EXPECT_EQ(testkit::prompter().last().title, u"Sin Stock"_s);
+    w->buscar_prod(u"L150"_s);
+    agregar(0, 1.25);
+    EXPECT_EQ(venta::carrito(*w),
+              (QList<QStringList>{{u"L150"_s, u"LECHE 150"_s, u"$250.0"_s, u"3.25"_s, u"$812.5"_s}}));
+
+    // A new search starts its list again; the wholesale price reaches the rows that come later too.
+    w->tipoPrecio()->setCurrentText(u"Precio Mayorista"_s);
+    w->buscar_prod(u"leche"_s);
+    EXPECT_EQ(tabla->rowCount(), sells::kFilasPorPagina);
+    desplazarAlFinal();
+    EXPECT_EQ(tabla->item(150, 2)->text(),
+              w->moneda() + u"%1.0"_s.arg(90 + tabla->item(150, 0)->text().mid(1).toInt()));
 }
 
 TEST_F(Carrito, StockShowsWholeOrWithOneDecimal)
