@@ -1,13 +1,18 @@
-// The CSV product import of 100,000 rows into an empty shop database, beside the sqlite3 shell's
-// ".import" of the same file in the same run (target: at most 3 times its time). The shell imports
-// into a copy of the same empty database and then moves the rows into its product table, so both
-// end with the same rows under the same schema and indexes. The import runs
-// whole: file reading and checks, one row writer per row with its numbers, dates and look-ups, the
-// progress value and the event processing of every row, one transaction. The questions and the
-// progress dialog are answered by a prompter of this driver, so no window waits for a person.
+// The CSV product import of 100,000 new products, into an empty shop database and into the busy shop
+// (bench/comun/tienda.h: 100,000 products, 200,000 sales), beside the sqlite3 shell's ".import" of
+// the same file into a copy of the same database in the same run, and their ratio (goal: at most 2
+// times its time; limit 3). The shell imports into a table of its own and then moves the rows into
+// the product table, so both end with the same rows under the same schema, indexes and triggers. The
+// import runs whole: file reading and checks, one row writer per row with its numbers, dates and
+// look-ups, the progress and its event processing, one transaction. The questions and the progress
+// dialog are answered by a prompter of this driver, so no window waits for a person. Each figure is
+// the median of a few rounds, ours and the shell's in turn, each on a fresh copy of the database.
+#include "bench/comun/tienda.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"
 #include "tools/tools.h"
+
+#include "medir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,12 +22,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kFilas = 100000;
+constexpr int kRondas = 3;
 
 class SinDialogos final : public prompts::Prompter
 {
@@ -74,6 +81,73 @@ void escribirCsv(const QString& ruta)
     file.write(csv);
 }
 
+/// Puts a fresh copy of @p plantilla at @p destino (and no log beside it).
+void copiar(const QString& plantilla, const QString& destino)
+{
+    for (const QString& sufijo : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(destino + sufijo);
+    if (!QFile::copy(plantilla, destino))
+        std::abort();
+}
+
+struct Resultado
+{
+    double nuestro = 0.0;
+    double referencia = 0.0;
+    qint64 filas = 0;
+    bool completa = false;
+};
+
+/// The import of @p csv into copies of the database @p plantilla, @p rondas times each way.
+Resultado importarEnCopias(const QString& plantilla, const QString& csv, const QString& carpeta, int rondas)
+{
+    SinDialogos prompter(csv);
+    prompts::install(&prompter);
+    QWidget ventana;
+    Tools tools(&ventana);
+    const QString referenciaDb = QDir(carpeta).filePath(u"referencia.db"_s);
+    std::vector<double> nuestros;
+    std::vector<double> referencias;
+    Resultado r;
+    for (int ronda = 0; ronda < rondas; ++ronda) {
+        tools.db().cerrar_conexion();
+        copiar(plantilla, Database::ruta_archivo());
+        QElapsedTimer reloj;
+        reloj.start();
+        r.completa = tools.importar(u"productos"_s);
+        nuestros.push_back(static_cast<double>(reloj.nsecsElapsed()) / 1e6);
+        r.filas = Database().search_all(u"SELECT COUNT(*) FROM productos"_s).value(0).value(0).toLongLong();
+
+        // The sqlite3 shell importing the same file, in one transaction, into the same schema.
+        copiar(plantilla, referenciaDb);
+        reloj.restart();
+        QProcess sqlite;
+        sqlite.start(u"/usr/bin/sqlite3"_s,
+                     {referenciaDb, u"BEGIN"_s, u".import --csv "_s + csv + u" csv"_s,
+                      u"INSERT INTO productos (codigo, producto, precio_compra, precio_venta, precio_may, entradas, "
+                      u"stock, proveedor_id, unidad, iva, vencimiento, categoria_id) SELECT upper(CODIGO), "
+                      u"upper(PRODUCTO), \"PRECIO COMPRA\", \"PRECIO MINORISTA\", \"PRECIO MAYORISTA\", ENTRADAS, "
+                      u"ENTRADAS, 1, UNIDAD, IVA, VENCIMIENTO, 1 FROM csv"_s,
+                      u"DROP TABLE csv"_s, u"COMMIT"_s});
+        sqlite.waitForFinished(-1);
+        referencias.push_back(static_cast<double>(reloj.nsecsElapsed()) / 1e6);
+        if (sqlite.exitCode() != 0)
+            std::fprintf(stderr, "sqlite3 terminó con estado %d\n", sqlite.exitCode());
+    }
+    tools.db().cerrar_conexion();
+    prompts::install(nullptr);
+    std::printf("  (%s)\n", prompter.ultimo().simplified().toUtf8().constData());
+    r.nuestro = medir::mediana(nuestros);
+    r.referencia = medir::mediana(referencias);
+    return r;
+}
+
+void imprimir(const char* donde, const Resultado& r)
+{
+    std::printf("%-40s %10.1f %10.1f %7.2f  %s, %lld productos guardados\n", donde, r.nuestro, r.referencia,
+                r.nuestro / r.referencia, r.completa ? "completa" : "NO completada", static_cast<long long>(r.filas));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,42 +159,26 @@ int main(int argc, char** argv)
     const QString csv = carpeta.filePath(u"productos.csv"_s);
     escribirCsv(csv);
 
-    // Ours: the program's import into its own fresh database (schema and indexes in place).
-    Database().verificar();
-    Database().ejecutar_cons(u"INSERT INTO proveedores (nombre, razon_social) VALUES ('ACME', '')"_s);
-    Database().ejecutar_cons(u"INSERT INTO categorias (nombre) VALUES ('Almacén')"_s);
-    Database().cerrar_conexion();
-    const QString referenciaDb = carpeta.filePath(u"referencia.db"_s);
-    QFile::copy(Database::ruta_archivo(), referenciaDb);
-    SinDialogos prompter(csv);
-    prompts::install(&prompter);
-    QWidget ventana;
-    Tools tools(&ventana);
-    QElapsedTimer reloj;
-    reloj.start();
-    const bool completa = tools.importar(u"productos"_s);
-    const double nuestro = static_cast<double>(reloj.nsecsElapsed()) / 1e6;
-    const QVariant filas = Database().search_all(u"SELECT COUNT(*) FROM productos"_s).value(0).value(0);
+    // An empty shop: the program's own fresh database (schema, indexes and triggers in place) with
+    // the supplier and the category the file names.
+    const QString vacia = carpeta.filePath(u"vacia.db"_s);
+    const QString grande = carpeta.filePath(u"grande.db"_s);
+    for (const auto& [plantilla, volumen] :
+         {std::pair{vacia, tienda::Volumen::vacia()}, {grande, tienda::Volumen::grande()}}) {
+        tienda::crear(carpeta.path(), volumen);
+        Database db;
+        db.ejecutar_cons(u"INSERT INTO proveedores (nombre, razon_social) VALUES ('ACME', '')"_s);
+        db.ejecutar_cons(u"INSERT INTO categorias (nombre) VALUES ('Almacén')"_s);
+        db.cerrar_conexion();
+        copiar(Database::ruta_archivo(), plantilla);
+    }
 
-    // Reference: the sqlite3 shell importing the same file, in one transaction, into the same schema.
-    reloj.restart();
-    QProcess sqlite;
-    sqlite.start(u"/usr/bin/sqlite3"_s,
-                 {referenciaDb, u"BEGIN"_s, u".import --csv "_s + csv + u" csv"_s,
-                  u"INSERT INTO productos (codigo, producto, precio_compra, precio_venta, precio_may, entradas, stock, "
-                  u"proveedor_id, unidad, iva, vencimiento, categoria_id) SELECT upper(CODIGO), upper(PRODUCTO), "
-                  u"\"PRECIO COMPRA\", \"PRECIO MINORISTA\", \"PRECIO MAYORISTA\", ENTRADAS, ENTRADAS, 1, UNIDAD, IVA, "
-                  u"VENCIMIENTO, 1 FROM csv"_s,
-                  u"DROP TABLE csv"_s, u"COMMIT"_s});
-    sqlite.waitForFinished(-1);
-    const double referencia = static_cast<double>(reloj.nsecsElapsed()) / 1e6;
-
-    std::printf("importación CSV de %d productos\n", kFilas);
-    std::printf("  Tools::importar:           %9.1f ms  (%s, %lld filas guardadas)\n", nuestro,
-                completa ? "completa" : "NO completada", filas.toLongLong());
-    std::printf("  sqlite3 .import (ref.):    %9.1f ms  (estado %d)\n", referencia, sqlite.exitCode());
-    std::printf("  razón: %.2f (objetivo <= 3)\n", nuestro / referencia);
-    std::printf("  %s\n", prompter.ultimo().toUtf8().constData());
-    prompts::install(nullptr);
-    return completa ? 0 : 1;
+    std::printf("importación CSV de %d productos nuevos (mediana de %d rondas)\n", kFilas, kRondas);
+    const Resultado enVacia = importarEnCopias(vacia, csv, carpeta.path(), kRondas);
+    const Resultado enGrande = importarEnCopias(grande, csv, carpeta.path(), kRondas);
+    std::printf("\n%-40s %10s %10s %7s\n", "(ms)", "nuestro", "sqlite3", "razón");
+    imprimir("en una tienda vacía", enVacia);
+    imprimir("en la tienda grande", enGrande);
+    std::printf("objetivo: razón <= 2 (límite 3)\n");
+    return enVacia.completa && enGrande.completa ? 0 : 1;
 }

@@ -231,6 +231,25 @@ void asegurar(Conexion& con)
         asegurar(con, ix);
 }
 
+QStringList disparadores_de_productos()
+{
+    return indice(u"productos"_s).disparadores();
+}
+
+void ponerAlDia(Conexion& con, const QString& antes, qint64 ultimoId)
+{
+    const Indice& ix = indice(u"productos"_s);
+    const QString columnas = ix.columnas.join(u", "_s);
+    run(con,
+        u"INSERT INTO "_s + ix.fts() + u" ("_s + ix.fts() + u", rowid, "_s + columnas + u") SELECT 'delete', id, "_s
+            + columnas + u" FROM "_s + antes + u" WHERE id <= ?"_s,
+        {ultimoId});
+    run(con,
+        u"INSERT INTO "_s + ix.fts() + u" (rowid, "_s + columnas + u") SELECT id, "_s + columnas + u" FROM "_s
+            + ix.tabla + u" WHERE id > ?1 OR id IN (SELECT id FROM "_s + antes + u" WHERE id <= ?1)"_s,
+        {ultimoId});
+}
+
 std::pair<QString, QVariantList> ventas(const QString& texto, qint64 despues, int limite)
 {
     static const Indice& ix = indice(u"productos"_s);

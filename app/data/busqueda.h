@@ -31,6 +31,18 @@ namespace busqueda {
 /// @throw SQLite::Exception on a database error.
 void asegurar(sqlite_util::Conexion& con);
 
+/// The triggers that keep the products' index in step, for a bulk write that suspends them and then
+/// calls ponerAlDia().
+QStringList disparadores_de_productos();
+
+/// Brings the products' index up to date after a bulk write that suspended its triggers: the
+/// products of the table @p antes (id, codigo, producto, as the index holds them; those with an id
+/// above @p ultimoId are ignored) leave the index, and those of them still stored enter it again as
+/// they are now, with every product whose id is above @p ultimoId (the ones the write added). Each
+/// is one statement, whatever the number of products.
+/// @throw SQLite::Exception on a database error.
+void ponerAlDia(sqlite_util::Conexion& con, const QString& antes, qint64 ultimoId);
+
 /// The statement, with its values, of the sale search rows (0 id, 1 codigo, 2 producto,
 /// 3 precio_venta, 4 stock, 5 precio_may) of the products whose code or name contains @p texto
 /// (folded; "%" and "_" act as LIKE's wildcards; the empty text matches every product), in id order,

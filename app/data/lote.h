@@ -3,6 +3,7 @@
 #include "data/rows.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -22,10 +23,19 @@ class Conexion;
 class Lote
 {
 public:
+    /// When the products' search index and their quantities sold follow the lote's writes.
+    enum class Indices {
+        AlInstante, ///< row by row, as with every write
+        /// Once, at the commit, for the products the lote added, changed or deleted: their triggers
+        /// are set aside inside the transaction (and come back with a rollback). Rows written one by
+        /// one then cost what the row itself costs, as in a bulk load.
+        AlConfirmar,
+    };
+
     /// Opens the connection and begins the write transaction, waiting up to 5 s for another writer.
     /// @throw DatabaseError when the file does not exist or cannot be opened, or the transaction
     ///        cannot begin.
-    Lote();
+    explicit Lote(Indices indices = Indices::AlInstante);
     /// Rolls back unless commit() succeeded.
     ~Lote();
     Lote(const Lote&) = delete;
@@ -47,8 +57,17 @@ public:
 
 private:
     void exigirTransaccion() const;
+    void apartarDisparadores();
+    void ponerAlDia();
 
     /// Its statements are prepared once per text: a bulk write runs the same few many times.
     std::unique_ptr<sqlite_util::Conexion> mCon;
     bool mTerminado = false;
+    /// With Indices::AlConfirmar: the highest product id before the lote, the triggers set aside (their
+    /// CREATE statements), and which upkeep they belong to.
+    bool mAlConfirmar = false;
+    qint64 mUltimoId = 0;
+    QStringList mApartados;
+    bool mIndiceApartado = false;
+    bool mVendidosApartados = false;
 };

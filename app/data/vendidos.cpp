@@ -148,15 +148,26 @@ bool existe(Conexion& con, const QString& tipo, const QString& nombre)
     return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, {tipo, nombre}).isNull();
 }
 
+/// Adds the totals of the product names that @p nombres selects (a condition on a product `p`; all
+/// when empty) from the sale lines, as the join gives them.
+void sumarLineas(Conexion& con, const QString& nombres = {})
+{
+    const QString lineas =
+        nombres.isEmpty() ? QString()
+                          : u" WHERE codigo_producto IN (SELECT codigo FROM productos AS p WHERE "_s + nombres + u")"_s;
+    run(con, u"INSERT INTO vendidos_por_producto (nulo, producto, cantidad, lineas, medidas) "
+             u"SELECT p.producto IS NULL, COALESCE(p.producto, ''), COALESCE(SUM(v.cantidad), 0), SUM(v.lineas), "
+             u"SUM(v.medidas) FROM (SELECT codigo_producto, SUM(cantidad) AS cantidad, COUNT(*) AS lineas, "
+             u"COUNT(cantidad) AS medidas FROM registros_ventas"_s
+                 + lineas + u" GROUP BY codigo_producto) AS v JOIN productos AS p ON p.codigo = v.codigo_producto"_s
+                 + (nombres.isEmpty() ? QString() : u" WHERE "_s + nombres) + u" GROUP BY p.producto"_s);
+}
+
 /// The totals from the sale lines, as the join gives them.
 void reconstruir(Conexion& con)
 {
     run(con, u"DELETE FROM vendidos_por_producto"_s);
-    run(con, u"INSERT INTO vendidos_por_producto (nulo, producto, cantidad, lineas, medidas) "
-             u"SELECT p.producto IS NULL, COALESCE(p.producto, ''), COALESCE(SUM(v.cantidad), 0), SUM(v.lineas), "
-             u"SUM(v.medidas) FROM (SELECT codigo_producto, SUM(cantidad) AS cantidad, COUNT(*) AS lineas, "
-             u"COUNT(cantidad) AS medidas FROM registros_ventas GROUP BY codigo_producto) AS v "
-             u"JOIN productos AS p ON p.codigo = v.codigo_producto GROUP BY p.producto"_s);
+    sumarLineas(con);
 }
 
 /// Makes the table @p tabla (@p crear, then @p indices) and the triggers @p lista when missing;
@@ -206,6 +217,39 @@ void preparar(Conexion& con)
                  run(c, u"DELETE FROM saldos_clientes"_s);
                  run(c, saldosDe(u"cliente_id IS NOT NULL"_s));
              });
+}
+
+QStringList disparadores_de_productos()
+{
+    QStringList nombres;
+    for (const Disparador& d : disparadores())
+        if (d.cuando.endsWith(u" ON productos"_s))
+            nombres << d.nombre;
+    return nombres;
+}
+
+void ponerAlDia(Conexion& con, const QString& antes, qint64 ultimoId)
+{
+    run(con, u"DROP TABLE IF EXISTS temp.nombres_afectados"_s);
+    run(con, u"CREATE TEMP TABLE nombres_afectados (nulo INTEGER NOT NULL, producto TEXT NOT NULL, "
+             u"PRIMARY KEY (nulo, producto))"_s);
+    // A product whose code has no sale line adds nothing to any name: only the names of products sold
+    // are made again.
+    const QString vendido = u" AND EXISTS (SELECT 1 FROM registros_ventas WHERE codigo_producto = x.codigo)"_s;
+    run(con,
+        u"INSERT OR IGNORE INTO temp.nombres_afectados (nulo, producto) "
+        u"SELECT producto IS NULL, COALESCE(producto, '') FROM "_s
+            + antes + u" AS x WHERE id <= ?1"_s + vendido
+            + u" UNION ALL SELECT producto IS NULL, COALESCE(producto, '') FROM productos AS x "
+              u"WHERE (id > ?1 OR id IN (SELECT id FROM "_s
+            + antes + u" WHERE id <= ?1))"_s + vendido,
+        {ultimoId});
+    const QString afectado =
+        u"(p.producto IS NULL, COALESCE(p.producto, '')) IN (SELECT nulo, producto FROM temp.nombres_afectados)"_s;
+    run(con, u"DELETE FROM vendidos_por_producto WHERE (nulo, producto) IN "
+             u"(SELECT nulo, producto FROM temp.nombres_afectados)"_s);
+    sumarLineas(con, afectado);
+    run(con, u"DROP TABLE temp.nombres_afectados"_s);
 }
 
 QString total_de_ventas()

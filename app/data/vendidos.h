@@ -28,6 +28,18 @@ namespace vendidos {
 /// @throw SQLite::Exception on a database error.
 void preparar(sqlite_util::Conexion& con);
 
+/// The triggers on `productos` that keep the quantities sold per name, for a bulk write that
+/// suspends them and then calls ponerAlDia().
+QStringList disparadores_de_productos();
+
+/// Brings the quantities sold up to date after a bulk write to `productos` that suspended their
+/// triggers: the names of the products of the table @p antes (id, codigo, producto before the write;
+/// those with an id above @p ultimoId are ignored) and of the products written (those of @p antes
+/// still stored, and every one whose id is above @p ultimoId) get their totals made again from the
+/// sale lines. Runs inside the caller's transaction.
+/// @throw SQLite::Exception on a database error.
+void ponerAlDia(sqlite_util::Conexion& con, const QString& antes, qint64 ultimoId);
+
 /// The total of every sale (`ventas`), kept as sales are stored, deleted or changed: one row of one
 /// value, the same as SUM(total) over `ventas` (0 for none).
 QString total_de_ventas();

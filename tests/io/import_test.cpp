@@ -61,21 +61,67 @@ TEST_F(Importar, InsertsNewCodesAndUpdatesStoredOnes)
     EXPECT_EQ(shown[4].title, u"Importación en progreso"_s);
     EXPECT_EQ(shown[4].text, u"Importando productos..."_s);
     EXPECT_EQ(shown[4].buttons, QStringList{u"Cancelar"_s});
-    // Blank lines do not count: four rows show 0, 25, 50 and 75.
-    EXPECT_EQ(testkit::prompter().progressValues(), (QList<int>{0, 25, 50, 75}));
+    // Blank lines do not count: four rows.
+    EXPECT_EQ(testkit::prompter().progressValues(), (QList<int>{0, 4}));
 }
 
-TEST_F(Importar, ProgressValuesAreTruncatedShares)
+TEST_F(Importar, ProgressShowsTheRowsDoneOfTheTotal)
 {
     std::string csv = "CODIGO,PRODUCTO\n";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 600; ++i)
         csv += "P" + std::to_string(i) + ",x\n";
     EXPECT_TRUE(importar(tools, csv));
-    const QList<int> valores = testkit::prompter().progressValues();
-    ASSERT_EQ(valores.size(), 100);
-    EXPECT_EQ(valores[29], 28); // 29 / 100 * 100 lies just below 29
-    EXPECT_EQ(valores[99], 99);
-    EXPECT_EQ(value(u"SELECT COUNT(*) FROM productos"_s), QVariant(100LL));
+    EXPECT_EQ(testkit::prompter().progressValues(), (QList<int>{0, 256, 512, 600}));
+    EXPECT_EQ(testkit::prompter().progressLabels(),
+              (QStringList{u"Importando productos..."_s, u"Importando productos... 0 de 600"_s,
+                           u"Importando productos... 256 de 600"_s, u"Importando productos... 512 de 600"_s,
+                           u"Importando productos... 600 de 600"_s}));
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM productos"_s), QVariant(600LL));
+}
+
+TEST_F(Importar, TheSearchIndexAndQuantitiesSoldAreBroughtUpToDateOnce)
+{
+    // Sales of codes that the import adds, renames or leaves alone; a name that two products share.
+    ASSERT_FALSE(Database().ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES ('A1', 'AGUA'), "
+                                          u"('B2', 'BIZCOCHO'), ('C3', 'AGUA')"_s));
+    Database db;
+    const VentaRegistrada venta = db.new_sell(
+        {{u"tipo"_s, u"Precio Minorista"_s},
+         {u"metodo_pago"_s, u"Efectivo"_s},
+         {u"subtotal"_s, 10},
+         {u"descuento"_s, 0},
+         {u"recargo"_s, 0},
+         {u"total"_s, 10}},
+        {{u"A1"_s, u"x"_s, u"1"_s, u"2"_s}, {u"B2"_s, u"x"_s, u"1"_s, u"3"_s}, {u"N9"_s, u"x"_s, u"1"_s, u"5"_s}});
+    ASSERT_FALSE(venta.error);
+    const auto codigos = [&db](const QString& texto) {
+        QStringList out;
+        for (const Row& row : Search::get_products_for_sell(db, texto))
+            out << row.value(1).toString();
+        return out;
+    };
+
+    EXPECT_TRUE(importar(tools, "CODIGO,PRODUCTO\nA1,agua mineral\nN9,nuez moscada\nB2,bizcocho\nN9,nuez pecan\n",
+                         {.nombres = true}));
+    EXPECT_EQ(codigos(u"mineral"_s), QStringList{u"A1"_s});
+    EXPECT_EQ(codigos(u"agua"_s), (QStringList{u"A1"_s, u"C3"_s}));
+    EXPECT_EQ(codigos(u"pecan"_s), QStringList{u"N9"_s}) << "a row updated after the import added it";
+    EXPECT_TRUE(codigos(u"moscada"_s).isEmpty());
+    EXPECT_FALSE(db.ejecutar_cons(u"INSERT INTO productos_fts (productos_fts) VALUES ('integrity-check')"_s));
+    const auto [guardados, lineas] = datatest::vendidosYLineas();
+    EXPECT_EQ(guardados, lineas);
+    EXPECT_EQ(Search::get_most_sold_products(db),
+              (Rows{{u"NUEZ PECAN"_s, 5.0}, {u"BIZCOCHO"_s, 3.0}, {u"AGUA MINERAL"_s, 2.0}}));
+
+    // The upkeep is back in place for every later write, also after a cancelled import.
+    testkit::prompter().cancelProgressAt(0);
+    EXPECT_FALSE(importar(tools, "CODIGO,PRODUCTO\nZ1,zanahoria\n"));
+    ASSERT_FALSE(db.add_new(u"productos"_s, {{u"CODIGO"_s, u"Z2"_s}, {u"PRODUCTO"_s, u"ZAPALLO"_s}}));
+    EXPECT_EQ(codigos(u"zapallo"_s), QStringList{u"Z2"_s});
+    EXPECT_TRUE(codigos(u"zanahoria"_s).isEmpty());
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET producto = 'BIZCOCHUELO' WHERE codigo = 'B2'"_s));
+    EXPECT_EQ(codigos(u"bizcochuelo"_s), QStringList{u"B2"_s});
+    EXPECT_EQ(Search::get_most_sold_products(db).value(1), (Row{u"BIZCOCHUELO"_s, 3.0}));
 }
 
 TEST_F(Importar, AnEmptyFileOrOnlyTheHeaderCompletesAtOnce)
@@ -224,15 +270,19 @@ TEST_F(Importar, ABusyDatabaseFailsTheImportCleanly)
     EXPECT_TRUE(productos().isEmpty());
 }
 
-TEST_F(Importar, CancellingAtRow50Of100StoresNothing)
+TEST_F(Importar, CancellingMidwayOrAtTheLastRowStoresNothing)
 {
     std::string csv = "CODIGO,PRODUCTO,ENTRADAS\n";
-    for (int i = 1; i <= 100; ++i)
+    for (int i = 1; i <= 1000; ++i)
         csv += "P" + std::to_string(i) + ",producto " + std::to_string(i) + ",1\n";
-    testkit::prompter().cancelProgressAt(49); // pressed while the 50th row is written
-    EXPECT_FALSE(importar(tools, csv));
-    EXPECT_EQ(testkit::prompter().progressValues().size(), 50);
-    EXPECT_TRUE(productos().isEmpty());
+    for (const int en : {500, 1000}) {
+        SCOPED_TRACE(en);
+        testkit::prompter().reset();
+        testkit::prompter().cancelProgressAt(en);
+        EXPECT_FALSE(importar(tools, csv));
+        EXPECT_EQ(testkit::prompter().progressValues().last(), en == 500 ? 512 : 1000);
+        EXPECT_TRUE(productos().isEmpty());
+    }
 }
 
 TEST_F(Importar, ReimportingAddsEntriesOnceEachTime)

@@ -26,6 +26,8 @@ public:
         r.linea = mLinea;
         if (saltoDeLinea())
             return r; // a blank line
+        // Records are as long as the one before, mostly.
+        r.valores.reserve(mValoresPorRegistro);
         for (;;) {
             r.valores.append(valor(r.linea));
             if (!fin() && mTexto[mPos] == u',') {
@@ -33,6 +35,7 @@ public:
                 continue;
             }
             saltoDeLinea();
+            mValoresPorRegistro = r.valores.size();
             return r;
         }
     }
@@ -64,13 +67,15 @@ private:
             ++mPos;
             entreComillas(v, lineaDelRegistro);
         }
+        // The rest up to the separator goes in at once: a large file has hundreds of thousands of values.
+        const qsizetype inicio = mPos;
         while (!fin()) {
             const QChar c = mTexto[mPos];
             if (c == u',' || c == u'\n' || c == u'\r')
                 break;
-            v.append(c);
             ++mPos;
         }
+        v.append(mTexto.sliced(inicio, mPos - inicio));
         if (v.size() > kLargoMaximoValor)
             throw ErrorCsv("Un valor de la línea " + std::to_string(lineaDelRegistro) + " supera los "
                            + std::to_string(kLargoMaximoValor) + " caracteres.");
@@ -102,6 +107,7 @@ private:
     QStringView mTexto;
     qsizetype mPos = 0;
     int mLinea = 1;
+    qsizetype mValoresPorRegistro = 0;
 };
 
 bool necesitaComillas(const QString& valor)

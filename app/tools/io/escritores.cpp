@@ -170,6 +170,7 @@ std::optional<QList<Tools::ValorCampo>> Tools::valores_de_fila(const RegistroPro
                                                                const MapeoColumnas& mapeo, bool sumar_entradas)
 {
     QList<ValorCampo> valores;
+    valores.reserve(producto.size());
     for (const Campo& campo : producto) {
         const std::optional<QString> clave = claveDe(campo, mapeo);
         if (!clave)
@@ -202,6 +203,8 @@ void Tools::insertar_nuevo_producto(const RegistroProducto& producto, const QStr
     }
     QStringList columnasFila{u"CODIGO"_s, u"PRODUCTO"_s};
     QVariantList valores{codigo, nombre};
+    columnasFila.reserve(campos->size() + 3);
+    valores.reserve(campos->size() + 3);
     for (const ValorCampo& campo : *campos) {
         columnasFila << campo.clave;
         valores << campo.valor;

@@ -27,6 +27,10 @@ QString trCompuesto(const QString& text)
 
 const QString kCancelada = u"Importación cancelada por el usuario"_s;
 
+/// The progress shows the rows done every this many rows: often enough to move steadily, seldom
+/// enough that drawing it costs nothing next to the rows.
+constexpr qsizetype kFilasPorAvance = 256;
+
 /// A cancelled import travels as a failure whose text holds kCancelada.
 class Cancelada : public std::runtime_error
 {
@@ -64,6 +68,7 @@ QList<csv::Registro> leerArchivo(const QString& archivo)
 RegistroProducto registro(const QStringList& encabezados, const QStringList& valores)
 {
     RegistroProducto producto;
+    producto.reserve(encabezados.size());
     for (qsizetype i = 0; i < encabezados.size(); ++i) {
         const std::optional<QString> valor = i < valores.size() ? std::optional<QString>(valores[i]) : std::nullopt;
         auto it = std::find_if(producto.begin(), producto.end(),
@@ -209,22 +214,27 @@ bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& r
     QList<csv::Registro> registros = leerArchivo(archivo);
     const QStringList encabezados = registros.isEmpty() ? QStringList() : registros.takeFirst().valores;
     registros.removeIf([](const csv::Registro& r) { return r.valores.isEmpty(); });
-    const double total = static_cast<double>(registros.size());
+    const qsizetype total = registros.size();
+    progreso->setMaximum(static_cast<int>(total));
+    // The rows done of the total, shown every so many rows; a press of "Cancelar" is taken there and
+    // rolls the whole import back.
+    const auto seguir = [&](qsizetype hechas) {
+        progreso->setLabelText(tr("Importando productos... %1 de %2").arg(hechas).arg(total));
+        progreso->setValue(static_cast<int>(hechas));
+        QCoreApplication::processEvents();
+        return !progreso->wasCanceled();
+    };
 
-    Lote lote;
+    // The search index and the quantities sold are brought up to date once, at the commit.
+    Lote lote(Lote::Indices::AlConfirmar);
     for (const Row& fila : lote.search_all(u"SELECT DISTINCT codigo FROM productos WHERE codigo IS NOT NULL"_s)) {
         const QString codigo = fila.value(0).toString();
         resumen.codigos[codigo.toUpper()] << codigo;
     }
     ImportacionEnCurso enCurso(*this, lote, resumen);
-    for (qsizetype i = 0; i < registros.size(); ++i) {
-        // A press of "Cancelar" is registered while events are processed below, so the row during
-        // which it came is still written; the check of the next row stops the import.
-        if (progreso->wasCanceled())
+    for (qsizetype i = 0; i < total; ++i) {
+        if (i % kFilasPorAvance == 0 && !seguir(i))
             return false;
-        progreso->setValue(static_cast<int>(static_cast<double>(i) / total * 100.0));
-        QCoreApplication::processEvents();
-
         enCurso.fila(registros[i].linea);
         try {
             importar_fila(registro(encabezados, registros[i].valores), actualizar_nombres, sumar_entradas, mapeo);
@@ -232,6 +242,8 @@ bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& r
             throw FilaIncompleta(con_linea(QString::fromUtf8(e.what())).toStdString());
         }
     }
+    if (!seguir(total))
+        return false;
     lote.commit();
     return true;
 }
