@@ -7,6 +7,7 @@
 // look-ups, the progress and its event processing, one transaction. The questions and the progress
 // dialog are answered by a prompter of this driver, so no window waits for a person. Each figure is
 // the median of a few rounds, ours and the shell's in turn, each on a fresh copy of the database.
+#include "bench/comun/callado.h"
 #include "bench/comun/tienda.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"
@@ -31,31 +32,14 @@ namespace {
 constexpr int kFilas = 100000;
 constexpr int kRondas = 3;
 
-class SinDialogos final : public prompts::Prompter
+/// Answers "No" to the backup, names and entries questions, picks the file, and keeps the last
+/// message.
+class SinDialogos final : public tienda::Callado
 {
 public:
     explicit SinDialogos(QString archivo) : mArchivo(std::move(archivo)) {}
     void message(QWidget*, prompts::Kind, const QString&, const QString& text) override { mUltimo = text; }
-    // Backup, names and entries: "No".
-    int choose(QWidget*, prompts::Kind, const QString&, const QString&, const QStringList&, int, int) override
-    {
-        return 1;
-    }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return mArchivo; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString existingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
-    std::unique_ptr<prompts::Progress> progress(QWidget*, const QString&, const QString&, const QString&, int,
-                                                int) override
-    {
-        struct Nada final : prompts::Progress
-        {
-            void setMaximum(int) override {}
-            void setValue(int) override {}
-            void setLabelText(const QString&) override {}
-            [[nodiscard]] bool wasCanceled() const override { return false; }
-        };
-        return std::make_unique<Nada>();
-    }
     [[nodiscard]] const QString& ultimo() const noexcept { return mUltimo; }
 
 private:

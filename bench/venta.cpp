@@ -1,6 +1,6 @@
 // Registering a sale on a shop-sized database: a 10-line sale on 20,000 products and 100,000 sales.
 // Besides the time per sale it counts the flushes to disk (fsync/fdatasync) per sale: a sale is one
-// transaction and must need at most two.
+// transaction, flushed once to the write-ahead log.
 #include "data/conexion.h"
 
 #include "volcados.h"
@@ -86,9 +86,9 @@ void BM_RegistrarVenta10Lineas(benchmark::State& state)
                 state.SkipWithError("la venta no se registró");
         }
     }
-    // The commit of a sale flushes the log and, once per connection, its folder: two. Now and then
-    // a sale also folds the grown log into the file (SQLite's automatic checkpoint), which the
-    // average spreads over all sales.
+    // The commit of a sale flushes the log: one (the connection's first also flushes the folder).
+    // Now and then a sale also folds the grown log into the file (SQLite's automatic checkpoint),
+    // which the average spreads over all sales.
     state.counters["fsyncs_por_venta"] =
         benchmark::Counter(static_cast<double>(syncs), benchmark::Counter::kAvgIterations);
     const auto typical = std::max_element(salesBySyncs.begin(), salesBySyncs.end(),

@@ -231,7 +231,7 @@ Rows Database::search_all(const QString& sql, const QVariantList& params)
     try {
         return query(*op, sql, params);
     } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
+        informarFallo(e);
         return {};
     }
 }

@@ -170,7 +170,7 @@ Database::MovimientoStock Database::mover_stock(const QVariant& id, double canti
                    ? MovimientoStock::ProductoInexistente
                    : MovimientoStock::StockInsuficiente;
     } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
+        informarFallo(e);
         return MovimientoStock::Fallo;
     }
 }

@@ -102,7 +102,7 @@ bool Lote::ejecutar_cons(const QString& sql, const QVariantList& params)
     } catch (const SQLite::Exception& e) {
         // SQLite undoes the failed statement alone, unless the failure was grave enough to end
         // the transaction: then later statements would commit on their own, one by one.
-        printLine(kQueryError + message(e));
+        informarFallo(e);
         exigirTransaccion();
         return true;
     }
@@ -114,7 +114,7 @@ Rows Lote::search_all(const QString& sql, const QVariantList& params)
     try {
         return query(*mCon, sql, params);
     } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
+        informarFallo(e);
         exigirTransaccion();
         return {};
     }

@@ -219,17 +219,21 @@ QString containsText(const QStringList& columns)
 
 std::optional<QString> escribir(const std::function<void()>& write)
 {
-    QString failure;
     try {
         write();
         return std::nullopt;
     } catch (const SQLite::Exception& e) {
-        failure = message(e);
+        return informarFallo(e);
     } catch (const Refused& e) {
-        failure = message(e);
+        return informarFallo(e);
     }
-    printLine(kQueryError + failure);
-    return failure;
+}
+
+QString informarFallo(const std::exception& error)
+{
+    const QString texto = message(error);
+    printLine(kQueryError + texto);
+    return texto;
 }
 
 void printLine(const QString& line)

@@ -70,6 +70,11 @@ QString containsText(const QStringList& columns);
 /// @return the failure's message, or nothing when @p write ran to its end.
 std::optional<QString> escribir(const std::function<void()>& write);
 
+/// The one place where a failure of the database (or a write the program refuses) becomes the
+/// runners' failure: "Error al ejecutar la consulta: " and the message go to standard output, and
+/// the message is returned for the caller that shows it.
+QString informarFallo(const std::exception& error);
+
 /// Writes one diagnostic line to standard output. Never pass values of customers, suppliers or
 /// secrets here: diagnostics name the statement, not the data.
 void printLine(const QString& line);

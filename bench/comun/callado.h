@@ -7,7 +7,7 @@
 
 namespace tienda {
 
-class Callado final : public prompts::Prompter
+class Callado : public prompts::Prompter
 {
 public:
     void message(QWidget*, prompts::Kind, const QString&, const QString&) override {}
@@ -22,7 +22,14 @@ public:
     std::unique_ptr<prompts::Progress> progress(QWidget*, const QString&, const QString&, const QString&, int,
                                                 int) override
     {
-        return nullptr;
+        struct Nada final : prompts::Progress
+        {
+            void setMaximum(int) override {}
+            void setValue(int) override {}
+            void setLabelText(const QString&) override {}
+            [[nodiscard]] bool wasCanceled() const override { return false; }
+        };
+        return std::make_unique<Nada>();
     }
 };
 
