@@ -9,12 +9,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
@@ -113,36 +109,7 @@ QVariant revealToken(const QVariant& stored)
 
 } // namespace
 
-/// The connections of one Database: one for each thread that has used it.
-struct Database::Conexiones
-{
-    std::mutex mutex;
-    std::map<std::thread::id, std::unique_ptr<Conexion>> porHilo;
-    /// The files this object has had open: they are never made again (a file deleted underneath
-    /// is reported, not replaced by an empty one).
-    QSet<QString> abiertas;
-
-    /// The calling thread's slot (std::map keeps it in place while other threads add theirs).
-    std::unique_ptr<Conexion>& delHilo()
-    {
-        const std::lock_guard lock(mutex);
-        return porHilo[std::this_thread::get_id()];
-    }
-
-    bool abiertaAntes(const QString& ruta)
-    {
-        const std::lock_guard lock(mutex);
-        return abiertas.contains(ruta);
-    }
-
-    void abierta(const QString& ruta)
-    {
-        const std::lock_guard lock(mutex);
-        abiertas.insert(ruta);
-    }
-};
-
-Database::Database(QWidget* mainwindow) : mMainwindow(mainwindow), mConexiones(std::make_unique<Conexiones>()) {}
+Database::Database(QWidget* mainwindow) : mMainwindow(mainwindow) {}
 
 Database::~Database() = default;
 
@@ -153,7 +120,7 @@ Database& Database::operator=(const Database& other)
     if (this != &other) {
         mMainwindow = other.mMainwindow;
         mUltimoError.clear();
-        mConexiones = std::make_unique<Conexiones>();
+        mConexiones.reset();
     }
     return *this;
 }
@@ -164,34 +131,8 @@ Database& Database::operator=(Database&& other) noexcept = default;
 sqlite_util::Operacion Database::usar()
 {
     if (!mConexiones)
-        mConexiones = std::make_unique<Conexiones>(); // a moved-from object is usable again
-    const QString ruta = ruta_archivo();
-    std::unique_ptr<Conexion>& con = mConexiones->delHilo();
-    // An operation inside another one uses the same connection as it is.
-    if (con && !con->ocupada()) {
-        // The working folder moved elsewhere (tests do), or a rollback failed: start afresh.
-        if (con->ruta() != ruta || con->rota())
-            con.reset();
-    }
-    if (con && !con->ocupada()) {
-        const Conexion::Archivo archivo = con->archivo();
-        if (archivo != Conexion::Archivo::Mismo) {
-            con.reset();
-            const std::string nombre = QDir::toNativeSeparators(ruta).toStdString();
-            if (archivo == Conexion::Archivo::Borrado)
-                throw DatabaseError("La base de datos " + nombre
-                                    + " ya no está: se borró o se movió mientras el programa la usaba");
-            throw DatabaseError("La base de datos " + nombre
-                                + " fue reemplazada por otro archivo mientras el programa la usaba; la próxima "
-                                  "operación usará el archivo nuevo");
-        }
-    }
-    if (!con) {
-        const bool primera = !mConexiones->abiertaAntes(ruta);
-        con = std::make_unique<Conexion>(ruta, primera ? Conexion::Apertura::Crear : Conexion::Apertura::Existente);
-        mConexiones->abierta(ruta);
-    }
-    return sqlite_util::Operacion(*con);
+        mConexiones = std::make_shared<Conexiones>();
+    return sqlite_util::Operacion(mConexiones->delHilo(ruta_archivo()));
 }
 
 QString Database::db_ruta()
@@ -206,14 +147,8 @@ QString Database::ruta_archivo()
 
 void Database::cerrar_conexion()
 {
-    if (!mConexiones)
-        return;
-    std::unique_ptr<Conexion>& con = mConexiones->delHilo();
-    if (con && con->ocupada())
-        return; // never under an operation that is still running
-    con.reset();
-    const std::lock_guard lock(mConexiones->mutex);
-    mConexiones->abiertas.clear();
+    if (mConexiones)
+        mConexiones->cerrarDelHilo();
 }
 
 bool Database::ejecutar_cons(const QString& sql, const QVariantList& params)

@@ -14,8 +14,9 @@
 class QWidget;
 
 namespace sqlite_util {
+class Conexiones;
 class Operacion;
-}
+} // namespace sqlite_util
 
 /// A failure of the database that an operation does not turn into its error flag: the file cannot
 /// be opened or its folder made, or the schema cannot be created (verificar).
@@ -489,9 +490,8 @@ private:
     /// @throw DatabaseError when the file cannot be opened, or was deleted or replaced underneath.
     sqlite_util::Operacion usar();
 
-    struct Conexiones;
-
     QWidget* mMainwindow = nullptr;
     QString mUltimoError;
-    std::unique_ptr<Conexiones> mConexiones;
+    /// Made by the first operation; shared only with the threads' end (see sqlite_util::Conexiones).
+    std::shared_ptr<sqlite_util::Conexiones> mConexiones;
 };

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace sqlite_util {
@@ -27,6 +29,28 @@ constexpr const char* kLimiteDelLog = "PRAGMA journal_size_limit = 8388608";
 /// Kept statements beyond this many are dropped (those not in use): the program runs a few dozen
 /// texts, and only lists of ids make new ones.
 constexpr size_t kMaximoGuardadas = 200;
+
+/// The connections a thread has made, closed when it ends.
+struct AlTerminarElHilo
+{
+    std::vector<std::weak_ptr<Conexiones>> conexiones;
+
+    void anotar(std::weak_ptr<Conexiones> c)
+    {
+        // Objects come and go while a thread lives; the list keeps only those still there.
+        std::erase_if(conexiones, [](const std::weak_ptr<Conexiones>& w) { return w.expired(); });
+        conexiones.push_back(std::move(c));
+    }
+
+    ~AlTerminarElHilo()
+    {
+        for (const std::weak_ptr<Conexiones>& w : conexiones)
+            if (const std::shared_ptr<Conexiones> c = w.lock())
+                c->cerrarDelHilo(false);
+    }
+};
+
+thread_local AlTerminarElHilo tAlTerminar;
 
 bool identidad(const QString& ruta, dev_t& dispositivo, ino_t& inodo)
 {
@@ -152,6 +176,62 @@ void Conexion::terminar() noexcept
     // Every statement of the operation is reset by now, so nothing keeps the rollback from running.
     sqlite3_exec(mDb->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
     mRota = enTransaccion();
+}
+
+Conexion& Conexiones::delHilo(const QString& ruta)
+{
+    std::unique_ptr<Conexion>* slot = nullptr;
+    {
+        const std::lock_guard lock(mMutex);
+        slot = &mPorHilo[std::this_thread::get_id()];
+    }
+    std::unique_ptr<Conexion>& con = *slot;
+    // An operation inside another one uses the same connection as it is.
+    if (con && con->ocupada())
+        return *con;
+    // The working folder moved elsewhere (tests do), or a rollback failed: start afresh.
+    if (con && (con->ruta() != ruta || con->rota()))
+        con.reset();
+    if (con) {
+        const Conexion::Archivo archivo = con->archivo();
+        if (archivo != Conexion::Archivo::Mismo) {
+            con.reset();
+            const std::string nombre = QDir::toNativeSeparators(ruta).toStdString();
+            if (archivo == Conexion::Archivo::Borrado)
+                throw DatabaseError("La base de datos " + nombre
+                                    + " ya no está: se borró o se movió mientras el programa la usaba");
+            throw DatabaseError("La base de datos " + nombre
+                                + " fue reemplazada por otro archivo mientras el programa la usaba; la próxima "
+                                  "operación usará el archivo nuevo");
+        }
+        return *con;
+    }
+    bool primera = false;
+    {
+        const std::lock_guard lock(mMutex);
+        primera = !mAbiertas.contains(ruta);
+    }
+    con = std::make_unique<Conexion>(ruta, primera ? Conexion::Apertura::Crear : Conexion::Apertura::Existente);
+    {
+        const std::lock_guard lock(mMutex);
+        mAbiertas.insert(ruta);
+    }
+    tAlTerminar.anotar(weak_from_this());
+    return *con;
+}
+
+void Conexiones::cerrarDelHilo(bool olvidarArchivos)
+{
+    // Closed once the lock is let go: the last connection to the file folds the log into it.
+    std::unique_ptr<Conexion> cerrada;
+    const std::lock_guard lock(mMutex);
+    const auto it = mPorHilo.find(std::this_thread::get_id());
+    if (it == mPorHilo.end() || (it->second && it->second->ocupada()))
+        return;
+    cerrada = std::move(it->second);
+    mPorHilo.erase(it);
+    if (olvidarArchivos)
+        mAbiertas.clear();
 }
 
 } // namespace sqlite_util

@@ -8,7 +8,12 @@
 
 #include <sys/types.h>
 
+#include <QSet>
+
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace SQLite {
@@ -122,6 +127,32 @@ private:
     ino_t mInodo = 0;
     int mOperaciones = 0;
     bool mRota = false;
+};
+
+/// The connections of one Database: one for each thread that uses it, so a connection is never
+/// shared between threads. A thread's connections close when the thread ends, so a worker made for
+/// one task (the invoice run) leaves none open behind it.
+class Conexiones : public std::enable_shared_from_this<Conexiones>
+{
+public:
+    /// The calling thread's connection to @p ruta, for an operation. Opened when the thread has none
+    /// (or had one to another path, or one whose rollback failed); the file and its folder are made
+    /// only when this object never had @p ruta open. A file at @p ruta deleted or replaced since the
+    /// connection opened it is reported, and the connection closed.
+    /// @throw DatabaseError when the file cannot be opened, was deleted or replaced.
+    Conexion& delHilo(const QString& ruta);
+
+    /// Closes the calling thread's connection (never under a running operation). With
+    /// @p olvidarArchivos (Database::cerrar_conexion) a later operation opens a new one as the first
+    /// did; without (the thread's end) the files stay known.
+    void cerrarDelHilo(bool olvidarArchivos = true);
+
+private:
+    std::mutex mMutex;
+    /// By thread (std::map keeps each in place while other threads add theirs).
+    std::map<std::thread::id, std::unique_ptr<Conexion>> mPorHilo;
+    /// The files this object has had open: never made again.
+    QSet<QString> mAbiertas;
 };
 
 /// A Conexion's operation while this lives (Conexion::empezar/terminar).

@@ -120,6 +120,9 @@ TEST(Conexion, EachThreadHasItsOwnAndAWorkerMayMakeItsOwnDatabase)
     EXPECT_FALSE(errorPropio);
     EXPECT_EQ(db.search_all(u"SELECT nombre FROM categorias ORDER BY id"_s),
               (Rows{{u"Hilo principal"_s}, {u"Mismo objeto"_s}, {u"Objeto del obrero"_s}}));
+    // The worker's connection went with it: once this thread's closes too, the file alone holds all.
+    db.cerrar_conexion();
+    EXPECT_FALSE(QFileInfo::exists(Database::ruta_archivo() + u"-wal"_s)) << "a connection outlived its thread";
 }
 
 TEST(Conexion, TheLogStaysBetweenOperationsAndEveryCommitIsFlushed)
