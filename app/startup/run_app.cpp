@@ -36,7 +36,13 @@ bool primeros_pasos_pendientes()
     if (!QFileInfo(Database::ruta_archivo()).isFile())
         return true;
     Database db;
-    return Search::get_business_name(db).isNull();
+    try {
+        return Search::get_business_name(db).isNull();
+    } catch (const DatabaseError&) {
+        // A file that cannot be opened is told to the shopkeeper, with what to do, by the database
+        // check every start path runs first.
+        return true;
+    }
 }
 
 int start_program(QApplication& app)
