@@ -1,5 +1,6 @@
 // The CSV reader of the product import: bytes of a file decoded as UTF-8, then split into records.
-// Every record must come back unchanged through the writer, which the export uses.
+// Every record must come back unchanged through the writer, which the export uses, and every value
+// through the export's mark for spreadsheets and the import's reading of it.
 #include "tools/io/csv.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QList<csv::Registro> otra = csv::leer(csv::linea(r.valores));
             if (otra.size() != 1 || otra.front().valores != r.valores)
                 std::abort();
+            for (const QString& v : r.valores)
+                if (csv::sinResguardo(csv::resguardar(v)) != v)
+                    std::abort();
         }
     } catch (const csv::ErrorCsv&) {
     }

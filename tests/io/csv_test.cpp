@@ -68,6 +68,94 @@ TEST(Csv, AValueLongerThan64KiCharactersIsAnErrorNamingItsLine)
     }
 }
 
+/// The message of the ErrorCsv that reading @p texto throws; empty when it reads.
+std::string errorAlLeer(const QString& texto)
+{
+    try {
+        csv::leer(texto);
+    } catch (const csv::ErrorCsv& e) {
+        return e.what();
+    }
+    return {};
+}
+
+/// A record of @p columnas values "v".
+QString filaDe(int columnas)
+{
+    return QStringList(columnas, u"v"_s).join(u',');
+}
+
+TEST(Csv, NulCharactersAndTooManyColumnsAreRefusedNamingTheirLine)
+{
+    const struct
+    {
+        const char* nombre;
+        QString texto;
+        std::string error; // empty: the text reads
+    } casos[] = {
+        {"NUL in a value", u"a,b\nc,d\0e\n"_s, "El archivo tiene caracteres nulos en la línea 2"},
+        {"NUL alone on a line", u"a\n\n\0\n"_s, "El archivo tiene caracteres nulos en la línea 3"},
+        // The line of the character itself, in a quoted value that spans lines.
+        {"NUL in quotes", u"a\n\"x\ny\0\"\n"_s, "El archivo tiene caracteres nulos en la línea 3"},
+        {"1000 columns", u"a\n"_s + filaDe(1000) + u"\n"_s, ""},
+        {"1001 columns", u"a\nb\n"_s + filaDe(1001) + u"\n"_s, "La línea 3 tiene más de 1000 columnas."},
+        {"1001 empty values", u"a\n"_s + QString(1000, u','), "La línea 2 tiene más de 1000 columnas."},
+        // Refused at its 1001st value: the rest of the line is never read.
+        {"a million columns", filaDe(1000000), "La línea 1 tiene más de 1000 columnas."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(errorAlLeer(c.texto), c.error);
+    }
+}
+
+TEST(Csv, TheCallerIsCalledInsideALongLineAndCanStopTheReading)
+{
+    // One line of 900 values of 1000 characters, then a quote that never closes.
+    const QString largo = u"a\n"_s + QStringList(900, QString(1000, u'x')).join(u',') + u"\n\"abierto"_s;
+    int llamadas = 0;
+    EXPECT_THROW(csv::leer(largo, [&] { ++llamadas; }), csv::ErrorCsv);
+    EXPECT_EQ(llamadas, largo.size() / (64 * 1024));
+
+    struct Parar
+    {};
+    llamadas = 0;
+    EXPECT_THROW(csv::leer(largo,
+                           [&] {
+                               if (++llamadas == 2)
+                                   throw Parar{};
+                           }),
+                 Parar);
+    EXPECT_EQ(llamadas, 2);
+}
+
+TEST(Csv, FormulaTextsAreMarkedForSpreadsheetsAndReadBackUnchanged)
+{
+    const struct
+    {
+        QString texto;
+        QString escrito;
+    } casos[] = {
+        {u"=HYPERLINK(\"http://x\")"_s, u"'=HYPERLINK(\"http://x\")"_s},
+        {u"+5491155551234"_s, u"'+5491155551234"_s},
+        {u"-10% descuento"_s, u"'-10% descuento"_s},
+        {u"@SUMA(A1)"_s, u"'@SUMA(A1)"_s},
+        {u"\tcmd"_s, u"'\tcmd"_s},
+        {u"\rcmd"_s, u"'\rcmd"_s},
+        {u"'=ya marcado"_s, u"''=ya marcado"_s},
+        {u"''-dos"_s, u"'''-dos"_s},
+        {u"'hola"_s, u"'hola"_s},
+        {u"a=b"_s, u"a=b"_s},
+        {u"'"_s, u"'"_s},
+        {QString(), QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(csv::resguardar(c.texto), c.escrito);
+        EXPECT_EQ(csv::sinResguardo(c.escrito), c.texto);
+    }
+}
+
 TEST(Csv, DecodesUtf8WithOrWithoutBomAndRefusesOtherText)
 {
     EXPECT_EQ(csv::decodificar("CODIGO,PRODUCTO\nA1,Pi\xC3\xB1"

@@ -90,6 +90,40 @@ TEST_F(Exportar, WhatIsExportedImportsBack)
                             u"2030-01-31"_s, 1LL, 0LL}));
 }
 
+TEST_F(Exportar, FormulaTextsAreMarkedAndImportBackUnchanged)
+{
+    escribir(u"INSERT INTO proveedores (nombre, razon_social) VALUES ('@PROV', '')"_s);
+    escribir(u"INSERT INTO productos (codigo, producto, unidad, precio_compra, precio_venta, entradas, stock, "
+             u"proveedor_id) VALUES "
+             u"('=1+1', '=HYPERLINK(\"HTTP://X\",\"VER\")', '-U', -5, 10, 1, 1, 1), "
+             u"('+54', '''=YA MARCADO', '@U', 0, -0.5, 2, 2, 0), "
+             u"('-7', char(9) || 'TAB', 'Unidad', 1, 1, 3, 3, 0)"_s);
+    const std::string escrito = exportar(u"productos"_s);
+    // Texts get the mark, numbers (negative ones too) stay numbers.
+    EXPECT_NE(escrito.find("'=1+1,\"'=HYPERLINK(\"\"HTTP://X\"\",\"\"VER\"\")\",'-U,0.00,-5.00,10.00,"),
+              std::string::npos)
+        << escrito;
+    EXPECT_NE(escrito.find("'+54,''=YA MARCADO,'@U,0.00,0.00,-0.50,"), std::string::npos) << escrito;
+    EXPECT_NE(escrito.find(",'@PROV,"), std::string::npos) << escrito;
+    EXPECT_NE(escrito.find("'-7,'\tTAB,Unidad,"), std::string::npos) << escrito;
+    const Rows antes = iotest::productos();
+
+    escribir(u"DELETE FROM productos"_s);
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(1);
+    testkit::prompter().answerPath(QString::fromStdString((testkit::workDir() / "salida.csv").string()));
+    EXPECT_TRUE(tools.importar(u"productos"_s));
+    EXPECT_EQ(iotest::productos(), antes);
+
+    // A current account's remarks and payment method are free text as well.
+    escribir(u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, pago, saldo, metodo_pago, observaciones) "
+             u"VALUES (7, '2024-03-05 10:00:00', 0, 100, -100, '@pago', '=cmd|'' /C calc''!A0')"_s);
+    testkit::prompter().reset();
+    EXPECT_EQ(exportar(u"cuenta corriente"_s, u"ana"_s, 7),
+              "FECHA,HABER,PAGO,SALDO,M\xC3\x89TODO DE PAGO,OBSERVACIONES\r\n"
+              "2024-03-05 10:00:00,0.00,100.00,-100.00,'@pago,'=cmd|' /C calc'!A0\r\n");
+}
+
 TEST_F(Exportar, SalesWithTheirNumbers)
 {
     escribir(u"INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, met_pago) VALUES "

@@ -6,6 +6,7 @@
 #include <QDir>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 using datatest::value;
 using iotest::importar;
 using iotest::mensajes;
@@ -255,6 +256,51 @@ TEST_F(Importar, CancellingRollsBackTheRowsAlreadyWritten)
     const Rows rows = productos();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].mid(5, 2), (Row{10.0, 10.0})); // a second run cannot add the entries twice
+}
+
+TEST_F(Importar, NulCharactersOrTooManyColumnsStopItBeforeAnythingIsStored)
+{
+    std::string columnas;
+    for (int i = 0; i < 1001; ++i)
+        columnas += ",x";
+    const struct
+    {
+        const char* nombre;
+        std::string csv;
+        QString error;
+    } casos[] = {
+        {"NUL", "CODIGO,PRODUCTO\nA1,agua\nB2,pa\0n\nC3,queso\n"s,
+         u"El archivo tiene caracteres nulos en la línea 3"_s},
+        {"too many columns", "CODIGO,PRODUCTO\nA1,agua\nB2" + columnas + "\nC3,queso\n",
+         u"La línea 3 tiene más de 1000 columnas."_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        testkit::prompter().reset();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(importar(tools, c.csv));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(mensajes(), QStringList{u"Error|Error al importar productos: "_s + c.error
+                                          + u"\nNo se guardó ningún producto del archivo."_s});
+        EXPECT_TRUE(testkit::prompter().progressValues().isEmpty()); // no row was reached
+    }
+    EXPECT_TRUE(productos().isEmpty());
+}
+
+TEST_F(Importar, CancelWorksWhileALongLineIsRead)
+{
+    // A line of 900 values of 1000 characters, then a quote that never closes: a reading that
+    // could only be stopped between rows would end on that quote instead.
+    std::string csv = "CODIGO,PRODUCTO\nA1,agua\nB2";
+    for (int i = 0; i < 900; ++i)
+        csv += "," + std::string(1000, 'x');
+    csv += "\nC3,\"abierto\n";
+    testkit::prompter().cancelProgressAtCheck(0);
+    EXPECT_FALSE(importar(tools, csv));
+    EXPECT_EQ(mensajes(), QStringList{u"Importar desde CSV|Importación cancelada por el usuario.\n"
+                                      u"No se guardó ningún producto del archivo."_s});
+    EXPECT_TRUE(testkit::prompter().progressValues().isEmpty());
+    EXPECT_TRUE(productos().isEmpty());
 }
 
 TEST_F(Importar, ABusyDatabaseFailsTheImportCleanly)

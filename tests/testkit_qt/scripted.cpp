@@ -27,11 +27,17 @@ public:
             mCanceled = true;
     }
     void setLabelText(const QString& text) override { mOwner.mProgressLabels << text; }
-    [[nodiscard]] bool wasCanceled() const override { return mCanceled; }
+    [[nodiscard]] bool wasCanceled() const override
+    {
+        if (mOwner.mCancelAtCheck >= 0 && mChecks++ >= mOwner.mCancelAtCheck)
+            mCanceled = true;
+        return mCanceled;
+    }
 
 private:
     ScriptedPrompter& mOwner;
-    bool mCanceled = false;
+    mutable bool mCanceled = false;
+    mutable int mChecks = 0;
 };
 
 void ScriptedPrompter::note(Shown shown)
@@ -130,6 +136,7 @@ void ScriptedPrompter::reset()
     mProgressValues.clear();
     mProgressLabels.clear();
     mCancelAt = -1;
+    mCancelAtCheck = -1;
     mHook = nullptr;
 }
 

@@ -57,6 +57,9 @@ public:
     void answerPath(const QString& path) { mPaths.push_back(path); }
     /// Progress dialogs report "cancelled" once their value reaches @p value (-1: never).
     void cancelProgressAt(int value) { mCancelAt = value; }
+    /// Progress dialogs report "cancelled" from their @p check-th look at the cancel button on (0 is
+    /// the first look), whatever their value: a press while work goes on between two values.
+    void cancelProgressAtCheck(int check) { mCancelAtCheck = check; }
     /// Runs @p hook whenever a prompt is shown (after it is recorded).
     void onShown(std::function<void(const Shown&)> hook) { mHook = std::move(hook); }
 
@@ -79,6 +82,7 @@ private:
     QList<int> mProgressValues;
     QStringList mProgressLabels;
     int mCancelAt = -1;
+    int mCancelAtCheck = -1;
     std::function<void(const Shown&)> mHook;
 
     friend class ScriptedProgress;

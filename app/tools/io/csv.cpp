@@ -12,11 +12,19 @@ namespace {
 /// would swallow the rest of a large file into one value.
 constexpr qsizetype kLargoMaximoValor = 64 * 1024;
 
-/// A reader over the text, one record at a time, counting lines.
+/// How many characters are read between two calls of the caller's avance.
+constexpr qsizetype kPasoAvance = 64 * 1024;
+
+std::string numero(qsizetype n)
+{
+    return std::to_string(n);
+}
+
+/// A reader over the text, one record at a time, counting lines. Every character is looked at once.
 class Lector
 {
 public:
-    explicit Lector(QStringView texto) : mTexto(texto) {}
+    Lector(QStringView texto, const std::function<void()>& avance) : mTexto(texto), mAvance(avance) {}
 
     [[nodiscard]] bool fin() const { return mPos >= mTexto.size(); }
 
@@ -30,8 +38,11 @@ public:
         r.valores.reserve(mValoresPorRegistro);
         for (;;) {
             r.valores.append(valor(r.linea));
+            if (r.valores.size() > kMaximoColumnas)
+                throw ErrorCsv("La línea " + numero(r.linea) + " tiene más de " + numero(kMaximoColumnas)
+                               + " columnas.");
             if (!fin() && mTexto[mPos] == u',') {
-                ++mPos; // "a," ends with an empty value: the next round reads it
+                avanzar(); // "a," ends with an empty value: the next round reads it
                 continue;
             }
             saltoDeLinea();
@@ -41,6 +52,17 @@ public:
     }
 
 private:
+    /// Moves past one character, and lets the caller in after every kPasoAvance of them.
+    void avanzar()
+    {
+        ++mPos;
+        if (mPos >= mProximoAviso) {
+            mProximoAviso = mPos + kPasoAvance;
+            if (mAvance)
+                mAvance();
+        }
+    }
+
     /// Consumes a line break (CR LF as one) when one is next.
     bool saltoDeLinea()
     {
@@ -48,11 +70,11 @@ private:
             return false;
         const QChar c = mTexto[mPos];
         if (c == u'\n') {
-            ++mPos;
+            avanzar();
         } else if (c == u'\r') {
-            ++mPos;
+            avanzar();
             if (!fin() && mTexto[mPos] == u'\n')
-                ++mPos;
+                avanzar();
         } else {
             return false;
         }
@@ -60,11 +82,24 @@ private:
         return true;
     }
 
+    /// Appends the next character to @p v, which belongs to the record of @p lineaDelRegistro.
+    void tomar(QString& v, int lineaDelRegistro)
+    {
+        const QChar c = mTexto[mPos];
+        if (c.isNull())
+            throw ErrorCsv("El archivo tiene caracteres nulos en la línea " + numero(mLinea));
+        if (v.size() >= kLargoMaximoValor)
+            throw ErrorCsv("Un valor de la línea " + numero(lineaDelRegistro) + " supera los "
+                           + numero(kLargoMaximoValor) + " caracteres.");
+        v.append(c);
+        avanzar();
+    }
+
     QString valor(int lineaDelRegistro)
     {
         QString v;
         if (!fin() && mTexto[mPos] == u'"') {
-            ++mPos;
+            avanzar();
             entreComillas(v, lineaDelRegistro);
         }
         // The rest up to the separator goes in at once: a large file has hundreds of thousands of values.
@@ -73,12 +108,14 @@ private:
             const QChar c = mTexto[mPos];
             if (c == u',' || c == u'\n' || c == u'\r')
                 break;
-            ++mPos;
+            if (c.isNull())
+                throw ErrorCsv("El archivo tiene caracteres nulos en la línea " + numero(mLinea));
+            if (v.size() + (mPos - inicio) >= kLargoMaximoValor)
+                throw ErrorCsv("Un valor de la línea " + numero(lineaDelRegistro) + " supera los "
+                               + numero(kLargoMaximoValor) + " caracteres.");
+            avanzar();
         }
         v.append(mTexto.sliced(inicio, mPos - inicio));
-        if (v.size() > kLargoMaximoValor)
-            throw ErrorCsv("Un valor de la línea " + std::to_string(lineaDelRegistro) + " supera los "
-                           + std::to_string(kLargoMaximoValor) + " caracteres.");
         return v;
     }
 
@@ -87,28 +124,46 @@ private:
         for (;;) {
             if (fin())
                 throw ErrorCsv("El archivo termina dentro de un valor entre comillas abierto en la línea "
-                               + std::to_string(lineaDelRegistro) + ".");
+                               + numero(lineaDelRegistro) + ".");
             const QChar c = mTexto[mPos];
             if (c == u'"') {
-                ++mPos;
+                avanzar();
                 if (fin() || mTexto[mPos] != u'"')
                     return;
-                v.append(u'"');
-                ++mPos;
+                tomar(v, lineaDelRegistro); // a doubled quote stands for one
             } else if (saltoDeLinea()) {
                 v.append(u'\n');
             } else {
-                v.append(c);
-                ++mPos;
+                tomar(v, lineaDelRegistro);
             }
         }
     }
 
     QStringView mTexto;
+    const std::function<void()>& mAvance;
     qsizetype mPos = 0;
+    qsizetype mProximoAviso = kPasoAvance;
     int mLinea = 1;
     qsizetype mValoresPorRegistro = 0;
 };
+
+/// What a spreadsheet takes for the start of a formula.
+bool empiezaFormula(QStringView texto)
+{
+    if (texto.isEmpty())
+        return false;
+    const QChar c = texto.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+/// Whether @p texto is a formula behind any number of "'".
+bool formulaTrasApostrofos(QStringView texto)
+{
+    qsizetype i = 0;
+    while (i < texto.size() && texto[i] == u'\'')
+        ++i;
+    return empiezaFormula(texto.sliced(i));
+}
 
 bool necesitaComillas(const QString& valor)
 {
@@ -142,10 +197,10 @@ QString decodificar(const QByteArray& bytes)
                    + " tiene caracteres que no se pueden leer. Guárdelo como CSV UTF-8 e intente de nuevo.");
 }
 
-QList<Registro> leer(QStringView texto)
+QList<Registro> leer(QStringView texto, const std::function<void()>& avance)
 {
     QList<Registro> registros;
-    Lector lector(texto);
+    Lector lector(texto, avance);
     while (!lector.fin())
         registros.append(lector.registro());
     return registros;
@@ -168,6 +223,18 @@ QString linea(const QStringList& valores)
     }
     out.append(u"\r\n"_s);
     return out;
+}
+
+QString resguardar(const QString& texto)
+{
+    return formulaTrasApostrofos(texto) ? u"'"_s + texto : texto;
+}
+
+QString sinResguardo(const QString& valor)
+{
+    if (valor.startsWith(u'\'') && formulaTrasApostrofos(valor))
+        return valor.sliced(1);
+    return valor;
 }
 
 } // namespace csv

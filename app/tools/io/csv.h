@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <stdexcept>
 
 /// The CSV text of the product files: comma-separated values; a value may be enclosed in double
@@ -35,16 +36,33 @@ struct Registro
 /// @throw ErrorCsv naming the first line that is not UTF-8 text.
 QString decodificar(const QByteArray& bytes);
 
+/// The most values one record may hold: far more than any product file has, short of a line that
+/// would tie the import up for minutes.
+inline constexpr int kMaximoColumnas = 1000;
+
 /// Splits @p texto into its records, blank lines included. A record ends at CR LF, LF or CR
 /// outside quotes; a line break inside quotes is kept as LF. Spaces around values are kept; a
-/// quote inside an unquoted value, or after the closing quote, is taken as it stands.
-/// @throw ErrorCsv when the text ends inside a quoted value or a value is longer than 64 Ki
-/// characters (naming the record's line).
-QList<Registro> leer(QStringView texto);
+/// quote inside an unquoted value, or after the closing quote, is taken as it stands. The time
+/// taken grows with the length of the text only, however long a line is.
+/// @param avance called after every 64 Ki characters read, inside a long line too: a caller keeps
+/// its window alive there, and stops the reading by throwing.
+/// @throw ErrorCsv, before the rest of the text is read, when the text ends inside a quoted value,
+/// a value is longer than 64 Ki characters, a record has more than kMaximoColumnas values (these
+/// three naming the record's line) or the text holds a NUL character (naming its line).
+QList<Registro> leer(QStringView texto, const std::function<void()>& avance = {});
 
 /// One line of a file: the values separated by commas, each enclosed in double quotes only when it
 /// holds a comma, a double quote, a carriage return or a line feed (a quote inside is doubled),
 /// ended by CR LF.
 QString linea(const QStringList& valores);
+
+/// A text value as a file written for spreadsheets holds it: a text that a spreadsheet would take
+/// for a formula (it begins with "=", "+", "-", "@", a tab or a carriage return) gets a leading
+/// "'", which spreadsheets show as a text marker. So does such a text that already begins with
+/// "'", so that sinResguardo gives every text back exactly. Numbers are never passed here.
+QString resguardar(const QString& texto);
+
+/// A value read from a file as its text: the leading "'" that resguardar added is dropped.
+QString sinResguardo(const QString& valor);
 
 } // namespace csv

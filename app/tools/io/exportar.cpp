@@ -73,15 +73,21 @@ Exportacion ventas(const QString& Flag)
 }
 
 /// A stored value as its cell text: a real number with two decimals and a decimal point (never the
-/// process locale's separator, which a comma-separated file could not hold), an integer or a text
-/// as it is, an absent value as "None".
+/// process locale's separator, which a comma-separated file could not hold), an integer as it is,
+/// anything else as its text unless a spreadsheet would run that as a formula (csv::resguardar),
+/// an absent value as "None".
 QString celda(const QVariant& valor)
 {
     if (valor.isNull())
         return u"None"_s;
-    if (valor.typeId() == QMetaType::Double)
+    switch (valor.typeId()) {
+    case QMetaType::Double:
         return QString::fromStdString(korvent::fixed(valor.toDouble(), 2));
-    return valor.toString();
+    case QMetaType::LongLong:
+        return valor.toString();
+    default:
+        return csv::resguardar(valor.toString());
+    }
 }
 
 void escribirArchivo(const QString& ruta, const Exportacion& e, const Rows& filas)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <functional>
 #include <iostream>
 
 using namespace Qt::StringLiterals;
@@ -51,7 +52,8 @@ QString nadaGuardado()
     return tr("No se guardó ningún producto del archivo.");
 }
 
-QList<csv::Registro> leerArchivo(const QString& archivo)
+/// The records of @p archivo; @p avance is called now and then while the text is read.
+QList<csv::Registro> leerArchivo(const QString& archivo, const std::function<void()>& avance)
 {
     QFile file(archivo);
     if (!file.open(QIODevice::ReadOnly))
@@ -61,22 +63,43 @@ QList<csv::Registro> leerArchivo(const QString& archivo)
     if (file.error() != QFileDevice::NoError)
         throw ErrorArchivo("No se pudo leer el archivo " + archivo.toStdString() + ": "
                            + file.errorString().toStdString());
-    return csv::leer(csv::decodificar(bytes));
+    return csv::leer(csv::decodificar(bytes), avance);
 }
 
-/// The row record of @p valores under @p encabezados.
-RegistroProducto registro(const QStringList& encabezados, const QStringList& valores)
+/// The header line as the row records use it: each header text once, at its first place, with the
+/// position of its last occurrence, whose value a row record takes.
+struct Encabezados
+{
+    QStringList textos;
+    QList<qsizetype> posiciones;
+};
+
+Encabezados encabezados(const QStringList& linea)
+{
+    Encabezados e;
+    QHash<QString, qsizetype> lugar; // header text → its place in e.textos
+    for (qsizetype i = 0; i < linea.size(); ++i) {
+        const auto it = lugar.constFind(linea[i]);
+        if (it != lugar.constEnd()) {
+            e.posiciones[*it] = i;
+        } else {
+            lugar.insert(linea[i], e.textos.size());
+            e.textos << linea[i];
+            e.posiciones << i;
+        }
+    }
+    return e;
+}
+
+/// The row record of @p valores under @p e; a value written for spreadsheets is read as its text.
+RegistroProducto registro(const Encabezados& e, const QStringList& valores)
 {
     RegistroProducto producto;
-    producto.reserve(encabezados.size());
-    for (qsizetype i = 0; i < encabezados.size(); ++i) {
-        const std::optional<QString> valor = i < valores.size() ? std::optional<QString>(valores[i]) : std::nullopt;
-        auto it = std::find_if(producto.begin(), producto.end(),
-                               [&](const Campo& c) { return c.encabezado == encabezados[i]; });
-        if (it != producto.end())
-            it->valor = valor;
-        else
-            producto.append({encabezados[i], valor});
+    producto.reserve(e.textos.size());
+    for (qsizetype k = 0; k < e.textos.size(); ++k) {
+        const qsizetype i = e.posiciones[k];
+        producto.append(
+            {e.textos[k], i < valores.size() ? std::optional<QString>(csv::sinResguardo(valores[i])) : std::nullopt});
     }
     return producto;
 }
@@ -210,9 +233,14 @@ bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& r
     const std::unique_ptr<prompts::Progress> progreso = prompts::current().progress(
         mainwindow(), tr("Importación en progreso"), tr("Importando productos..."), tr("Cancelar"), 0, 100);
 
-    // The whole file is read and checked before anything is written.
-    QList<csv::Registro> registros = leerArchivo(archivo);
-    const QStringList encabezados = registros.isEmpty() ? QStringList() : registros.takeFirst().valores;
+    // The whole file is read and checked before anything is written; "Cancelar" works while it is
+    // read, inside a long line too.
+    QList<csv::Registro> registros = leerArchivo(archivo, [&progreso] {
+        QCoreApplication::processEvents();
+        if (progreso->wasCanceled())
+            throw Cancelada();
+    });
+    const Encabezados cabecera = encabezados(registros.isEmpty() ? QStringList() : registros.takeFirst().valores);
     registros.removeIf([](const csv::Registro& r) { return r.valores.isEmpty(); });
     const qsizetype total = registros.size();
     progreso->setMaximum(static_cast<int>(total));
@@ -237,7 +265,7 @@ bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& r
             return false;
         enCurso.fila(registros[i].linea);
         try {
-            importar_fila(registro(encabezados, registros[i].valores), actualizar_nombres, sumar_entradas, mapeo);
+            importar_fila(registro(cabecera, registros[i].valores), actualizar_nombres, sumar_entradas, mapeo);
         } catch (const FilaIncompleta& e) {
             throw FilaIncompleta(con_linea(QString::fromUtf8(e.what())).toStdString());
         }
