@@ -4,6 +4,7 @@
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "startup/brantelapp.h"
+#include "startup/candado.h"
 #include "startup/errorlog.h"
 #include "startup/firststeps.h"
 #include "startup/trace.h"
@@ -85,5 +86,8 @@ int run_app(int& argc, char** argv)
     }
     // Numbers are written and read with "." whatever the desktop's locale says.
     std::setlocale(LC_NUMERIC, "C");
+    const std::unique_ptr<QLockFile> carpeta = candado::tomar();
+    if (!carpeta)
+        return 0;
     return start_program(*app);
 }

@@ -3,6 +3,9 @@
 // log). A child that reaches a window or a box waits there; the test ends it.
 #include "startuptest.h"
 
+#include "startup/candado.h"
+#include "testkit_qt/scripted.h"
+
 using namespace Qt::StringLiterals;
 using namespace startuptest;
 
@@ -178,6 +181,27 @@ TEST(NewcomerStart, AfterTheInstallStepTheFirstRunDialogIsReached)
     QThread::msleep(300);
     EXPECT_TRUE(program.running());
     EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+}
+
+TEST(SecondStart, OneCopyHoldsTheFolderUntilItEnds)
+{
+    // The real program waiting in its first-run dialog holds the folder.
+    provisionUser();
+    Program first;
+    ASSERT_TRUE(waitUntil([] { return QFile::exists(u"data/db/data.db"_s); }));
+    EXPECT_EQ(candado::tomar(), nullptr);
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"¡Atención!|Brantel ya está abierto en esta carpeta ("_s + QDir::currentPath()
+                          + u").\n\nUsá la ventana que ya está abierta; si no la ves, buscala en la barra de "
+                            u"tareas."_s});
+
+    // Killed, it leaves its lock file behind: the next start takes the folder over.
+    first.stop();
+    ASSERT_TRUE(QFile::exists(QString::fromUtf16(candado::kArchivo)));
+    const std::unique_ptr<QLockFile> next = candado::tomar();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isLocked());
+    EXPECT_EQ(candado::tomar(), nullptr); // and holds it in turn
 }
 
 TEST(ProgramStart, AnErrorLogThatCannotBeOpenedEndsWithOneBeforeAnything)
