@@ -8,6 +8,7 @@
 #include "startup/secure.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -177,7 +178,7 @@ Rows Database::consultar(const QString& sql, const QVariantList& params)
     try {
         return query(*op, sql, params);
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(message(e).toStdString());
+        throw DatabaseError(fallo(e).toStdString());
     }
 }
 
@@ -196,12 +197,15 @@ void Database::importar(const QString& comand)
             con.base().exec("BEGIN");
         run(con, comand);
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(e.what());
+        throw DatabaseError(fallo(e).toStdString());
     }
 }
 
 void Database::verificar()
 {
+    // A file that holds something is a shop's database: its failure is never told as a creation.
+    const QString que = QFileInfo(ruta_archivo()).size() > 0 ? u"Error al preparar la base de datos: "_s
+                                                             : u"Error al crear la base de datos: "_s;
     const Operacion op = usar();
     Conexion& con = *op;
     try {
@@ -230,8 +234,8 @@ WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
         run(con, schema::ventasFacturadas());
         transaction.commit();
     } catch (const SQLite::Exception& e) {
-        printLine(u"Error al crear la base de datos: "_s + message(e));
-        throw DatabaseError(std::string("Error al crear la base de datos: ") + e.what());
+        printLine(que + message(e));
+        throw DatabaseError((que + fallo(e)).toStdString());
     }
     // A write-ahead log lets a commit cost one flush to disk instead of several, and lets a backup
     // read while the program writes. It is only a setting of the file: when another connection

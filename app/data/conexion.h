@@ -107,7 +107,11 @@ struct FacturaElectronica
 ///   the failed write stays);
 /// - reads return rows (an empty list on failure, after the same line);
 /// - a file that cannot be opened (or whose folder cannot be made, or that was deleted or replaced
-///   underneath) throws DatabaseError from any operation, and so does a failed verificar().
+///   underneath) throws DatabaseError from any operation, and so does a failed verificar();
+/// - a condition of the file itself (a full disk, a read-only file or folder, the file in use, a
+///   failing disk, a damaged file: data/averias.h) is told in Spanish, with what to do, in every
+///   text a caller shows (ultimo_error, VentaRegistrada::mensaje, DatabaseError), while its
+///   technical text goes to the averias observer; standard output keeps the technical line.
 /// Diagnostics never carry the values of a statement, only its text.
 ///
 /// The GUI thread and workers alike (the invoice run makes its own); one object is not used by two
@@ -169,7 +173,8 @@ public:
     /// when it is new or its triggers were missing), and the default settings row when
     /// `configuracion` holds no row (version_actual = version::actual()).
     /// All of it commits together or not at all.
-    /// @throw DatabaseError on failure, after "Error al crear la base de datos: " and the message on
+    /// @throw DatabaseError on failure, after "Error al crear la base de datos: " (or, for a file
+    /// that already held something, "Error al preparar la base de datos: ") and the message on
     /// standard output; start-up treats it as fatal.
     void verificar();
 

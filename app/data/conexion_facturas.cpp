@@ -61,7 +61,7 @@ auto enTransaccion(Conexion& con, const QString& operacion, Pasos&& pasos)
         transaction.commit();
         return resultado;
     } catch (const std::exception& e) {
-        const QString texto = u"No se pudo "_s + operacion + u": "_s + message(e);
+        const QString texto = u"No se pudo "_s + operacion + u": "_s + fallo(e);
         printLine(u"Error al ejecutar la consulta: "_s + texto);
         throw DatabaseError(texto.toStdString());
     }

@@ -137,6 +137,6 @@ void Database::update(QWidget* mainwindow)
             run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
         transaction.commit();
     } catch (const SQLite::Exception& e) {
-        prompts::critical(mainwindow, u"Error al realizar las actualizaciones:"_s, message(e));
+        prompts::critical(mainwindow, u"Error al realizar las actualizaciones:"_s, fallo(e));
     }
 }

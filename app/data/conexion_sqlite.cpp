@@ -122,7 +122,10 @@ Conexion::Conexion(const QString& ruta, Apertura apertura) : mRuta(ruta)
             mDb->exec("PRAGMA temp_store = MEMORY");
         }
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(std::string("No se pudo abrir la base de datos: ") + e.what());
+        // A backup being checked is no shop's live file: its failure says only that it cannot be read.
+        if (apertura == Apertura::SoloLectura)
+            throw DatabaseError(std::string("No se pudo abrir la base de datos: ") + e.what());
+        throw DatabaseError(fallo(e).toStdString());
     }
     identidad(ruta, mDispositivo, mInodo);
 }

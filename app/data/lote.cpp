@@ -13,6 +13,13 @@ using namespace sqlite_util;
 
 namespace {
 
+/// Ends the bulk write when @p error is a condition of the file itself, in the shopkeeper's words.
+void terminarSiAveria(const SQLite::Exception& error)
+{
+    if (averia(error))
+        throw DatabaseError(fallo(error).toStdString());
+}
+
 /// The products' old values, as the search index and the quantities sold hold them, of the products
 /// a lote changes or deletes while their triggers are set aside.
 const QString kAntes = u"temp.productos_antes"_s;
@@ -28,7 +35,7 @@ Lote::Lote(Indices indices) : mCon(std::make_unique<Conexion>(Database::ruta_arc
         if (mAlConfirmar)
             apartarDisparadores();
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(std::string("No se pudo iniciar la transacción: ") + e.what());
+        throw DatabaseError("No se pudo iniciar la transacción: " + fallo(e).toStdString());
     }
 }
 
@@ -100,9 +107,11 @@ bool Lote::ejecutar_cons(const QString& sql, const QVariantList& params)
         }
         return false;
     } catch (const SQLite::Exception& e) {
+        printLine(kQueryError + message(e));
+        // A full disk, a failing disk, a damaged file: every later statement would meet it too.
+        terminarSiAveria(e);
         // SQLite undoes the failed statement alone, unless the failure was grave enough to end
         // the transaction: then later statements would commit on their own, one by one.
-        informarFallo(e);
         exigirTransaccion();
         return true;
     }
@@ -114,7 +123,8 @@ Rows Lote::search_all(const QString& sql, const QVariantList& params)
     try {
         return query(*mCon, sql, params);
     } catch (const SQLite::Exception& e) {
-        informarFallo(e);
+        printLine(kQueryError + message(e));
+        terminarSiAveria(e);
         exigirTransaccion();
         return {};
     }
@@ -129,6 +139,6 @@ void Lote::commit()
         mCon->base().exec("COMMIT");
         mTerminado = true;
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(std::string("No se pudo confirmar la transacción: ") + e.what());
+        throw DatabaseError("No se pudo confirmar la transacción: " + fallo(e).toStdString());
     }
 }

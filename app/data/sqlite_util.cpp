@@ -231,9 +231,8 @@ std::optional<QString> escribir(const std::function<void()>& write)
 
 QString informarFallo(const std::exception& error)
 {
-    const QString texto = message(error);
-    printLine(kQueryError + texto);
-    return texto;
+    printLine(kQueryError + message(error));
+    return fallo(error);
 }
 
 void printLine(const QString& line)
@@ -247,6 +246,51 @@ void printLine(const QString& line)
 QString message(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
+}
+
+std::optional<averias::Averia> averia(const SQLite::Exception& error)
+{
+    averias::Tipo tipo;
+    // The primary code: connections may give extended ones.
+    switch (error.getErrorCode() & 0xff) {
+    case SQLITE_FULL:
+        tipo = averias::Tipo::DiscoLleno;
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        tipo = averias::Tipo::SoloLectura;
+        break;
+    case SQLITE_CANTOPEN:
+        tipo = averias::Tipo::NoSeAbre;
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        tipo = averias::Tipo::EnUso;
+        break;
+    case SQLITE_IOERR:
+        tipo = averias::Tipo::ErrorDeDisco;
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        tipo = averias::Tipo::Danada;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const QString tecnico = u"Base de datos "_s + Database::ruta_archivo() + u": "_s + message(error) + u" (código "_s
+                            + QString::number(error.getErrorCode() & 0xff) + u", extendido "_s
+                            + QString::number(error.getExtendedErrorCode()) + u")"_s;
+    return averias::Averia{tipo, averias::mensaje(tipo), tecnico};
+}
+
+QString fallo(const std::exception& error)
+{
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+    const std::optional<averias::Averia> a = sqlite != nullptr ? averia(*sqlite) : std::nullopt;
+    if (!a)
+        return message(error);
+    averias::avisar(*a);
+    return a->mensaje;
 }
 
 QString nowText()

@@ -3,6 +3,7 @@
 // Internal to app/data, the only code of the program that speaks SQLite. Everything here throws
 // SQLite::Exception for database errors; the Database operations decide what to report.
 
+#include "data/averias.h"
 #include "data/conexion_sqlite.h"
 #include "data/rows.h"
 
@@ -72,7 +73,7 @@ std::optional<QString> escribir(const std::function<void()>& write);
 
 /// The one place where a failure of the database (or a write the program refuses) becomes the
 /// runners' failure: "Error al ejecutar la consulta: " and the message go to standard output, and
-/// the message is returned for the caller that shows it.
+/// what the shopkeeper is told (fallo) is returned for the caller that shows it.
 QString informarFallo(const std::exception& error);
 
 /// Writes one diagnostic line to standard output. Never pass values of customers, suppliers or
@@ -81,6 +82,15 @@ void printLine(const QString& line);
 
 /// The database's message for @p error.
 QString message(const std::exception& error);
+
+/// The condition of the database file that @p error reports, when it is one (see averias); a
+/// statement's own fault (a constraint, a missing table, a wrong value) is none.
+std::optional<averias::Averia> averia(const SQLite::Exception& error);
+
+/// What the shopkeeper is told of @p error, met on the live database: for a condition of the file
+/// (averia), its Spanish text, once averias::avisar has passed it on with the technical text;
+/// otherwise the database's own message.
+QString fallo(const std::exception& error);
 
 /// The current local time as "%Y-%m-%d %H:%M:%S", the form every stored timestamp has.
 QString nowText();

@@ -8,6 +8,7 @@
 #include "startup/errorlog.h"
 #include "startup/firststeps.h"
 #include "startup/trace.h"
+#include "startup/vigilancia.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,6 +51,7 @@ int start_program(QApplication& app)
 {
     std::unique_ptr<firststeps> dialog;
     std::unique_ptr<BrantelApp> window;
+    vigilancia::instalar();
     beginTrace();
     try {
         const TraceStep step(u"run_app"_s);

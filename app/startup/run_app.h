@@ -15,7 +15,8 @@ int run_app(int& argc, char** argv);
 /// that holds no business name (the dialog was closed without saving, or the row cannot be read).
 bool primeros_pasos_pendientes();
 
-/// The start on an existing application object: while primeros_pasos_pendientes() the first-run
+/// The start on an existing application object: the observer of the database's conditions is
+/// installed (vigilancia::instalar), then while primeros_pasos_pendientes() the first-run
 /// dialog runs modally (and on save opens the main window), otherwise the main window is made and
 /// shown; then the event loop runs.
 /// @return the event loop's result; 0 at once when the first-run dialog is closed without saving

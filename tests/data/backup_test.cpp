@@ -214,18 +214,7 @@ TEST(Restore, ABackupWithADamagedPageIsRefused)
         for (int i = 0; i < 40; ++i)
             other.exec("INSERT INTO categorias (nombre) VALUES ('Categoría " + std::to_string(i) + "')");
     }
-    qint64 root = 0;
-    qint64 pageSize = 0;
-    {
-        SQLite::Database other("dañado.db", SQLite::OPEN_READONLY);
-        root = other.execAndGet("SELECT rootpage FROM sqlite_master WHERE name = 'categorias'").getInt64();
-        pageSize = other.execAndGet("PRAGMA page_size").getInt64();
-    }
-    QFile file(u"dañado.db"_s);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((root - 1) * pageSize + 8)); // the cell pointers of a leaf page
-    file.write(QByteArray(16, '\xff'));
-    file.close();
+    datatest::danarTabla(u"dañado.db"_s, "categorias");
 
     testkit::prompter().answerPath(QFileInfo(u"dañado.db"_s).absoluteFilePath());
     EXPECT_FALSE(db.restaurar_backup());

@@ -152,7 +152,8 @@ TEST(Schema, AFailedVerificarIsReportedAndLeavesNoHalfSchema)
     Database db;
     QString out;
     out = datatest::stdoutOf([&] { EXPECT_THROW(db.verificar(), DatabaseError); });
-    EXPECT_TRUE(out.startsWith(u"Error al crear la base de datos: "_s)) << out.toStdString();
+    // The file held something already: it is prepared, not created.
+    EXPECT_TRUE(out.startsWith(u"Error al preparar la base de datos: "_s)) << out.toStdString();
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'productos'"_s),
               QVariant(0LL));
 }

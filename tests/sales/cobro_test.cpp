@@ -3,6 +3,10 @@
 // read back from the PDF.
 #include "ventatest.h"
 
+#include "data/averias.h"
+#include "startup/errorlog.h"
+#include "startup/vigilancia.h"
+#include "testkit/montaje.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 
@@ -187,6 +191,33 @@ TEST_F(Cobro, AFailureOnTheLastLineStoresNothing)
     EXPECT_EQ(venta::cifras(*w), (Cifras{1175, 0, 0, 1175}));
     EXPECT_EQ(w->clientes()->currentText(), u"Ana Pérez"_s);
     EXPECT_EQ(w->clienteEfectivo()->value(), 100.0);
+}
+
+TEST(CobroSinDisco, ASaleOnAReadOnlyFileSaysWhyInSpanishAndLogsTheTechnicalText)
+{
+    // As the program's start does: the error log, and what hears the database's conditions.
+    errorlog::configure();
+    vigilancia::instalar();
+    mw::baseDeDatos();
+    venta::producto(u"A1"_s, u"YERBA MATE"_s, 150, 10);
+    Database().cerrar_conexion();
+    const auto montaje = testkit::Montaje::soloLectura(testkit::workDir() / "data" / "db" / "data.db");
+    ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+
+    sells w;
+    w.update_combos();
+    w.show();
+    venta::agregar(w, u"A1"_s, 2);
+    w.metodo_pago()->setCurrentText(u"Efectivo"_s);
+    w.cobrar_boton();
+
+    EXPECT_EQ(venta::avisos(),
+              QStringList{u"¡ERROR!|No se pudo registrar la venta: "_s + averias::mensaje(averias::Tipo::SoloLectura)});
+    const QString log = QString::fromStdString(testkit::readFile(testkit::workDir() / "error_log.txt"));
+    EXPECT_TRUE(log.contains(u"ERROR:root:Base de datos "_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"attempt to write a readonly database (código 8"_s)) << log.toStdString();
+    EXPECT_EQ(filas(u"SELECT stock FROM productos"_s), (Rows{{10.0}}));
+    Database().cerrar_conexion();
 }
 
 TEST_F(Cobro, AnEmptyCartOrADiscountAboveTheSubtotalIsNotCharged)

@@ -1,0 +1,168 @@
+// Conditions of the database file itself (a full disk, a read-only file or folder, the file in use,
+// a damaged file) reach the shopkeeper in Spanish with what to do, and their technical text the
+// observer that the program records it with.
+#include "datatest.h"
+
+#include "data/averias.h"
+#include "data/sqlite_util.h"
+#include "testkit/montaje.h"
+#include "testkit/workdir.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using averias::Tipo;
+
+namespace {
+
+/// What the observer hears while the test runs.
+class Oido
+{
+public:
+    Oido()
+    {
+        averias::observar([this](const averias::Averia& a) { oidas.push_back(a); });
+    }
+    ~Oido() { averias::observar({}); }
+    Oido(const Oido&) = delete;
+    Oido& operator=(const Oido&) = delete;
+
+    std::vector<averias::Averia> oidas;
+};
+
+TEST(Averias, TheFilesConditionsAreToldApartFromAStatementsOwnFaults)
+{
+    const struct
+    {
+        int codigo;
+        std::optional<Tipo> tipo;
+    } casos[] = {
+        {SQLITE_FULL, Tipo::DiscoLleno},
+        {SQLITE_IOERR, Tipo::ErrorDeDisco},
+        {SQLITE_IOERR_WRITE, Tipo::ErrorDeDisco},
+        {SQLITE_IOERR_FSYNC, Tipo::ErrorDeDisco},
+        {SQLITE_READONLY, Tipo::SoloLectura},
+        {SQLITE_READONLY_DBMOVED, Tipo::SoloLectura},
+        {SQLITE_PERM, Tipo::SoloLectura},
+        {SQLITE_CANTOPEN, Tipo::NoSeAbre},
+        {SQLITE_BUSY, Tipo::EnUso},
+        {SQLITE_LOCKED, Tipo::EnUso},
+        {SQLITE_CORRUPT, Tipo::Danada},
+        {SQLITE_NOTADB, Tipo::Danada},
+        {SQLITE_CONSTRAINT_UNIQUE, std::nullopt},
+        {SQLITE_ERROR, std::nullopt},
+        {SQLITE_MISMATCH, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const std::optional<averias::Averia> a = sqlite_util::averia(SQLite::Exception("x", c.codigo));
+        ASSERT_EQ(a.has_value(), c.tipo.has_value());
+        if (a) {
+            EXPECT_EQ(a->tipo, *c.tipo);
+            EXPECT_EQ(a->mensaje, averias::mensaje(*c.tipo));
+            EXPECT_TRUE(a->tecnico.contains(u"(código "_s + QString::number(c.codigo & 0xff)))
+                << a->tecnico.toStdString();
+        }
+    }
+}
+
+/// A fresh database with one category, its log folded in and no connection left open, so that what
+/// is done to the file next is what the program meets.
+void baseCerrada()
+{
+    Database db = datatest::freshDatabase();
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO categorias (nombre) VALUES ('Almacén')"_s));
+    db.cerrar_conexion();
+}
+
+TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnicalText)
+{
+    const auto carpeta = testkit::workDir() / "data" / "db";
+    const auto archivo = carpeta / "data.db";
+    struct Caso
+    {
+        const char* nombre;
+        std::function<std::optional<testkit::Montaje>()> falla; // nothing: the test may not mount
+        Tipo tipo;
+        const char* tecnico;
+    };
+    std::optional<SQLite::Database> otra;
+    const Caso casos[] = {
+        {"disk full",
+         [&] {
+             datatest::removeDatabase();
+             auto disco = testkit::Montaje::discoChico(carpeta, 600 * 1024);
+             if (disco)
+                 baseCerrada();
+             return disco;
+         },
+         Tipo::DiscoLleno, "database or disk is full"},
+        {"read-only file",
+         [&] {
+             baseCerrada();
+             return testkit::Montaje::soloLectura(archivo);
+         },
+         Tipo::SoloLectura, "readonly database"},
+        {"read-only folder",
+         [&] {
+             baseCerrada();
+             return testkit::Montaje::soloLectura(carpeta);
+         },
+         Tipo::NoSeAbre, "unable to open database file"},
+        {"damaged file",
+         [&] {
+             baseCerrada();
+             datatest::danarTabla(Database::ruta_archivo(), "categorias");
+             return std::optional<testkit::Montaje>();
+         },
+         Tipo::Danada, "malformed"},
+        {"in use elsewhere",
+         [&] {
+             baseCerrada();
+             otra.emplace(datatest::rawConnection());
+             otra->exec("BEGIN EXCLUSIVE");
+             otra->exec("DELETE FROM clientes");
+             return std::optional<testkit::Montaje>();
+         },
+         Tipo::EnUso, "database is locked"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::optional<testkit::Montaje> montaje = c.falla();
+        if (!montaje && c.tipo != Tipo::Danada && c.tipo != Tipo::EnUso) {
+            ADD_FAILURE() << "sin permiso para montar: " << testkit::Montaje::ultimoError();
+            continue;
+        }
+        const Oido oido;
+        Database db;
+        const QString texto(1024 * 1024, u'x'); // more than the small disk holds
+        // Every row is read and rewritten, so a damaged page is met as well.
+        EXPECT_TRUE(db.ejecutar_cons(u"UPDATE categorias SET nombre = ?"_s, {texto}));
+        EXPECT_EQ(db.ultimo_error(), averias::mensaje(c.tipo));
+        ASSERT_FALSE(oido.oidas.empty());
+        EXPECT_EQ(oido.oidas.front().tipo, c.tipo);
+        EXPECT_TRUE(oido.oidas.front().tecnico.contains(QString::fromUtf8(c.tecnico)))
+            << oido.oidas.front().tecnico.toStdString();
+        otra.reset();
+        db.cerrar_conexion();
+    }
+}
+
+TEST(Averias, AStartOnAnExistingFileNeverSaysTheDatabaseIsBeingCreated)
+{
+    baseCerrada();
+    const auto montaje = testkit::Montaje::soloLectura(testkit::workDir() / "data" / "db" / "data.db");
+    ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+    try {
+        Database().verificar();
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"Error al preparar la base de datos: "_s + averias::mensaje(Tipo::SoloLectura));
+    }
+    Database().cerrar_conexion();
+}
+
+} // namespace
