@@ -474,8 +474,11 @@ public:
     /// Copies the live database, consistently even while the program runs (SQLite's backup API),
     /// to "data/backup/db_backup_<YYYY-MM-DD_HHMMSS>.db" (the local date and time: a backup never
     /// replaces an earlier one, "_2"… for two within a second), with the live file's modification
-    /// time and permissions. Reports in the box "Realizar Backup"
-    /// over @p mainwindow (success or "Error al realizar el backup: " + error). Never throws.
+    /// time and permissions. The copy is kept only once PRAGMA integrity_check has found it sound: a
+    /// damaged database never becomes the newest backup ("La base de datos está dañada: no se
+    /// reemplazó el respaldo anterior. Restaurá un respaldo.", and the averias observer hears of the
+    /// damage). Reports in the box "Realizar Backup" over @p mainwindow (success or "Error al
+    /// realizar el backup: " + error). Never throws.
     void realizar_backup(QWidget* mainwindow);
 
     /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup", newest

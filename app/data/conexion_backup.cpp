@@ -49,9 +49,27 @@ void copyPages(SQLite::Database& to, SQLite::Database& from)
         fail(u"La base de datos está en uso; inténtelo de nuevo"_s);
 }
 
+/// The live database is damaged: a copy of it is never kept as a backup.
+class BaseDanada : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// What PRAGMA integrity_check finds wrong with @p con (its first lines); empty when nothing.
+QString problemas(SQLite::Database& con)
+{
+    QStringList lineas;
+    for (const Row& row : query(con, u"PRAGMA integrity_check(5)"_s))
+        lineas << row.value(0).toString();
+    return lineas == QStringList{u"ok"_s} ? QString() : lineas.join(u"; "_s);
+}
+
 /// Writes a consistent copy of the database @p source as the single file @p target, which is
-/// replaced only once the copy is whole.
-void copyDatabase(const QString& source, const QString& target)
+/// replaced only once the copy is whole and, when @p sano, found sound by PRAGMA integrity_check
+/// (the check reads the copy, so the program's writers never wait for it).
+/// @throw BaseDanada when the copy is damaged (the source is, then); @p target stays as it was.
+void copyDatabase(const QString& source, const QString& target, bool sano = false)
 {
     const QString partial = target + u".parcial"_s;
     QFile::remove(partial);
@@ -61,6 +79,15 @@ void copyDatabase(const QString& source, const QString& target)
         copyPages(to.base(), from.base());
         // The copy is one self-contained file, without a write-ahead log beside it.
         to.base().exec("PRAGMA journal_mode=DELETE");
+        if (sano) {
+            if (const QString encontrado = problemas(to.base()); !encontrado.isEmpty())
+                throw BaseDanada(encontrado.toStdString());
+        }
+    } catch (const SQLite::Exception& e) {
+        QFile::remove(partial);
+        if (const std::optional<averias::Averia> a = averia(e); a && a->tipo == averias::Tipo::Danada)
+            throw BaseDanada(e.what());
+        throw;
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -151,11 +178,18 @@ void Database::realizar_backup(QWidget* mainwindow)
         if (!QFileInfo(live).isFile())
             fail(u"No existe la base de datos "_s + live);
         cerrar_conexion(); // the copy reads through a connection of its own; the next operation reopens
-        copyDatabase(live, target);
+        copyDatabase(live, target, true);
         keepFileTimes(live, target);
         prompts::information(mainwindow, title, u"Backup de la base de datos realizado exitosamente."_s);
+    } catch (const BaseDanada& e) {
+        // Told to the shopkeeper here, and to the program's observer, which offers a backup.
+        averias::avisar({averias::Tipo::Danada, averias::mensaje(averias::Tipo::Danada),
+                         u"Respaldo rechazado, la copia de "_s + ruta_archivo() + u" está dañada: "_s + message(e)});
+        prompts::critical(
+            mainwindow, title,
+            u"La base de datos está dañada: no se reemplazó el respaldo anterior. Restaurá un respaldo."_s);
     } catch (const std::exception& e) {
-        prompts::critical(mainwindow, title, u"Error al realizar el backup: "_s + message(e));
+        prompts::critical(mainwindow, title, u"Error al realizar el backup: "_s + fallo(e));
     }
 }
 

@@ -10,27 +10,10 @@
 
 #include <sqlite3.h>
 
-#include <vector>
-
 using namespace Qt::StringLiterals;
 using averias::Tipo;
 
 namespace {
-
-/// What the observer hears while the test runs.
-class Oido
-{
-public:
-    Oido()
-    {
-        averias::observar([this](const averias::Averia& a) { oidas.push_back(a); });
-    }
-    ~Oido() { averias::observar({}); }
-    Oido(const Oido&) = delete;
-    Oido& operator=(const Oido&) = delete;
-
-    std::vector<averias::Averia> oidas;
-};
 
 TEST(Averias, TheFilesConditionsAreToldApartFromAStatementsOwnFaults)
 {
@@ -135,7 +118,7 @@ TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnic
             ADD_FAILURE() << "sin permiso para montar: " << testkit::Montaje::ultimoError();
             continue;
         }
-        const Oido oido;
+        const datatest::Oido oido;
         Database db;
         const QString texto(1024 * 1024, u'x'); // more than the small disk holds
         // Every row is read and rewritten, so a damaged page is met as well.

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 
 #include <QDate>
@@ -97,6 +98,30 @@ TEST(Backup, WithoutADatabaseShowsTheError)
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
     EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
     EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el backup: "_s));
+}
+
+TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Sana"_s);
+    db.realizar_backup(nullptr);
+    const std::string bueno = testkit::readFile(todaysBackup().toStdString());
+    addCategory(db, u"Después"_s);
+    db.cerrar_conexion();
+    datatest::danarTabla(Database::ruta_archivo(), "categorias");
+
+    const datatest::Oido oido;
+    testkit::prompter().reset();
+    db.realizar_backup(nullptr);
+    EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"Realizar Backup|La base de datos está dañada: no se reemplazó el respaldo anterior. "
+                          u"Restaurá un respaldo."_s});
+    EXPECT_EQ(testkit::readFile(todaysBackup().toStdString()), bueno);
+    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files), QStringList{QFileInfo(todaysBackup()).fileName()});
+    ASSERT_EQ(oido.oidas.size(), 1);
+    EXPECT_EQ(oido.oidas.front().tipo, averias::Tipo::Danada);
+    EXPECT_TRUE(oido.oidas.front().tecnico.contains(u"On tree page"_s)) << oido.oidas.front().tecnico.toStdString();
 }
 
 TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)

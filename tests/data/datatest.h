@@ -3,6 +3,7 @@
 // Helpers of the data-store tests: every test works on the real file "data/db/data.db" of its own
 // working folder.
 
+#include "data/averias.h"
 #include "data/conexion.h"
 
 #include <SQLiteCpp/Database.h>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace datatest {
 
@@ -102,6 +104,21 @@ inline void inTwoTimeZones(const std::function<void(Database&)>& body)
         ::unsetenv("TZ");
     ::tzset();
 }
+
+/// What the observer of the database's conditions hears while it lives.
+class Oido
+{
+public:
+    Oido()
+    {
+        averias::observar([this](const averias::Averia& a) { oidas.push_back(a); });
+    }
+    ~Oido() { averias::observar({}); }
+    Oido(const Oido&) = delete;
+    Oido& operator=(const Oido&) = delete;
+
+    std::vector<averias::Averia> oidas;
+};
 
 /// Damages the database file @p path (closed, in no write-ahead-log use) as a failing disk would:
 /// the cell pointers of the first page of @p tabla are overwritten. The file still opens; reading
