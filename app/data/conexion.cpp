@@ -1,6 +1,7 @@
 #include "data/conexion.h"
 
 #include "data/busqueda.h"
+#include "data/preparacion.h"
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/vendidos.h"
@@ -201,6 +202,34 @@ void Database::importar(const QString& comand)
     }
 }
 
+void preparacion::crearEsquema(Conexion& con)
+{
+    SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
+    for (const schema::Table& table : schema::tables()) {
+        run(con, table.create);
+        if (table.name == u"configuracion"_s) {
+            run(con, uR"(INSERT OR IGNORE INTO configuracion (nombre_negocio, moneda, act_facturacion, empresa,
+    razon_social, direccion, correo, telefono, iva, cuit, inicio_actividades, iibb, act_mp, access_token, idioma,
+    version_actual)
+SELECT NULL, '$', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, 'Español', ?
+WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
+                {version::actual()});
+        }
+    }
+    // A table of an older layout may lack a column until the migration adds it; its index
+    // waits for that.
+    for (const schema::Index& index : schema::indexes()) {
+        const QStringList existing = columnNames(con, index.table);
+        if (std::all_of(index.columns.cbegin(), index.columns.cend(),
+                        [&](const QString& c) { return existing.contains(c); }))
+            run(con, index.create());
+    }
+    vendidos::preparar(con);
+    busqueda::asegurar(con);
+    run(con, schema::ventasFacturadas());
+    transaction.commit();
+}
+
 void Database::verificar()
 {
     // A file that holds something is a shop's database: its failure is never told as a creation.
@@ -209,30 +238,7 @@ void Database::verificar()
     const Operacion op = usar();
     Conexion& con = *op;
     try {
-        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
-        for (const schema::Table& table : schema::tables()) {
-            run(con, table.create);
-            if (table.name == u"configuracion"_s) {
-                run(con, uR"(INSERT OR IGNORE INTO configuracion (nombre_negocio, moneda, act_facturacion, empresa,
-    razon_social, direccion, correo, telefono, iva, cuit, inicio_actividades, iibb, act_mp, access_token, idioma,
-    version_actual)
-SELECT NULL, '$', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, 'Español', ?
-WHERE NOT EXISTS (SELECT 1 FROM configuracion))"_s,
-                    {version::actual()});
-            }
-        }
-        // A table of an older layout may lack a column until the migration adds it; its index
-        // waits for that.
-        for (const schema::Index& index : schema::indexes()) {
-            const QStringList existing = columnNames(con, index.table);
-            if (std::all_of(index.columns.cbegin(), index.columns.cend(),
-                            [&](const QString& c) { return existing.contains(c); }))
-                run(con, index.create());
-        }
-        vendidos::preparar(con);
-        busqueda::asegurar(con);
-        run(con, schema::ventasFacturadas());
-        transaction.commit();
+        preparacion::crearEsquema(con);
     } catch (const SQLite::Exception& e) {
         printLine(que + message(e));
         throw DatabaseError((que + fallo(e)).toStdString());

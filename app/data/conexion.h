@@ -2,7 +2,9 @@
 
 #include "data/rows.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -84,6 +86,35 @@ struct FacturaElectronica
     std::optional<qint64> condicion_iva_receptor_id;
 
     [[nodiscard]] bool autorizada() const { return estado == QStringLiteral("autorizada"); }
+};
+
+/// One backup of the shop (see Database::respaldos).
+struct Respaldo
+{
+    QString ruta;    ///< absolute path
+    QDateTime fecha; ///< the time of its data: the backup file keeps the live file's modification time
+};
+
+/// A backup checked and brought to the current schema, ready to replace the live database (see
+/// Database::preparar_restauracion). It holds a copy beside the live file, removed when it goes.
+class Restauracion
+{
+public:
+    ~Restauracion();
+    Restauracion(const Restauracion&) = delete;
+    Restauracion& operator=(const Restauracion&) = delete;
+
+    /// The backup file it was made from.
+    [[nodiscard]] const QString& origen() const noexcept { return mOrigen; }
+    /// The time of the backup's data.
+    [[nodiscard]] QDateTime fecha() const;
+
+private:
+    friend class Database;
+    Restauracion(QString origen, QString copia);
+
+    QString mOrigen;
+    QString mCopia;
 };
 
 /// The data-store object through which windows and services read and write the shop's database,
@@ -481,16 +512,34 @@ public:
     /// realizar el backup: " + error). Never throws.
     void realizar_backup(QWidget* mainwindow);
 
+    /// The shop's backups, "data/backup/db_backup_*.db" (not the safety copies made before a
+    /// restore), newest data first.
+    [[nodiscard]] static QList<Respaldo> respaldos();
+
+    /// Makes the backup @p ruta ready to replace the live database, which it does not touch: a copy
+    /// beside the live file (the backup folder is only read, so no log is left there) is checked
+    /// (PRAGMA integrity_check, the shop's tables, a version no newer than the program's) and
+    /// brought to the current schema (update and verificar on the copy).
+    /// @throw DatabaseError with the reason, in Spanish, when the file is refused: missing, the live
+    ///        file itself, damaged, not a database of the shop, "El respaldo es de la versión X, más
+    ///        nueva que este programa (Y). Actualizá el programa antes de restaurarlo.", or a copy or
+    ///        migration that fails.
+    std::unique_ptr<Restauracion> preparar_restauracion(const QString& ruta);
+
+    /// Keeps the live database (when there is one) as
+    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db" and replaces it with @p preparada
+    /// in one transaction (SQLite's backup API), so every connection reads the restored data at its
+    /// next statement. A live file too damaged to be a database is kept byte for byte, then
+    /// replaced. Other windows reload what they show themselves.
+    /// @throw DatabaseError when the safety copy or the replacement fails; the live data then stays.
+    void restaurar(const Restauracion& preparada);
+
     /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup", newest
-    /// first) and restores it over the live database, in the boxes "Restaurar Backup" over
-    /// mainwindow(); a cancelled choice changes and shows nothing.
-    /// The chosen file is checked first (opens read-only, passes `PRAGMA integrity_check`, holds the
-    /// shop's tables; the live file itself is refused); the live database is kept as
-    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db"; the restore replaces it in one
-    /// transaction (SQLite's backup API) and brings it to the current schema. Any refusal or
-    /// failure leaves the live data as it was. Never throws.
-    /// @return true when the live database was replaced, even if its migration then failed (the
-    ///         owner then reloads what it shows).
+    /// first; a cancelled choice changes and shows nothing), prepares it (preparar_restauracion), asks "¿Restaurar el
+    /// respaldo <archivo>, con los datos del <dd/MM/yyyy HH:mm>? …" (Sí/No) and on "Sí" restores it (restaurar), in the
+    /// boxes "Restaurar Backup" over mainwindow(). Any refusal, "No" or failure leaves the live data as it was. Never
+    /// throws.
+    /// @return true when the live database was replaced (the owner then reloads what it shows).
     bool restaurar_backup();
 
 private:

@@ -1,7 +1,9 @@
-// Database::realizar_backup and Database::restaurar_backup: the database file as a whole.
+// Database::realizar_backup and the restore of a backup: the database file as a whole.
 #include "data/conexion.h"
 
+#include "data/preparacion.h"
 #include "data/sqlite_util.h"
+#include "data/version.h"
 #include "platform/prompts.h"
 
 #include <SQLiteCpp/Backup.h>
@@ -13,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -119,25 +122,83 @@ void keepFileTimes(const QString& live, const QString& target)
     QFile::setPermissions(target, QFile::permissions(live));
 }
 
-/// Refuses a file that is not a whole database of the shop.
-void checkBackupFile(const QString& path)
+/// The copy of a backup being checked and prepared, beside the live file (never in the backup
+/// folder, where opening a file could leave a log beside it).
+QString copiaDeRestauracion()
 {
-    if (!QFileInfo(path).isFile())
-        fail(u"El archivo elegido no existe"_s);
+    return QDir(QDir::current().filePath(Database::db_ruta())).filePath(u"restauracion.db"_s);
+}
+
+/// Removes @p path with the files SQLite may keep beside it.
+void borrarConCompanieros(const QString& path)
+{
+    for (const QString& sufijo : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+        QFile::remove(path + sufijo);
+}
+
+/// Copies the backup @p origen, with the log that may lie beside it, to @p copia.
+void copiarArchivo(const QString& origen, const QString& copia)
+{
+    borrarConCompanieros(copia);
+    if (!QDir().mkpath(QFileInfo(copia).absolutePath()))
+        fail(u"No se pudo crear la carpeta "_s + QDir::toNativeSeparators(QFileInfo(copia).absolutePath()));
+    for (const QString& sufijo : {u""_s, u"-wal"_s}) {
+        QFile archivo(origen + sufijo);
+        if (!sufijo.isEmpty() && !archivo.exists())
+            continue;
+        if (!archivo.copy(copia + sufijo))
+            fail(u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen + sufijo) + u": "_s
+                 + archivo.errorString());
+    }
+}
+
+/// Checks the copy at @p con of a backup: sound, a shop's database, of this program's version or an
+/// earlier one; then brings it to the current schema.
+void prepararCopia(Conexion& con)
+{
+    QString version;
     try {
-        Conexion candidate(path, Conexion::Apertura::SoloLectura);
-        const QVariant integrity = scalar(candidate, u"PRAGMA integrity_check"_s);
-        if (integrity.toString() != u"ok"_s)
+        if (!problemas(con.base()).isEmpty())
             fail(u"El archivo de respaldo está dañado"_s);
         QStringList missing;
         for (const QString& table : kRequiredTables) {
-            if (!tableExists(candidate, table))
+            if (!tableExists(con, table))
                 missing << table;
         }
         if (!missing.isEmpty())
             fail(u"El archivo no es un respaldo de Brantel: le faltan las tablas "_s + missing.join(u", "_s));
+        version = preparacion::versionGuardada(con);
     } catch (const SQLite::Exception& e) {
         fail(u"El archivo no es una base de datos válida: "_s + message(e));
+    }
+    if (version::compare(version, version::actual()) > 0)
+        fail(u"El respaldo es de la versión %1, más nueva que este programa (%2). Actualizá el programa antes de "
+             u"restaurarlo."_s.arg(version, version::actual()));
+    try {
+        preparacion::migrar(con);
+        preparacion::crearEsquema(con);
+        // One self-contained file: its log is folded in and removed.
+        con.base().exec("PRAGMA journal_mode=DELETE");
+    } catch (const SQLite::Exception& e) {
+        fail(u"No se pudo actualizar el respaldo a esta versión del programa: "_s + message(e));
+    }
+}
+
+/// Keeps the live database @p live as the safety copy @p safety. A database too damaged for
+/// SQLite to copy is kept byte for byte, its log beside it under a name SQLite never reads.
+void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
+{
+    try {
+        copyDatabase(live, safety);
+        return;
+    } catch (const BaseDanada&) {
+    }
+    for (const auto& [sufijo, destino] : {std::pair{u""_s, safety}, std::pair{u"-wal"_s, safety + u".wal"_s}}) {
+        QFile archivo(live + sufijo);
+        if (!sufijo.isEmpty() && !archivo.exists())
+            continue;
+        if (!archivo.copy(destino))
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + archivo.errorString());
     }
 }
 
@@ -146,13 +207,34 @@ void checkBackupFile(const QString& path)
 /// statement, as it sees any other write: none can write the old data back.
 void replaceLive(const QString& live, const QString& path)
 {
-    Conexion to(live, Conexion::Apertura::Crear);
     Conexion from(path, Conexion::Apertura::SoloLectura);
-    // Out of write-ahead-log mode the copy may take the backup's page size, and no log of the old
-    // data stays beside the file; verificar() turns the log on again. While other connections are
-    // open the file stays in log mode, and the copy needs the backup's page size to be the file's.
-    to.base().tryExec("PRAGMA journal_mode=DELETE");
-    copyPages(to.base(), from.base());
+    for (int intento = 0;; ++intento) {
+        {
+            Conexion to(live, Conexion::Apertura::Crear);
+            try {
+                // Out of write-ahead-log mode the copy may take the backup's page size, and no log of
+                // the old data stays beside the file; verificar() turns the log on again. While other
+                // connections are open the file stays in log mode, and the copy needs the backup's
+                // page size to be the file's.
+                to.base().tryExec("PRAGMA journal_mode=DELETE");
+                copyPages(to.base(), from.base());
+                return;
+            } catch (const SQLite::Exception& e) {
+                // A live file that is no database at all takes no pages: it is emptied (its safety
+                // copy is made) and given them.
+                const std::optional<averias::Averia> a = averia(e);
+                if (intento > 0 || !a || a->tipo != averias::Tipo::Danada)
+                    throw;
+            }
+        }
+        if (!QFile::resize(live, 0))
+            fail(u"No se pudo vaciar la base de datos dañada"_s);
+    }
+}
+
+QString nombreDeCopiaDeSeguridad()
+{
+    return u"db_antes_de_restaurar_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s) + u".db"_s;
 }
 
 /// The path of a new backup: "db_backup_" with the local date and time, so no backup replaces an
@@ -193,37 +275,90 @@ void Database::realizar_backup(QWidget* mainwindow)
     }
 }
 
+Restauracion::Restauracion(QString origen, QString copia) : mOrigen(std::move(origen)), mCopia(std::move(copia)) {}
+
+Restauracion::~Restauracion()
+{
+    borrarConCompanieros(mCopia);
+}
+
+QDateTime Restauracion::fecha() const
+{
+    return QFileInfo(mOrigen).lastModified();
+}
+
+QList<Respaldo> Database::respaldos()
+{
+    QList<Respaldo> lista;
+    const QDir carpeta(QDir::current().filePath(kBackupFolder));
+    for (const QFileInfo& info : carpeta.entryInfoList({u"db_backup_*.db"_s}, QDir::Files))
+        lista.append({info.absoluteFilePath(), info.lastModified()});
+    std::sort(lista.begin(), lista.end(), [](const Respaldo& a, const Respaldo& b) {
+        return a.fecha != b.fecha ? a.fecha > b.fecha : a.ruta > b.ruta;
+    });
+    return lista;
+}
+
+std::unique_ptr<Restauracion> Database::preparar_restauracion(const QString& ruta)
+{
+    try {
+        if (!QFileInfo(ruta).isFile())
+            fail(u"El archivo elegido no existe"_s);
+        const QString canonicalLive = QFileInfo(ruta_archivo()).canonicalFilePath();
+        if (!canonicalLive.isEmpty() && QFileInfo(ruta).canonicalFilePath() == canonicalLive)
+            fail(u"El archivo elegido es la base de datos en uso"_s);
+        const QString copia = copiaDeRestauracion();
+        auto preparada = std::unique_ptr<Restauracion>(new Restauracion(QFileInfo(ruta).absoluteFilePath(), copia));
+        copiarArchivo(ruta, copia);
+        Conexion con(copia, Conexion::Apertura::Existente);
+        prepararCopia(con);
+        return preparada;
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+void Database::restaurar(const Restauracion& preparada)
+{
+    try {
+        const QString live = ruta_archivo();
+        if (QFileInfo(live).isFile() && QFileInfo(live).size() > 0)
+            guardarCopiaDeSeguridad(live, QDir(backupFolder()).filePath(nombreDeCopiaDeSeguridad()));
+        // This object's connection goes first; the next operation opens the restored file afresh.
+        cerrar_conexion();
+        replaceLive(live, preparada.mCopia);
+        verificar();
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw DatabaseError(fallo(e).toStdString());
+    }
+}
+
 bool Database::restaurar_backup()
 {
     const QString title = u"Restaurar Backup"_s;
-    bool replaced = false;
     try {
         const QString chosen = prompts::current().openNewestFirst(mMainwindow, u"Seleccionar archivo de respaldo"_s,
                                                                   kBackupFolder, u"Archivos de respaldo (*.db)"_s);
         // A cancelled choice is the user's answer: nothing to tell.
         if (chosen.isEmpty())
             return false;
-        const QString live = ruta_archivo();
-        const QString canonicalLive = QFileInfo(live).canonicalFilePath();
-        if (!canonicalLive.isEmpty() && QFileInfo(chosen).canonicalFilePath() == canonicalLive)
-            fail(u"El archivo elegido es la base de datos en uso"_s);
-        checkBackupFile(chosen);
-        if (QFileInfo(live).isFile()) {
-            const QString safety =
-                QDir(backupFolder())
-                    .filePath(u"db_antes_de_restaurar_"_s
-                              + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s) + u".db"_s);
-            copyDatabase(live, safety);
-        }
-        // This object's connection goes first; the next operation opens the restored file afresh.
-        cerrar_conexion();
-        replaceLive(live, chosen);
-        replaced = true;
-        update(mMainwindow);
-        verificar();
+        const std::unique_ptr<Restauracion> preparada = preparar_restauracion(chosen);
+        const QString pregunta =
+            u"¿Restaurar el respaldo %1, con los datos del %2?\n\nLa base de datos actual se reemplaza por la del "
+            u"respaldo; antes se guarda una copia de ella en la carpeta data/backup."_s.arg(
+                QFileInfo(chosen).fileName(), preparada->fecha().toString(u"dd/MM/yyyy HH:mm"_s));
+        if (prompts::current().choose(mMainwindow, prompts::Kind::Question, title, pregunta, {u"Sí"_s, u"No"_s}, 1, 1)
+            != 0)
+            return false;
+        restaurar(*preparada);
         prompts::information(mMainwindow, title, u"Base de datos restaurada exitosamente."_s);
+        return true;
     } catch (const std::exception& e) {
         prompts::critical(mMainwindow, title, u"Error al restaurar la base de datos: "_s + message(e));
     }
-    return replaced;
+    return false;
 }

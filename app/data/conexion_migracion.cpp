@@ -2,6 +2,8 @@
 // current schema.
 #include "data/conexion.h"
 
+#include "data/preparacion.h"
+
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/version.h"
@@ -97,45 +99,51 @@ void invoiceReceivers(Conexion& con)
         run(con, u"ALTER TABLE facturas_electronicas ADD COLUMN condicion_iva_receptor_id INTEGER DEFAULT NULL"_s);
 }
 
-/// The version the database was last migrated to; a row without one counts as the oldest.
-QString storedVersion(Conexion& con)
+} // namespace
+
+QString preparacion::versionGuardada(Conexion& con)
 {
+    if (!columnNames(con, u"configuracion"_s).contains(u"version_actual"_s))
+        return kSupplierIds;
     const QVariant stored = scalar(con, u"SELECT version_actual FROM configuracion WHERE id = 1"_s);
     return stored.isNull() ? kSupplierIds : stored.toString();
 }
 
-} // namespace
+void preparacion::migrar(Conexion& con)
+{
+    // A new, empty file has nothing to migrate: verificar() creates the current schema.
+    if (!tableExists(con, u"configuracion"_s))
+        return;
+    // One transaction: a failed run leaves the database as it was, and the next start tries again.
+    SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
+    if (!columnNames(con, u"configuracion"_s).contains(u"version_actual"_s))
+        run(con, u"ALTER TABLE configuracion ADD COLUMN version_actual TEXT DEFAULT '1.1.0'"_s);
+    const QString stored = versionGuardada(con);
+    // A database written by a newer program is left as it is: never stamped back.
+    if (version::compare(stored, version::actual()) > 0)
+        return;
+    if (tableExists(con, u"productos"_s)) {
+        if (version::compare(stored, kSupplierIds) <= 0)
+            supplierAndCategoryIds(con);
+        // Step B checks for its column itself, so it runs on every version: a database rebuilt by
+        // step A gets the column in the same run, and so does one that an earlier program
+        // stamped before adding it.
+        creationDate(con);
+    }
+    // Steps C and D check for what they add, so they run on every version.
+    electronicInvoices(con);
+    invoiceReceivers(con);
+    if (version::compare(stored, version::actual()) < 0)
+        run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
+    transaction.commit();
+}
 
 void Database::update(QWidget* mainwindow)
 {
     const Operacion op = usar();
     Conexion& con = *op;
     try {
-        // A new, empty file has nothing to migrate: verificar() creates the current schema.
-        if (!tableExists(con, u"configuracion"_s))
-            return;
-        // One transaction: a failed run leaves the database as it was, and the next start tries again.
-        SQLite::Transaction transaction(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
-        if (!columnNames(con, u"configuracion"_s).contains(u"version_actual"_s))
-            run(con, u"ALTER TABLE configuracion ADD COLUMN version_actual TEXT DEFAULT '1.1.0'"_s);
-        const QString stored = storedVersion(con);
-        // A database written by a newer program is left as it is: never stamped back.
-        if (version::compare(stored, version::actual()) > 0)
-            return;
-        if (tableExists(con, u"productos"_s)) {
-            if (version::compare(stored, kSupplierIds) <= 0)
-                supplierAndCategoryIds(con);
-            // Step B checks for its column itself, so it runs on every version: a database rebuilt by
-            // step A gets the column in the same run, and so does one that an earlier program
-            // stamped before adding it.
-            creationDate(con);
-        }
-        // Steps C and D check for what they add, so they run on every version.
-        electronicInvoices(con);
-        invoiceReceivers(con);
-        if (version::compare(stored, version::actual()) < 0)
-            run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
-        transaction.commit();
+        preparacion::migrar(con);
     } catch (const SQLite::Exception& e) {
         prompts::critical(mainwindow, u"Error al realizar las actualizaciones:"_s, fallo(e));
     }

@@ -134,19 +134,37 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
 
     QWidget window;
     Database settingsDb(&window);
+    // "No" to the question leaves everything as it was.
     testkit::prompter().reset();
     testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
+    testkit::prompter().answerChoice(1);
+    EXPECT_FALSE(settingsDb.restaurar_backup());
+    EXPECT_EQ(liveCategories(), QStringList{u"Posterior"_s});
+    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files).size(), 1);
+
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
+    testkit::prompter().answerChoice(0);
     EXPECT_TRUE(settingsDb.restaurar_backup());
 
     const auto& shown = testkit::prompter().shown();
-    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0].op, u"open-newest"_s);
     EXPECT_EQ(shown[0].text, u"data/backup"_s);
     EXPECT_EQ(shown[0].buttons, QStringList{u"Archivos de respaldo (*.db)"_s});
     EXPECT_EQ(shown[0].title, u"Seleccionar archivo de respaldo"_s);
-    EXPECT_EQ(shown[1].kind, prompts::Kind::Information);
+    // The question names the file and the time of its data before anything is replaced.
+    EXPECT_EQ(shown[1].op, u"choose"_s);
     EXPECT_EQ(shown[1].title, u"Restaurar Backup"_s);
-    EXPECT_EQ(shown[1].text, u"Base de datos restaurada exitosamente."_s);
+    EXPECT_EQ(shown[1].text,
+              u"¿Restaurar el respaldo "_s + QFileInfo(todaysBackup()).fileName() + u", con los datos del "_s
+                  + QFileInfo(todaysBackup()).lastModified().toString(u"dd/MM/yyyy HH:mm"_s)
+                  + u"?\n\nLa base de datos actual se reemplaza por la del respaldo; antes se guarda una copia de "
+                    u"ella en la carpeta data/backup."_s);
+    EXPECT_EQ(shown[1].buttons, (QStringList{u"Sí"_s, u"No"_s}));
+    EXPECT_EQ(shown[2].kind, prompts::Kind::Information);
+    EXPECT_EQ(shown[2].title, u"Restaurar Backup"_s);
+    EXPECT_EQ(shown[2].text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(liveCategories(), QStringList{u"Del respaldo"_s});
 
     const QStringList safety = QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*.db"_s}, QDir::Files);
@@ -271,6 +289,7 @@ TEST(Restore, ABackupWithItsWriteAheadLogBesideItIsRestoredWhole)
 
     testkit::prompter().reset();
     testkit::prompter().answerPath(QFileInfo(u"copia.db"_s).absoluteFilePath());
+    testkit::prompter().answerChoice(0);
     EXPECT_TRUE(db.restaurar_backup());
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
     EXPECT_EQ(liveCategories(), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
@@ -279,33 +298,98 @@ TEST(Restore, ABackupWithItsWriteAheadLogBesideItIsRestoredWhole)
     EXPECT_EQ(categoriesIn(Database::ruta_archivo()), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
 }
 
+/// A shop's database as an earlier (or later) program left it at @p path: the settings row stamped
+/// @p version and one product in a `productos` made by @p productos.
+void otraVersion(const std::string& path, const std::string& version,
+                 const std::string& productos = "CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                "codigo TEXT NOT NULL, proveedor_id INTEGER DEFAULT 0, "
+                                                "categoria_id INTEGER DEFAULT 0)")
+{
+    SQLite::Database old(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    for (const std::string& sql :
+         {productos, std::string("CREATE TABLE registros_ventas (id INTEGER PRIMARY KEY, venta_num INTEGER)"),
+          std::string("CREATE TABLE proveedores (id INTEGER PRIMARY KEY, nombre TEXT)"),
+          std::string("CREATE TABLE clientes (id INTEGER PRIMARY KEY, nombre TEXT)"),
+          std::string("CREATE TABLE ventas (id INTEGER PRIMARY KEY, n_venta INTEGER)"),
+          std::string("CREATE TABLE configuracion (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre_negocio TEXT, moneda "
+                      "TEXT, act_facturacion INTEGER, empresa TEXT, razon_social TEXT, direccion TEXT, correo TEXT, "
+                      "telefono TEXT, iva TEXT, cuit TEXT, inicio_actividades TEXT, iibb TEXT, act_mp INTEGER, "
+                      "access_token TEXT, idioma TEXT, version_actual TEXT)"),
+          "INSERT INTO configuracion (moneda, version_actual) VALUES ('$', '" + version + "')",
+          std::string("INSERT INTO productos (codigo) VALUES ('VIEJO')")})
+        old.exec(sql);
+}
+
 TEST(Restore, AnOldBackupIsBroughtToTheCurrentSchema)
 {
-    {
-        SQLite::Database old("viejo.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        for (const char* sql :
-             {"CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, codigo TEXT NOT NULL, "
-              "proveedor_id INTEGER DEFAULT 0, categoria_id INTEGER DEFAULT 0)",
-              "CREATE TABLE registros_ventas (id INTEGER PRIMARY KEY, venta_num INTEGER)",
-              "CREATE TABLE proveedores (id INTEGER PRIMARY KEY, nombre TEXT)",
-              "CREATE TABLE clientes (id INTEGER PRIMARY KEY, nombre TEXT)",
-              "CREATE TABLE ventas (id INTEGER PRIMARY KEY, n_venta INTEGER)",
-              "CREATE TABLE configuracion (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre_negocio TEXT, moneda TEXT, "
-              "act_facturacion INTEGER, empresa TEXT, razon_social TEXT, direccion TEXT, correo TEXT, telefono TEXT, "
-              "iva TEXT, cuit TEXT, inicio_actividades TEXT, iibb TEXT, act_mp INTEGER, access_token TEXT, "
-              "idioma TEXT, version_actual TEXT)",
-              "INSERT INTO configuracion (moneda, version_actual) VALUES ('$', '1.1.5')",
-              "INSERT INTO productos (codigo) VALUES ('VIEJO')"})
-            old.exec(sql);
-    }
+    otraVersion("viejo.db", "1.1.5");
     Database db = datatest::freshDatabase();
     testkit::prompter().answerPath(QFileInfo(u"viejo.db"_s).absoluteFilePath());
-    db.restaurar_backup();
+    testkit::prompter().answerChoice(0);
+    EXPECT_TRUE(db.restaurar_backup());
 
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
     EXPECT_EQ(value(u"SELECT version_actual FROM configuracion"_s), QVariant(u"1.1.10"_s));
     EXPECT_EQ(db.search_all(u"SELECT codigo, fecha_creacion FROM productos"_s), (Rows{{u"VIEJO"_s, QVariant()}}));
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM categorias"_s), QVariant(0LL)); // created by verificar
+}
+
+TEST(Restore, ANewerBackupOrOneThatCannotBeBroughtUpToDateIsRefusedBeforeAnythingChanges)
+{
+    otraVersion("nuevo.db", "1.2.0");
+    // Version 1.0.0 kept the supplier's name in a products table of 14 columns: one of 2 cannot be
+    // rebuilt, and nothing of it may reach the live file.
+    otraVersion("roto.db", "1.0.0", "CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, codigo TEXT)");
+    const struct
+    {
+        const char* archivo;
+        QString error;
+    } casos[] = {
+        {"nuevo.db", u"El respaldo es de la versión 1.2.0, más nueva que este programa (1.1.10). Actualizá el "
+                     u"programa antes de restaurarlo."_s},
+        {"roto.db", u"La tabla productos anterior tiene 2 columnas; se esperaban 14"_s},
+    };
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Vivo"_s);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.archivo);
+        testkit::prompter().reset();
+        testkit::prompter().answerPath(QFileInfo(QString::fromUtf8(c.archivo)).absoluteFilePath());
+        testkit::prompter().answerChoice(0);
+        EXPECT_FALSE(db.restaurar_backup());
+        EXPECT_EQ(testkit::prompter().messages(),
+                  QStringList{u"Restaurar Backup|Error al restaurar la base de datos: "_s + c.error});
+        EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
+        EXPECT_EQ(value(u"SELECT version_actual FROM configuracion"_s), QVariant(u"1.1.10"_s));
+    }
+    EXPECT_FALSE(QDir(u"data/backup"_s).exists()); // no safety copy was needed
+    EXPECT_EQ(QDir(u"data/db"_s).entryList(QDir::Files).filter(u"restauracion"_s), QStringList{});
+}
+
+TEST(Restore, CheckingABackupLeavesNoLogBesideIt)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"En el respaldo"_s);
+    db.cerrar_conexion();
+    // A backup copied byte for byte from a database in write-ahead-log mode: opening it where it lies
+    // would make SQLite put a log and its index beside it.
+    QDir().mkpath(u"data/backup"_s);
+    const QString copia = u"data/backup/db_backup_2024-01-02.db"_s;
+    ASSERT_TRUE(QFile::copy(Database::ruta_archivo(), copia));
+    addCategory(db, u"Vivo"_s);
+    otraVersion("data/backup/db_backup_2023-01-01.db", "9.9.9");
+
+    for (const QString& archivo : {u"data/backup/db_backup_2023-01-01.db"_s, copia}) {
+        SCOPED_TRACE(archivo.toStdString());
+        testkit::prompter().reset();
+        testkit::prompter().answerPath(QFileInfo(archivo).absoluteFilePath());
+        testkit::prompter().answerChoice(0);
+        db.restaurar_backup();
+        for (const QString& nombre : QDir(u"data/backup"_s).entryList(QDir::Files))
+            EXPECT_FALSE(nombre.endsWith(u"-wal"_s) || nombre.endsWith(u"-shm"_s)) << nombre.toStdString();
+    }
+    EXPECT_EQ(liveCategories(), QStringList{u"En el respaldo"_s});
+    EXPECT_EQ(QDir(u"data/db"_s).entryList(QDir::Files).filter(u"restauracion"_s), QStringList{});
 }
 
 } // namespace

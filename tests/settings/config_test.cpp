@@ -384,6 +384,7 @@ TEST_F(ConfigTest, RestoreRefusesABadFileAndReloadsAfterAGoodOne)
     // A good backup: the dialog shows the restored settings, so a later save cannot write the old
     // ones back, and the owner hears of it.
     testkit::prompter().answerPath(respaldo);
+    testkit::prompter().answerChoice(0); // "Sí" to the question that names the backup
     dialog.restaurar()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant(u"Respaldado"_s));

@@ -197,6 +197,7 @@ TEST_F(MainWindowSettings, ARestoredBackupIsWhatEveryWindowShows)
 
     app.ajustes->click();
     testkit::prompter().answerPath(respaldo);
+    testkit::prompter().answerChoice(0); // "Sí" to the question that names the backup
     app.config->restaurar()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(app.config->nombreNegocio()->text(), u"Antes"_s);
