@@ -512,6 +512,16 @@ public:
     /// realizar el backup: " + error). Never throws.
     void realizar_backup(QWidget* mainwindow);
 
+    /// What PRAGMA quick_check finds wrong with the live database: nothing when it is sound, else
+    /// its findings (a file that is no database at all included). Runs on a read-only connection
+    /// of its own, so any thread may call it; it never changes the file.
+    /// @throw DatabaseError when the check cannot run (no file, the file in use or unreadable).
+    static std::optional<QString> comprobar_integridad();
+
+    /// As comprobar_integridad, reading only the file's header and schema: quick enough for every
+    /// start, it finds a file that is no database at all and a damaged schema.
+    static std::optional<QString> comprobar_apertura();
+
     /// The shop's backups, "data/backup/db_backup_*.db" (not the safety copies made before a
     /// restore), newest data first.
     [[nodiscard]] static QList<Respaldo> respaldos();

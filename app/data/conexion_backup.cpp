@@ -169,6 +169,8 @@ void prepararCopia(Conexion& con)
             fail(u"El archivo no es un respaldo de Brantel: le faltan las tablas "_s + missing.join(u", "_s));
         version = preparacion::versionGuardada(con);
     } catch (const SQLite::Exception& e) {
+        if ((e.getErrorCode() & 0xff) == SQLITE_CORRUPT)
+            fail(u"El archivo de respaldo está dañado"_s);
         fail(u"El archivo no es una base de datos válida: "_s + message(e));
     }
     if (version::compare(version, version::actual()) > 0)
@@ -285,6 +287,42 @@ Restauracion::~Restauracion()
 QDateTime Restauracion::fecha() const
 {
     return QFileInfo(mOrigen).lastModified();
+}
+
+namespace {
+
+/// What @p sql (a check that answers "ok" when all is well) finds wrong with the live database.
+std::optional<QString> revisar(const QString& sql)
+{
+    const QString live = Database::ruta_archivo();
+    if (!QFileInfo(live).isFile())
+        throw DatabaseError("No existe la base de datos " + live.toStdString());
+    try {
+        SQLite::Database con = open(live, SQLite::OPEN_READONLY);
+        QStringList lineas;
+        for (const Row& row : query(con, sql))
+            lineas << row.value(0).toString();
+        if (lineas == QStringList{u"ok"_s})
+            return std::nullopt;
+        return lineas.join(u"; "_s);
+    } catch (const SQLite::Exception& e) {
+        const std::optional<averias::Averia> a = averia(e);
+        if (a && a->tipo == averias::Tipo::Danada)
+            return message(e);
+        throw DatabaseError(message(e).toStdString());
+    }
+}
+
+} // namespace
+
+std::optional<QString> Database::comprobar_integridad()
+{
+    return revisar(u"PRAGMA quick_check(5)"_s);
+}
+
+std::optional<QString> Database::comprobar_apertura()
+{
+    return revisar(u"SELECT CASE WHEN COUNT(*) >= 0 THEN 'ok' END FROM sqlite_master"_s);
 }
 
 QList<Respaldo> Database::respaldos()

@@ -9,6 +9,7 @@
 #include "startup/run_app.h"
 #include "startup/secure.h"
 #include "startup/trace.h"
+#include "startup/vigilancia.h"
 #include "tools/accounts/cuentacorriente.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/dialogs/translate.h"
@@ -135,6 +136,8 @@ BrantelApp::BrantelApp()
     acualizacion_url.clear();
     ui.actualizacion_disponible->hide();
     crear_updater();
+    // A backup restored from the box that tells of a damaged database is shown at once.
+    vigilancia::alRestaurar(this, [this] { recargar_base_restaurada(); });
 }
 
 void BrantelApp::showEvent(QShowEvent* event)

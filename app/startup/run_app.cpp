@@ -55,6 +55,9 @@ int start_program(QApplication& app)
     beginTrace();
     try {
         const TraceStep step(u"run_app"_s);
+        // A damaged database is told, with the offer of a backup, before any window reads it.
+        if (vigilancia::revisarAlIniciar() == vigilancia::Inicio::Terminar)
+            return 1;
         if (primeros_pasos_pendientes()) {
             dialog = traced(u"construir el diálogo de primeros pasos (firststeps)"_s,
                             [] { return std::make_unique<firststeps>(); });
@@ -69,6 +72,7 @@ int start_program(QApplication& app)
             window =
                 traced(u"construir la ventana principal (BrantelApp)"_s, [] { return std::make_unique<BrantelApp>(); });
             window->show();
+            vigilancia::revisarTrasDibujar(window.get());
         }
     } catch (...) {
         return fatalStartupError(std::current_exception());

@@ -16,12 +16,15 @@ int run_app(int& argc, char** argv);
 bool primeros_pasos_pendientes();
 
 /// The start on an existing application object: the observer of the database's conditions is
-/// installed (vigilancia::instalar), then while primeros_pasos_pendientes() the first-run
+/// installed (vigilancia::instalar) and the database file checked (vigilancia::revisarAlIniciar: a
+/// damaged one brings the offer of a backup); then while primeros_pasos_pendientes() the first-run
 /// dialog runs modally (and on save opens the main window), otherwise the main window is made and
-/// shown; then the event loop runs.
+/// shown, and the whole database is checked once it is drawn (vigilancia::revisarTrasDibujar);
+/// then the event loop runs.
 /// @return the event loop's result; 0 at once when the first-run dialog is closed without saving
-/// (the database it created stays, and the dialog comes back at the next start); 1 after a fatal start-up error (see
-/// fatalStartupError), which also covers a failure of the main window built by the first-run dialog's save.
+/// (the database it created stays, and the dialog comes back at the next start); 1 when a damaged
+/// database was not restored, and after a fatal start-up error (see fatalStartupError), which also
+/// covers a failure of the main window built by the first-run dialog's save.
 int start_program(QApplication& app);
 
 /// The fatal start-up path: writes "Error crítico: " + the error's message + "\n\nTraceback:\n" +

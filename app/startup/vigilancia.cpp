@@ -1,13 +1,264 @@
 #include "startup/vigilancia.h"
 
 #include "data/averias.h"
+#include "data/conexion.h"
+#include "platform/prompts.h"
 #include "startup/errorlog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace vigilancia {
 
+namespace {
+
+const QString kTitulo = u"Base de datos dañada"_s;
+/// How many backups the box lists.
+constexpr qsizetype kListados = 10;
+
+struct Estado
+{
+    /// The offer has been shown and no restore has mended the file since: the damage is told once.
+    std::atomic<bool> ofrecida{false};
+    /// An offer waits for the event loop.
+    std::atomic<bool> pendiente{false};
+    QPointer<QWidget> ventana;
+    std::function<void()> recargar;
+};
+
+Estado& estado()
+{
+    static Estado e;
+    return e;
+}
+
+QString situacionDanada()
+{
+    return u"La base de datos del negocio (%1) está dañada."_s.arg(QDir::toNativeSeparators(Database::ruta_archivo()));
+}
+
+void ofrecerMasTarde()
+{
+    Estado& e = estado();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || e.ofrecida || e.pendiente.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            Estado& s = estado();
+            s.pendiente = false;
+            if (!s.ofrecida)
+                ofrecerRespaldo(s.ventana, situacionDanada());
+        },
+        Qt::QueuedConnection);
+}
+
+void alOir(const averias::Averia& averia)
+{
+    errorlog::error(averia.tecnico);
+    if (averia.tipo == averias::Tipo::Danada)
+        ofrecerMasTarde();
+}
+
+/// One line of the list of backups.
+QString renglon(const Respaldo& r, const QString& estadoDelRespaldo = {})
+{
+    QString linea =
+        u"• "_s + QFileInfo(r.ruta).fileName() + u", datos del "_s + r.fecha.toString(u"dd/MM/yyyy HH:mm"_s);
+    if (!estadoDelRespaldo.isEmpty())
+        linea += u": "_s + estadoDelRespaldo;
+    return linea;
+}
+
+/// The file's size and modification time, with its path: equal stamps mean an unchanged file.
+QString sello()
+{
+    const QFileInfo info(Database::ruta_archivo());
+    if (!info.isFile())
+        return {};
+    return info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
+           + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+QSettings almacen()
+{
+    return QSettings(u"Zorvik"_s, u"Brantel"_s);
+}
+
+const QString kSelloSano = u"base_comprobada"_s;
+
+/// The whole check after the window's first drawing (see revisarTrasDibujar).
+class Revision : public QObject
+{
+public:
+    explicit Revision(QWidget* ventana) : QObject(ventana) { ventana->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Paint) {
+            objeto->removeEventFilter(this);
+            // After this drawing is done.
+            QTimer::singleShot(0, this, [this] { empezar(); });
+        }
+        return false;
+    }
+
+private:
+    struct Resultado
+    {
+        bool hecha = false;
+        std::optional<QString> problemas;
+        QString error;
+    };
+
+    void empezar()
+    {
+        mSello = sello();
+        if (mSello.isEmpty() || mSello == almacen().value(kSelloSano).toString())
+            return;
+        mResultado = std::async(std::launch::async, [] {
+            try {
+                return Resultado{true, Database::comprobar_integridad(), {}};
+            } catch (const std::exception& e) {
+                return Resultado{false, std::nullopt, QString::fromUtf8(e.what())};
+            }
+        });
+        connect(&mEspera, &QTimer::timeout, this, [this] { mirar(); });
+        mEspera.start(50);
+    }
+
+    void mirar()
+    {
+        if (mResultado.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        mEspera.stop();
+        const Resultado r = mResultado.get();
+        if (!r.hecha) {
+            errorlog::error(u"No se pudo comprobar la base de datos: "_s + r.error);
+        } else if (!r.problemas) {
+            almacen().setValue(kSelloSano, mSello);
+        } else {
+            averias::avisar({averias::Tipo::Danada, averias::mensaje(averias::Tipo::Danada),
+                             u"PRAGMA quick_check de "_s + Database::ruta_archivo() + u": "_s + *r.problemas});
+        }
+    }
+
+    QString mSello;
+    QTimer mEspera;
+    /// Going with the window, it waits for a check still running.
+    std::future<Resultado> mResultado;
+};
+
+} // namespace
+
 void instalar()
 {
-    averias::observar([](const averias::Averia& averia) { errorlog::error(averia.tecnico); });
+    averias::observar(alOir);
+}
+
+void alRestaurar(QWidget* ventana, std::function<void()> recargar)
+{
+    Estado& e = estado();
+    e.ventana = ventana;
+    e.recargar = std::move(recargar);
+}
+
+bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
+{
+    Estado& e = estado();
+    e.ofrecida = true;
+    const QList<Respaldo> respaldos = Database::respaldos();
+    QStringList lista;
+    std::unique_ptr<Restauracion> elegida;
+    for (const Respaldo& r : respaldos) {
+        QString problema;
+        if (!elegida) {
+            try {
+                elegida = Database().preparar_restauracion(r.ruta);
+            } catch (const DatabaseError& error) {
+                problema = u"no se puede usar ("_s + QString::fromUtf8(error.what()) + u")"_s;
+            }
+        }
+        if (lista.size() < kListados)
+            lista << renglon(r, problema);
+    }
+    if (respaldos.size() > kListados)
+        lista << u"… y %1 más"_s.arg(respaldos.size() - kListados);
+    const QString respaldosEn = u"Respaldos en %1, del más reciente al más antiguo:\n"_s.arg(
+        QDir::toNativeSeparators(QDir::current().filePath(u"data/backup"_s)));
+    if (!elegida) {
+        prompts::critical(
+            parent, kTitulo,
+            situacion + u"\n\nNo hay ningún respaldo sano para restaurarla."_s
+                + (lista.isEmpty() ? QString() : u"\n\n"_s + respaldosEn + lista.join(u'\n'))
+                + u"\n\nQué hacer: no borres el archivo; cerrá Brantel y pedí ayuda al soporte técnico."_s);
+        return false;
+    }
+    const QString pregunta =
+        situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n')
+        + u"\n\n¿Restaurar %1, el respaldo sano más reciente? Antes se guarda una copia de la base "
+          u"actual en la carpeta data/backup."_s.arg(QFileInfo(elegida->origen()).fileName());
+    if (prompts::current().choose(parent, prompts::Kind::Critical, kTitulo, pregunta,
+                                  {u"Restaurar"_s, u"No restaurar"_s}, 0, 1)
+        != 0)
+        return false;
+    try {
+        Database().restaurar(*elegida);
+    } catch (const DatabaseError& error) {
+        prompts::critical(parent, u"Restaurar Backup"_s,
+                          u"Error al restaurar la base de datos: "_s + QString::fromUtf8(error.what()));
+        return false;
+    }
+    e.ofrecida = false;
+    prompts::information(parent, u"Restaurar Backup"_s, u"Base de datos restaurada exitosamente."_s);
+    if (e.ventana && e.recargar) // a window gone has nothing to reload
+        e.recargar();
+    return true;
+}
+
+Inicio revisarAlIniciar()
+{
+    const QFileInfo info(Database::ruta_archivo());
+    if (!info.isFile())
+        return Inicio::Seguir;
+    if (info.size() == 0) {
+        // Beside backups, an empty file is a shop's database lost, not a new shop.
+        if (Database::respaldos().isEmpty())
+            return Inicio::Seguir;
+        const QString situacion = u"El archivo de la base de datos del negocio (%1) está vacío: se perdieron sus "
+                                  u"datos."_s.arg(QDir::toNativeSeparators(Database::ruta_archivo()));
+        return ofrecerRespaldo(nullptr, situacion) ? Inicio::Seguir : Inicio::Terminar;
+    }
+    std::optional<QString> problemas;
+    try {
+        problemas = Database::comprobar_apertura();
+    } catch (const DatabaseError&) {
+        return Inicio::Seguir; // not damage: the start meets it and says what it is
+    }
+    if (!problemas)
+        return Inicio::Seguir;
+    errorlog::error(u"Base de datos "_s + Database::ruta_archivo() + u" dañada al iniciar: "_s + *problemas);
+    return ofrecerRespaldo(nullptr, situacionDanada()) ? Inicio::Seguir : Inicio::Terminar;
+}
+
+void revisarTrasDibujar(QWidget* ventana)
+{
+    new Revision(ventana);
 }
 
 } // namespace vigilancia

@@ -1,12 +1,49 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
 /// What the program does when the data store meets a condition of the database file itself (a full
 /// disk, a read-only file, a damaged file: data/averias.h). The window that ran the operation shows
-/// its own failure, in the data store's Spanish words; the technical text goes to error_log.txt.
+/// its own failure, in the data store's Spanish words; the technical text goes to error_log.txt;
+/// and a damaged file brings one box that says so and offers the newest sound backup.
 namespace vigilancia {
 
-/// Installs the program's observer of the database's conditions. Called once per start, before
-/// any window opens; calling it again changes nothing.
+/// Installs the program's observer of the database's conditions: every one is recorded in the error
+/// log; a damaged file brings the offer of a backup (ofrecerRespaldo) as soon as the event loop is
+/// free, once, however many operations meet the damage, until a restore mends it. Called once per
+/// start, before any window opens; calling it again changes nothing.
 void instalar();
+
+/// The window the offer is shown over, and what reloads what it shows after a restore: the main
+/// window registers itself; nothing is reloaded once it is gone.
+void alRestaurar(QWidget* ventana, std::function<void()> recargar);
+
+/// The box "Base de datos dañada": @p situacion (what is wrong, one sentence), the backups of
+/// data/backup newest first, each checked from the newest until a sound one is found (those found
+/// unusable say why), and the offer to restore that one ("Restaurar" / "No restaurar"). Without a
+/// sound backup it says what to do instead. A restore is told in its own box and reloads the
+/// registered window.
+/// @return true when the backup was restored.
+bool ofrecerRespaldo(QWidget* parent, const QString& situacion);
+
+/// What the start does after revisarAlIniciar.
+enum class Inicio {
+    Seguir,   ///< the file is sound, was restored, or is a new shop's
+    Terminar, ///< the file is damaged and the shopkeeper did not restore it: the start ends
+};
+
+/// The check of every start, before any window opens and quick enough not to delay one: a file that
+/// is no database or whose schema cannot be read, and an empty file beside existing backups (a
+/// shop's database lost, not a new shop), bring the offer of a backup.
+Inicio revisarAlIniciar();
+
+/// Once @p ventana has been drawn for the first time, checks the whole database (PRAGMA
+/// quick_check) on a thread of its own, unless the file's size and time are those it had at the
+/// last clean check; damage found brings the offer of a backup. The check goes with the window.
+void revisarTrasDibujar(QWidget* ventana);
 
 } // namespace vigilancia

@@ -97,7 +97,7 @@ TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnic
         {"damaged file",
          [&] {
              baseCerrada();
-             datatest::danarTabla(Database::ruta_archivo(), "categorias");
+             testkit::danarTabla(Database::ruta_archivo(), "categorias");
              return std::optional<testkit::Montaje>();
          },
          Tipo::Danada, "malformed"},

@@ -108,7 +108,7 @@ TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
     const std::string bueno = testkit::readFile(todaysBackup().toStdString());
     addCategory(db, u"Después"_s);
     db.cerrar_conexion();
-    datatest::danarTabla(Database::ruta_archivo(), "categorias");
+    testkit::danarTabla(Database::ruta_archivo(), "categorias");
 
     const datatest::Oido oido;
     testkit::prompter().reset();
@@ -257,7 +257,7 @@ TEST(Restore, ABackupWithADamagedPageIsRefused)
         for (int i = 0; i < 40; ++i)
             other.exec("INSERT INTO categorias (nombre) VALUES ('Categoría " + std::to_string(i) + "')");
     }
-    datatest::danarTabla(u"dañado.db"_s, "categorias");
+    testkit::danarTabla(u"dañado.db"_s, "categorias");
 
     testkit::prompter().answerPath(QFileInfo(u"dañado.db"_s).absoluteFilePath());
     EXPECT_FALSE(db.restaurar_backup());

@@ -1,0 +1,252 @@
+// A damaged shop database is noticed at start, after the window is drawn and in any operation, and
+// one box offers the newest sound backup (the real start path, the scripted prompter answering).
+#include "startuptest.h"
+
+#include "startup/brantelapp.h"
+#include "startup/errorlog.h"
+#include "startup/firststeps.h"
+#include "startup/run_app.h"
+#include "startup/vigilancia.h"
+#include "testkit_qt/danar.h"
+#include "testkit_qt/scripted.h"
+
+#include <QSettings>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+using namespace startuptest;
+
+namespace {
+
+int startProgram()
+{
+    errorlog::configure();
+    return start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+/// A shop named "Kiosco" whose one product has the code @p codigo.
+void tienda(const QString& codigo)
+{
+    Database db;
+    db.verificar();
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = 'Kiosco'"_s));
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES (?, 'X')"_s, {codigo}));
+}
+
+/// Today's backup renamed to the day @p dia, with the time of its data at noon of that day.
+QString respaldoDel(const QString& dia)
+{
+    Database().realizar_backup(nullptr);
+    const QString ruta = u"data/backup/db_backup_"_s + dia + u".db"_s;
+    EXPECT_TRUE(
+        QFile::rename(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s, ruta));
+    QFile file(ruta);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime(QDate::fromString(dia, u"yyyy-MM-dd"_s), QTime(12, 0)),
+                     QFileDevice::FileModificationTime);
+    return ruta;
+}
+
+/// The codes of the products the main window lists.
+QStringList codigosListados(BrantelApp* app)
+{
+    QStringList codigos;
+    for (int r = 0; r < app->ui.tableProd->rowCount(); ++r)
+        codigos << app->ui.tableProd->item(r, 1)->text(); // column 0 holds the options button
+    return codigos;
+}
+
+/// The offers shown so far.
+QList<testkit::Shown> ofertas()
+{
+    QList<testkit::Shown> out;
+    for (const testkit::Shown& s : testkit::prompter().shown())
+        if (s.title == u"Base de datos dañada"_s)
+            out << s;
+    return out;
+}
+
+/// A shop whose live database is @p danar'd, with a sound backup of 2024-01-01 (product R1) and a
+/// newer damaged one of 2024-02-01.
+void tiendaConRespaldos(const std::function<void()>& danar)
+{
+    QDir(u"data"_s).removeRecursively();
+    tienda(u"R1"_s);
+    respaldoDel(u"2024-01-01"_s);
+    const QString danado = respaldoDel(u"2024-02-01"_s);
+    testkit::danarTabla(danado, "productos");
+    QFile file(danado); // the damage must not move its time
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime(QDate(2024, 2, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
+    file.close();
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET codigo = 'V1'"_s));
+    Database().cerrar_conexion();
+    danar();
+}
+
+void noEsUnaBase()
+{
+    QFile file(Database::ruta_archivo());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(100, 'x'));
+}
+
+void vaciar()
+{
+    ASSERT_TRUE(QFile::resize(Database::ruta_archivo(), 0));
+}
+
+TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
+{
+    provisionUser();
+    const struct
+    {
+        const char* nombre;
+        std::function<void()> danar;
+        QString situacion;
+        qsizetype copiasDeSeguridad; // an empty file has nothing to keep
+    } casos[] = {
+        {"not a database", noEsUnaBase, u"La base de datos del negocio (%1) está dañada."_s, 1},
+        {"an empty file beside backups", vaciar,
+         u"El archivo de la base de datos del negocio (%1) está vacío: se perdieron sus datos."_s, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        tiendaConRespaldos(c.danar);
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(0);
+        bool shown = false;
+        closeWhenShown<BrantelApp>(shown);
+        EXPECT_EQ(startProgram(), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Database().search_all(u"SELECT codigo FROM productos"_s), (Rows{{u"R1"_s}}));
+
+        const QList<testkit::Shown> vistas = ofertas();
+        ASSERT_EQ(vistas.size(), 1);
+        EXPECT_EQ(vistas[0].op, u"choose"_s);
+        EXPECT_EQ(vistas[0].buttons, (QStringList{u"Restaurar"_s, u"No restaurar"_s}));
+        const QString respaldos = QDir::toNativeSeparators(QDir::current().filePath(u"data/backup"_s));
+        EXPECT_EQ(vistas[0].text,
+                  c.situacion.arg(QDir::toNativeSeparators(Database::ruta_archivo())) + u"\n\nRespaldos en "_s
+                      + respaldos
+                      + u", del más reciente al más antiguo:\n"
+                        u"• db_backup_2024-02-01.db, datos del 01/02/2024 12:00: no se puede usar (El archivo de "
+                        u"respaldo está dañado)\n"
+                        u"• db_backup_2024-01-01.db, datos del 01/01/2024 12:00\n\n"
+                        u"¿Restaurar db_backup_2024-01-01.db, el respaldo sano más reciente? Antes se guarda una "
+                        u"copia de la base actual en la carpeta data/backup."_s);
+        EXPECT_TRUE(
+            testkit::prompter().messages().contains(u"Restaurar Backup|Base de datos restaurada exitosamente."_s));
+        EXPECT_EQ(QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*"_s}, QDir::Files).size(),
+                  c.copiasDeSeguridad);
+    }
+    EXPECT_TRUE(errorLog().contains(u"dañada al iniciar: file is not a database"_s)) << errorLog().toStdString();
+}
+
+TEST(BaseDanada, DecliningTheOfferEndsTheStartAndAnEmptyFileWithoutBackupsIsANewShop)
+{
+    provisionUser();
+    tiendaConRespaldos(noEsUnaBase);
+    const QByteArray antes = [] {
+        QFile f(Database::ruta_archivo());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(1);
+    EXPECT_EQ(startProgram(), 1);
+    EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
+    EXPECT_EQ(ofertas().size(), 1);
+    QFile f(Database::ruta_archivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+
+    // Without backups an empty file is where a new shop starts.
+    QDir(u"data/backup"_s).removeRecursively();
+    vaciar();
+    testkit::prompter().reset();
+    bool primerosPasos = false;
+    testkit::whenModal([&](QWidget* modal) {
+        primerosPasos = qobject_cast<firststeps*>(modal) != nullptr;
+        modal->close();
+    });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(primerosPasos);
+    EXPECT_TRUE(ofertas().isEmpty());
+}
+
+TEST(BaseDanada, ADamagedPageIsFoundOnceTheWindowIsDrawnAndOneBoxOffersTheBackup)
+{
+    provisionUser();
+    // The file opens; only reading the products' page, or the whole check, finds the damage.
+    tiendaConRespaldos([] { testkit::danarTabla(Database::ruta_archivo(), "productos"); });
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(0);
+    QStringList listados;
+    testkit::prompter().onShown([&](const testkit::Shown& s) {
+        if (s.text != u"Base de datos restaurada exitosamente."_s)
+            return;
+        // Once the offer is done, the window shows the restored products.
+        QTimer::singleShot(0, [&] {
+            BrantelApp* app = visibleWindow<BrantelApp>();
+            ASSERT_NE(app, nullptr);
+            listados = codigosListados(app);
+            app->close();
+        });
+    });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_EQ(listados, QStringList{u"R1"_s});
+    EXPECT_EQ(ofertas().size(), 1);
+    EXPECT_TRUE(errorLog().contains(u"database disk image is malformed"_s)) << errorLog().toStdString();
+}
+
+TEST(BaseDanada, TheWholeCheckAfterTheFirstDrawingFindsWhatNoQueryMet)
+{
+    provisionUser();
+    vigilancia::instalar();
+    const auto revisar = [](const QString& que) {
+        SCOPED_TRACE(que.toStdString());
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(1);
+        QWidget ventana;
+        vigilancia::revisarTrasDibujar(&ventana);
+        ventana.show();
+        // The check ends with the offer, or with the file's stamp kept as checked.
+        const QString antes = QSettings(u"Zorvik"_s, u"Brantel"_s).value(u"base_comprobada"_s).toString();
+        waitUntil([&] {
+            return !ofertas().isEmpty()
+                   || QSettings(u"Zorvik"_s, u"Brantel"_s).value(u"base_comprobada"_s).toString() != antes;
+        });
+    };
+    tiendaConRespaldos([] {});
+    revisar(u"sound"_s);
+    EXPECT_TRUE(ofertas().isEmpty());
+    EXPECT_TRUE(QSettings(u"Zorvik"_s, u"Brantel"_s).value(u"base_comprobada"_s).toString().contains(u"data.db|"_s));
+
+    Database().cerrar_conexion();
+    testkit::danarTabla(Database::ruta_archivo(), "productos");
+    revisar(u"damaged"_s);
+    ASSERT_EQ(ofertas().size(), 1);
+    EXPECT_TRUE(ofertas()[0].text.startsWith(u"La base de datos del negocio ("_s));
+}
+
+TEST(BaseDanada, AnOperationThatMeetsTheDamageBringsOneOfferHoweverManyFail)
+{
+    provisionUser();
+    vigilancia::instalar();
+    tiendaConRespaldos([] {});
+    BrantelApp app;
+    app.show();
+    Database().cerrar_conexion();
+    testkit::danarTabla(Database::ruta_archivo(), "productos");
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(0);
+    app.refresh(u"producto"_s);
+    app.refresh(u"producto"_s);
+    waitUntil([] { return !testkit::prompter().messages().isEmpty(); });
+    EXPECT_EQ(ofertas().size(), 1);
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"Restaurar Backup|Base de datos restaurada exitosamente."_s});
+    EXPECT_EQ(codigosListados(&app), QStringList{u"R1"_s});
+}
+
+} // namespace
