@@ -26,6 +26,8 @@ struct Averia
     QString mensaje;
     /// SQLite's own text with its error codes, for error_log.txt.
     QString tecnico;
+    /// The operation that met it tells nobody (a read that gives an empty list): the program has to.
+    bool callada = false;
 };
 
 /// The text the shopkeeper reads for @p tipo.

@@ -168,7 +168,7 @@ Rows Database::search_all(const QString& sql, const QVariantList& params)
     try {
         return query(*op, sql, params);
     } catch (const SQLite::Exception& e) {
-        informarFallo(e);
+        informarFallo(e, true); // an empty list tells the shopkeeper nothing
         return {};
     }
 }

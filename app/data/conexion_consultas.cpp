@@ -50,7 +50,7 @@ Rows Database::search_data(const QString& table, const QString& entrie)
     try {
         return busqueda::pagina(*op, tabla, fila, orden, entrie, 50);
     } catch (const SQLite::Exception& e) {
-        informarFallo(e);
+        informarFallo(e, true); // an empty list tells the shopkeeper nothing
         return {};
     }
 }

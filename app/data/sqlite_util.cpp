@@ -229,10 +229,10 @@ std::optional<QString> escribir(const std::function<void()>& write)
     }
 }
 
-QString informarFallo(const std::exception& error)
+QString informarFallo(const std::exception& error, bool callada)
 {
     printLine(kQueryError + message(error));
-    return fallo(error);
+    return fallo(error, callada);
 }
 
 void printLine(const QString& line)
@@ -283,12 +283,13 @@ std::optional<averias::Averia> averia(const SQLite::Exception& error)
     return averias::Averia{tipo, averias::mensaje(tipo), tecnico};
 }
 
-QString fallo(const std::exception& error)
+QString fallo(const std::exception& error, bool callada)
 {
     const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
-    const std::optional<averias::Averia> a = sqlite != nullptr ? averia(*sqlite) : std::nullopt;
+    std::optional<averias::Averia> a = sqlite != nullptr ? averia(*sqlite) : std::nullopt;
     if (!a)
         return message(error);
+    a->callada = callada;
     averias::avisar(*a);
     return a->mensaje;
 }

@@ -73,8 +73,9 @@ std::optional<QString> escribir(const std::function<void()>& write);
 
 /// The one place where a failure of the database (or a write the program refuses) becomes the
 /// runners' failure: "Error al ejecutar la consulta: " and the message go to standard output, and
-/// what the shopkeeper is told (fallo) is returned for the caller that shows it.
-QString informarFallo(const std::exception& error);
+/// what the shopkeeper is told (fallo) is returned for the caller that shows it (@p callada when
+/// the caller shows nothing of it, as a read that gives an empty list).
+QString informarFallo(const std::exception& error, bool callada = false);
 
 /// Writes one diagnostic line to standard output. Never pass values of customers, suppliers or
 /// secrets here: diagnostics name the statement, not the data.
@@ -88,9 +89,9 @@ QString message(const std::exception& error);
 std::optional<averias::Averia> averia(const SQLite::Exception& error);
 
 /// What the shopkeeper is told of @p error, met on the live database: for a condition of the file
-/// (averia), its Spanish text, once averias::avisar has passed it on with the technical text;
-/// otherwise the database's own message.
-QString fallo(const std::exception& error);
+/// (averia), its Spanish text, once averias::avisar has passed it on with the technical text
+/// (@p callada when the caller shows nothing of it); otherwise the database's own message.
+QString fallo(const std::exception& error, bool callada = false);
 
 /// The current local time as "%Y-%m-%d %H:%M:%S", the form every stored timestamp has.
 QString nowText();

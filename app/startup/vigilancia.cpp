@@ -35,6 +35,8 @@ struct Estado
     std::atomic<bool> ofrecida{false};
     /// An offer waits for the event loop.
     std::atomic<bool> pendiente{false};
+    /// A condition that no window told waits for the event loop, or its box is open.
+    std::atomic<bool> avisoPendiente{false};
     QPointer<QWidget> ventana;
     std::function<void()> recargar;
 };
@@ -67,11 +69,30 @@ void ofrecerMasTarde()
         Qt::QueuedConnection);
 }
 
+/// Tells @p mensaje in a box of its own as soon as the event loop is free; conditions met while
+/// one waits or shows are not told again.
+void avisarMasTarde(const QString& mensaje)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || estado().avisoPendiente.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [mensaje] {
+            Estado& s = estado();
+            prompts::critical(s.ventana, u"Error"_s, mensaje);
+            s.avisoPendiente = false;
+        },
+        Qt::QueuedConnection);
+}
+
 void alOir(const averias::Averia& averia)
 {
     errorlog::error(averia.tecnico);
     if (averia.tipo == averias::Tipo::Danada)
         ofrecerMasTarde();
+    else if (averia.callada) // the operation showed nothing of it, an empty list at most
+        avisarMasTarde(averia.mensaje);
 }
 
 /// One line of the list of backups.

@@ -2,11 +2,13 @@
 // one box offers the newest sound backup (the real start path, the scripted prompter answering).
 #include "startuptest.h"
 
+#include "data/averias.h"
 #include "startup/brantelapp.h"
 #include "startup/errorlog.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
 #include "startup/vigilancia.h"
+#include "testkit/montaje.h"
 #include "testkit_qt/danar.h"
 #include "testkit_qt/scripted.h"
 
@@ -247,6 +249,29 @@ TEST(BaseDanada, AnOperationThatMeetsTheDamageBringsOneOfferHoweverManyFail)
     EXPECT_EQ(testkit::prompter().messages(),
               QStringList{u"Restaurar Backup|Base de datos restaurada exitosamente."_s});
     EXPECT_EQ(codigosListados(&app), QStringList{u"R1"_s});
+}
+
+TEST(BaseDanada, AConditionThatALoadedPageWouldHideIsToldInOneBox)
+{
+    provisionUser();
+    errorlog::configure();
+    vigilancia::instalar();
+    tiendaConRespaldos([] {});
+    BrantelApp app;
+    app.show();
+    Database().cerrar_conexion();
+    // A folder that cannot be written: the products' page reads nothing, and would say nothing.
+    const auto montaje = testkit::Montaje::soloLectura(testkit::workDir() / "data" / "db");
+    ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+    testkit::prompter().reset();
+    app.refresh(u"producto"_s);
+    app.refresh(u"producto"_s);
+    waitUntil([] { return !testkit::prompter().messages().isEmpty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testkit::prompter().messages(), QStringList{u"Error|"_s + averias::mensaje(averias::Tipo::NoSeAbre)});
+    EXPECT_TRUE(ofertas().isEmpty());
+    EXPECT_TRUE(errorLog().contains(u"unable to open database file"_s)) << errorLog().toStdString();
+    Database().cerrar_conexion();
 }
 
 } // namespace
