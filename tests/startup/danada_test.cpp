@@ -35,13 +35,18 @@ void tienda(const QString& codigo)
     ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO productos (codigo, producto) VALUES (?, 'X')"_s, {codigo}));
 }
 
-/// Today's backup renamed to the day @p dia, with the time of its data at noon of that day.
+/// A new backup renamed to the day @p dia, with the time of its data at noon of that day.
 QString respaldoDel(const QString& dia)
 {
+    const auto archivos = [] { return QDir(u"data/backup"_s).entryList(QDir::Files); }; // never a cached list
+    const QStringList antes = archivos();
     Database().realizar_backup(nullptr);
+    QStringList nuevos = archivos();
+    for (const QString& viejo : antes)
+        nuevos.removeOne(viejo);
+    EXPECT_EQ(nuevos.size(), 1);
     const QString ruta = u"data/backup/db_backup_"_s + dia + u".db"_s;
-    EXPECT_TRUE(
-        QFile::rename(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".db"_s, ruta));
+    EXPECT_TRUE(QFile::rename(u"data/backup/"_s + nuevos.value(0), ruta));
     QFile file(ruta);
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
     file.setFileTime(QDateTime(QDate::fromString(dia, u"yyyy-MM-dd"_s), QTime(12, 0)),
