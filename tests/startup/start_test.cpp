@@ -288,19 +288,27 @@ TEST(OldShop, A110DatabaseIsMigratedBeforeEitherStartPathChecksIt)
 
 TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
 {
+    const QString archivo = QDir::toNativeSeparators(QDir::current().absoluteFilePath(u"data/db/data.db"_s));
     struct Case
     {
         const char* what;
         std::function<void()> romper;
-        QString motivo;
+        QString titulo;
+        QString comienzo;
+        bool nombraRespaldos;
     };
     const Case cases[] = {
+        // Damage: the box that offers a backup says so, and without one what to do.
         {"not a database",
          [] {
              QDir().mkpath(u"data/db"_s);
              testkit::writeFile(Database::ruta_archivo().toStdString(), std::string(4096, 'x'));
          },
-         u"la base de datos"_s},
+         u"Base de datos dañada"_s,
+         u"La base de datos del negocio ("_s + archivo
+             + u") está dañada.\n\nNo hay ningún respaldo sano para "
+               u"restaurarla."_s,
+         false},
         {"a settings table without the settings' columns",
          [] {
              QDir().mkpath(u"data/db"_s);
@@ -308,7 +316,11 @@ TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
              raw.exec("CREATE TABLE configuracion (id INTEGER PRIMARY KEY, nombre_negocio TEXT)");
              raw.exec("INSERT INTO configuracion (nombre_negocio) VALUES ('Kiosco')");
          },
-         u"la fila de ajustes (tabla configuracion) de la base de datos"_s},
+         u"Error crítico"_s,
+         u"Error crítico: No se pudo abrir la fila de ajustes (tabla configuracion) de la base de datos del "
+         u"negocio:\n"_s
+             + archivo + u"\n"_s,
+         true},
     };
     provisionUser();
     for (const Case& c : cases) {
@@ -321,13 +333,10 @@ TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
         EXPECT_EQ(startProgram(), 1);
 
         const testkit::Shown box = testkit::prompter().last();
-        EXPECT_EQ(box.title, u"Error crítico"_s);
-        const QString archivo = QDir::toNativeSeparators(QDir::current().absoluteFilePath(u"data/db/data.db"_s));
-        EXPECT_TRUE(box.text.startsWith(u"Error crítico: No se pudo abrir "_s + c.motivo + u" del negocio:\n"_s
-                                        + archivo + u"\n"_s))
-            << box.text.toStdString();
+        EXPECT_EQ(box.title, c.titulo);
+        EXPECT_TRUE(box.text.startsWith(c.comienzo)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(u"Qué hacer: "_s));
-        EXPECT_TRUE(box.text.contains(QDir::current().absoluteFilePath(u"data/backup"_s)));
+        EXPECT_EQ(box.text.contains(QDir::current().absoluteFilePath(u"data/backup"_s)), c.nombraRespaldos);
         EXPECT_FALSE(box.text.contains(u"Error al crear la base de datos"_s));
         EXPECT_TRUE(errorLog().contains(box.text)) << errorLog().toStdString();
         EXPECT_EQ(visibleWindow<QWidget>(), nullptr);
