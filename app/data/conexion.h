@@ -28,6 +28,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A database file that SQLite finds damaged, or that is no database, as soon as it is opened.
+class ArchivoDanado : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 /// One current-account movement written with a sale on account (see Database::new_sell).
 struct MovimientoCuentaCorriente
 {

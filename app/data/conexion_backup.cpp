@@ -60,7 +60,7 @@ public:
 };
 
 /// What PRAGMA integrity_check finds wrong with @p con (its first lines); empty when nothing.
-QString problemas(SQLite::Database& con)
+QString problemas(Conexion& con)
 {
     QStringList lineas;
     for (const Row& row : query(con, u"PRAGMA integrity_check(5)"_s))
@@ -83,7 +83,7 @@ void copyDatabase(const QString& source, const QString& target, bool sano = fals
         // The copy is one self-contained file, without a write-ahead log beside it.
         to.base().exec("PRAGMA journal_mode=DELETE");
         if (sano) {
-            if (const QString encontrado = problemas(to.base()); !encontrado.isEmpty())
+            if (const QString encontrado = problemas(to); !encontrado.isEmpty())
                 throw BaseDanada(encontrado.toStdString());
         }
     } catch (const SQLite::Exception& e) {
@@ -91,6 +91,9 @@ void copyDatabase(const QString& source, const QString& target, bool sano = fals
         if (const std::optional<averias::Averia> a = averia(e); a && a->tipo == averias::Tipo::Danada)
             throw BaseDanada(e.what());
         throw;
+    } catch (const ArchivoDanado& e) {
+        QFile::remove(partial);
+        throw BaseDanada(e.what());
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -158,7 +161,7 @@ void prepararCopia(Conexion& con)
 {
     QString version;
     try {
-        if (!problemas(con.base()).isEmpty())
+        if (!problemas(con).isEmpty())
             fail(u"El archivo de respaldo está dañado"_s);
         QStringList missing;
         for (const QString& table : kRequiredTables) {
@@ -211,23 +214,24 @@ void replaceLive(const QString& live, const QString& path)
 {
     Conexion from(path, Conexion::Apertura::SoloLectura);
     for (int intento = 0;; ++intento) {
-        {
+        try {
             Conexion to(live, Conexion::Apertura::Crear);
-            try {
-                // Out of write-ahead-log mode the copy may take the backup's page size, and no log of
-                // the old data stays beside the file; verificar() turns the log on again. While other
-                // connections are open the file stays in log mode, and the copy needs the backup's
-                // page size to be the file's.
-                to.base().tryExec("PRAGMA journal_mode=DELETE");
-                copyPages(to.base(), from.base());
-                return;
-            } catch (const SQLite::Exception& e) {
-                // A live file that is no database at all takes no pages: it is emptied (its safety
-                // copy is made) and given them.
-                const std::optional<averias::Averia> a = averia(e);
-                if (intento > 0 || !a || a->tipo != averias::Tipo::Danada)
-                    throw;
-            }
+            // Out of write-ahead-log mode the copy may take the backup's page size, and no log of the
+            // old data stays beside the file; verificar() turns the log on again. While other
+            // connections are open the file stays in log mode, and the copy needs the backup's page
+            // size to be the file's.
+            to.base().tryExec("PRAGMA journal_mode=DELETE");
+            copyPages(to.base(), from.base());
+            return;
+        } catch (const SQLite::Exception& e) {
+            // A live file that is no database at all takes no pages: it is emptied (its safety
+            // copy is made) and given them.
+            const std::optional<averias::Averia> a = averia(e);
+            if (intento > 0 || !a || a->tipo != averias::Tipo::Danada)
+                throw;
+        } catch (const ArchivoDanado&) {
+            if (intento > 0)
+                throw;
         }
         if (!QFile::resize(live, 0))
             fail(u"No se pudo vaciar la base de datos dañada"_s);
@@ -298,7 +302,7 @@ std::optional<QString> revisar(const QString& sql)
     if (!QFileInfo(live).isFile())
         throw DatabaseError("No existe la base de datos " + live.toStdString());
     try {
-        SQLite::Database con = open(live, SQLite::OPEN_READONLY);
+        Conexion con(live, Conexion::Apertura::SoloLectura);
         QStringList lineas;
         for (const Row& row : query(con, sql))
             lineas << row.value(0).toString();
@@ -348,8 +352,13 @@ std::unique_ptr<Restauracion> Database::preparar_restauracion(const QString& rut
         const QString copia = copiaDeRestauracion();
         auto preparada = std::unique_ptr<Restauracion>(new Restauracion(QFileInfo(ruta).absoluteFilePath(), copia));
         copiarArchivo(ruta, copia);
-        Conexion con(copia, Conexion::Apertura::Existente);
-        prepararCopia(con);
+        std::unique_ptr<Conexion> con;
+        try {
+            con = std::make_unique<Conexion>(copia, Conexion::Apertura::Existente);
+        } catch (const DatabaseError& e) {
+            fail(u"El archivo no es una base de datos válida: "_s + message(e));
+        }
+        prepararCopia(*con);
         return preparada;
     } catch (const DatabaseError&) {
         throw;

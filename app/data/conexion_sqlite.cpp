@@ -122,10 +122,15 @@ Conexion::Conexion(const QString& ruta, Apertura apertura) : mRuta(ruta)
             mDb->exec("PRAGMA temp_store = MEMORY");
         }
     } catch (const SQLite::Exception& e) {
-        // A backup being checked is no shop's live file: its failure says only that it cannot be read.
-        if (apertura == Apertura::SoloLectura)
-            throw DatabaseError(std::string("No se pudo abrir la base de datos: ") + e.what());
-        throw DatabaseError(fallo(e).toStdString());
+        // The live file's condition is told to the shopkeeper (and its observer); any other file (a
+        // backup being checked or copied) only says that it cannot be opened.
+        const std::string texto =
+            QFileInfo(ruta).absoluteFilePath() == QFileInfo(Database::ruta_archivo()).absoluteFilePath()
+                ? fallo(e).toStdString()
+                : std::string("No se pudo abrir la base de datos: ") + e.what();
+        if (const std::optional<averias::Averia> a = averia(e); a && a->tipo == averias::Tipo::Danada)
+            throw ArchivoDanado(texto);
+        throw DatabaseError(texto);
     }
     identidad(ruta, mDispositivo, mInodo);
 }

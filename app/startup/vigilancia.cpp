@@ -37,6 +37,8 @@ struct Estado
     std::atomic<bool> pendiente{false};
     /// A condition that no window told waits for the event loop, or its box is open.
     std::atomic<bool> avisoPendiente{false};
+    /// Restores made from the offer: a check begun before one looked at the file it replaced.
+    std::atomic<int> restauraciones{0};
     QPointer<QWidget> ventana;
     std::function<void()> recargar;
 };
@@ -150,6 +152,7 @@ private:
     void empezar()
     {
         mSello = sello();
+        mRestauraciones = estado().restauraciones;
         if (mSello.isEmpty() || mSello == almacen().value(kSelloSano).toString())
             return;
         mResultado = std::async(std::launch::async, [] {
@@ -169,6 +172,8 @@ private:
             return;
         mEspera.stop();
         const Resultado r = mResultado.get();
+        if (estado().restauraciones != mRestauraciones)
+            return; // the file checked was replaced by a backup meanwhile
         if (!r.hecha) {
             errorlog::error(u"No se pudo comprobar la base de datos: "_s + r.error);
         } else if (!r.problemas) {
@@ -180,6 +185,7 @@ private:
     }
 
     QString mSello;
+    int mRestauraciones = 0;
     QTimer mEspera;
     /// Going with the window, it waits for a check still running.
     std::future<Resultado> mResultado;
@@ -245,6 +251,7 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
                           u"Error al restaurar la base de datos: "_s + QString::fromUtf8(error.what()));
         return false;
     }
+    ++e.restauraciones;
     e.ofrecida = false;
     prompts::information(parent, u"Restaurar Backup"_s, u"Base de datos restaurada exitosamente."_s);
     if (e.ventana && e.recargar) // a window gone has nothing to reload

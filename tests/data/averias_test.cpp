@@ -122,8 +122,15 @@ TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnic
         Database db;
         const QString texto(1024 * 1024, u'x'); // more than the small disk holds
         // Every row is read and rewritten, so a damaged page is met as well.
-        EXPECT_TRUE(db.ejecutar_cons(u"UPDATE categorias SET nombre = ?"_s, {texto}));
-        EXPECT_EQ(db.ultimo_error(), averias::mensaje(c.tipo));
+        QString dicho;
+        try {
+            EXPECT_TRUE(db.ejecutar_cons(u"UPDATE categorias SET nombre = ?"_s, {texto}));
+            dicho = db.ultimo_error();
+        } catch (const DatabaseError& e) {
+            // A file that cannot even be opened fails the operation itself, with the same words.
+            dicho = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(dicho, averias::mensaje(c.tipo));
         ASSERT_FALSE(oido.oidas.empty());
         EXPECT_EQ(oido.oidas.front().tipo, c.tipo);
         EXPECT_TRUE(oido.oidas.front().tecnico.contains(QString::fromUtf8(c.tecnico)))

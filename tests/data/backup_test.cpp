@@ -185,7 +185,8 @@ TEST(Restore, WritesAfterARestoreGoOnTheRestoredData)
     Database settingsDb;
     testkit::prompter().reset();
     testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
-    ASSERT_TRUE(settingsDb.restaurar_backup());
+    testkit::prompter().answerChoice(0); // "Sí"
+    ASSERT_TRUE(settingsDb.restaurar_backup()) << testkit::prompter().messages().join(u'\n').toStdString();
     addCategory(db, u"Después, desde la ventana"_s);
     addCategory(settingsDb, u"Después, desde los ajustes"_s);
 
