@@ -41,6 +41,7 @@ struct VentaRegistrada
 {
     bool error = true;  ///< false when the whole sale was stored, true when nothing was
     qint64 n_venta = 0; ///< the number the sale received (when stored)
+    QString fecha;      ///< the moment stored with it, "yyyy-MM-dd HH:mm:ss" (when stored)
     QString mensaje;    ///< why it failed, in Spanish, for the caller to show (when not stored)
 };
 

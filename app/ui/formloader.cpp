@@ -1,6 +1,8 @@
 #include "ui/formloader.h"
 
 #include "startup/utils.h"
+#include "ui/camponumero.h"
+#include "ui/visorimporte.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,16 @@ public:
             if (mHost->objectName().isEmpty())
                 mHost->setObjectName(name);
             return mHost;
+        }
+        // The forms' number fields and figures show and read numbers as the shop writes them.
+        QWidget* propio = nullptr;
+        if (className == u"QDoubleSpinBox"_s)
+            propio = new CampoNumero(parent);
+        else if (className == u"QLCDNumber"_s)
+            propio = new VisorImporte(parent);
+        if (propio) {
+            propio->setObjectName(name);
+            return propio;
         }
         return QUiLoader::createWidget(className, parent, name);
     }

@@ -1,5 +1,6 @@
 #include "tools/accounts/cuentacorriente.h"
 
+#include "core/formato.h"
 #include "data/importes.h"
 #include "data/search.h"
 #include "platform/prompts.h"
@@ -94,8 +95,9 @@ void cuentaCorriente::data(const Rows& rows)
     mHaber = 0.0;
     mPago = 0.0;
     if (rows.isEmpty()) {
+        const QString moneda = Search::get_currency(db);
         for (QLabel* total : {mTotalDeuda, mTotalPagado, mTotalPendiente})
-            total->setText(u"$0"_s);
+            total->setText(dinero(moneda, 0.0));
         return;
     }
     mTabla->setRowCount(static_cast<int>(rows.size()));
@@ -106,9 +108,12 @@ void cuentaCorriente::data(const Rows& rows)
         const Row& m = rows[fila];
         const double haber = importes::centavos(m.value(1).toDouble());
         const double pago = importes::centavos(m.value(2).toDouble());
-        const QStringList textos{celdas::plain(m.value(0)), dinero(moneda, haber),
-                                 dinero(moneda, pago),      dinero(moneda, m.value(3).toDouble()),
-                                 celdas::plain(m.value(4)), celdas::plain(m.value(5))};
+        const QStringList textos{formato::fechaGuardada(celdas::plain(m.value(0))),
+                                 dinero(moneda, haber),
+                                 dinero(moneda, pago),
+                                 dinero(moneda, m.value(3).toDouble()),
+                                 celdas::plain(m.value(4)),
+                                 celdas::plain(m.value(5))};
         for (int columna = 0; columna < textos.size(); ++columna) {
             auto* item = new QTableWidgetItem(textos[columna]);
             item->setTextAlignment(Qt::AlignCenter);

@@ -28,7 +28,9 @@ VentanaProductos::VentanaProductos(const Rows& lineas, QWidget* parent, Database
     for (int fila = 0; fila < lineas.size(); ++fila)
         for (int columna = 0; columna < titulos.size(); ++columna) {
             const QVariant valor = lineas[fila].value(columna);
-            const QString texto = columna == 2 ? celdas::money(moneda, valor) : celdas::plain(valor);
+            const QString texto = columna == 2   ? celdas::money(moneda, valor)
+                                  : columna == 3 ? celdas::quantity(valor)
+                                                 : celdas::plain(valor);
             auto* item = new QTableWidgetItem(texto);
             item->setTextAlignment(Qt::AlignCenter);
             mTable->setItem(fila, columna, item);

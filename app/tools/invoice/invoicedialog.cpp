@@ -1,6 +1,7 @@
 #include "tools/invoice/invoicedialog.h"
 
 #include "contacts/campos.h"
+#include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "korvent/utils/http.h"
 #include "korvent/wsfev1/condiciones.h"
@@ -188,6 +189,7 @@ bool invoiceDialog::factura_offline()
         .cuitCliente = mCliCuit->text(),
         .ivaCliente = mCliIva->text(),
         .descuento = mDescuento.value_or(0),
+        .simbolo = Search::get_currency(mDb),
     };
     const QString logo = executable_dir_path(u"assets/img/logo_empresa.png"_s);
     if (QFileInfo::exists(logo))

@@ -1,8 +1,10 @@
 #include "tools/products/changeprice.h"
 
+#include "data/search.h"
 #include "platform/prompts.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
+#include "ui/visorimporte.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,6 +50,8 @@ changePrice::changePrice()
     mStacked = forms::find<QStackedWidget>(this, u"stackedWidget"_s);
     mPorcentaje = forms::find<QDoubleSpinBox>(this, u"porcentaje"_s);
     mVistaPrevia = forms::find<QLCDNumber>(this, u"vistaPrevia"_s);
+    for (QLCDNumber* visor : {mPrecioElegido, mVistaPrevia})
+        VisorImporte::conSimbolo(visor, Search::get_currency(db));
     mStacked->setCurrentIndex(0);
     mComboCategoria = forms::find<QComboBox>(this, u"comboCategoria"_s);
     mTipoPrecioCat = forms::find<QComboBox>(this, u"comboTipoPrecioCat"_s);

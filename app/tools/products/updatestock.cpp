@@ -1,6 +1,7 @@
 #include "tools/products/updatestock.h"
 
 #include "startup/celdas.h"
+#include "ui/camponumero.h"
 #include "ui/formloader.h"
 #include "ui/listanombres.h"
 #include "ui/slotguard.h"
@@ -23,6 +24,7 @@ UpdateStock::UpdateStock()
     mShow = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
     mList = forms::find<QListWidget>(this, u"listWidget"_s);
     mNewStock = forms::find<QDoubleSpinBox>(this, u"spinBox"_s);
+    CampoNumero::comoCantidad(mNewStock);
     mIn = forms::find<QRadioButton>(this, u"radioButton"_s);
     mOut = forms::find<QRadioButton>(this, u"radioButton_2"_s);
     mShow->setReadOnly(true);
