@@ -191,7 +191,7 @@ TEST_F(Cuenta, AnEmptyLedgerAndAMissingMovement)
     BrantelApp app;
     cuentaCorriente& c = abrir(app);
     EXPECT_EQ(c.tabla()->rowCount(), 0);
-    EXPECT_EQ(totales(c), (QStringList{u"$ 0,00"_s, u"$ 0,00"_s, u"$ 0,00"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"€ 0,00"_s, u"€ 0,00"_s, u"€ 0,00"_s}));
     c.totalPendienteBtn()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"No hay deuda para pagar"_s);
     pagar(c, 10);

@@ -104,6 +104,7 @@ TEST_F(Tables, TheStockShowsWithoutScrollingAt1366By768)
     app.resize(1366, 768);
     app.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    app.productos->click();
     app.refresh(u"producto"_s);
     QCoreApplication::processEvents();
     QTableWidget* table = app.ui.tableProd;

@@ -56,7 +56,7 @@ TEST_F(Acciones, ASavedProductAppearsOnTheProductsPage)
     const int fila = filaDe(app.ui.tableProd, u"YER-1"_s);
     ASSERT_GE(fila, 0);
     EXPECT_EQ(app.ui.tableProd->item(fila, 2)->text(), u"YERBA"_s);
-    EXPECT_EQ(app.ui.tableProd->item(fila, 7)->text(), u"$1500.0"_s);
+    EXPECT_EQ(app.ui.tableProd->item(fila, 7)->text(), u"$ 1.500,00"_s);
     EXPECT_EQ(app.ui.tableProd->item(fila, 11)->text(), u"12"_s);
 }
 
@@ -159,8 +159,8 @@ TEST_F(Acciones, AnEditChangesTheChosenProductAndRewritesItsRowInPlace)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(mw::fila(table, 0), primera);
     EXPECT_EQ(mw::fila(table, 1),
-              (QStringList{u"DUP"_s, u"OREO RELLENA"_s, u"Galletitas"_s, u"Unidad"_s, u"10.5"_s, u"US$0.0"_s,
-                           u"US$1500.0"_s, u"US$0.0"_s, u"12"_s, u"2.5"_s, u"9.5"_s, u"Arcor"_s, u"No aplica"_s}));
+              (QStringList{u"DUP"_s, u"OREO RELLENA"_s, u"Galletitas"_s, u"Unidad"_s, u"10,5 %"_s, u"US$ 0,00"_s,
+                           u"US$ 1.500,00"_s, u"US$ 0,00"_s, u"12"_s, u"2,5"_s, u"9,5"_s, u"Arcor"_s, u"No aplica"_s}));
     EXPECT_EQ(prod::filas(u"SELECT producto FROM productos ORDER BY id"_s),
               (Rows{{u"OREO"_s}, {u"OREO RELLENA"_s}, {u"OREO"_s}}));
 

@@ -463,13 +463,13 @@ TEST_F(Herramientas, TheLookupShowsThePickedProduct)
     elegir(d.product_name_list(), 1);
     d.selected_product();
     EXPECT_EQ(d.codigo()->text(), u"Y-002"_s);
-    EXPECT_EQ(d.stock()->text(), u"7.25"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$300.0"_s);
+    EXPECT_EQ(d.stock()->text(), u"7,25"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"US$ 300,00"_s);
     elegir(d.product_name_list(), 0);
     d.selected_product();
     EXPECT_EQ(d.stock()->text(), u"7"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$250.0"_s);
-    EXPECT_EQ(d.precio_mayorista()->text(), u"$12.5"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"US$ 250,00"_s);
+    EXPECT_EQ(d.precio_mayorista()->text(), u"US$ 12,50"_s);
 
     d.input_product_name()->setText(u"piñ"_s);
     EXPECT_EQ(textos(d.product_name_list()), QStringList{u"PIÑA"_s});
@@ -479,8 +479,8 @@ TEST_F(Herramientas, TheLookupShowsThePickedProduct)
     elegir(d.product_name_list(), 0);
     d.selected_product();
     EXPECT_EQ(d.stock()->text(), u"0"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$99.99"_s);
-    EXPECT_EQ(d.precio_mayorista()->text(), u"$"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"US$ 99,99"_s);
+    EXPECT_EQ(d.precio_mayorista()->text(), u""_s);
 
     // Nothing picked, or a product deleted after the list was filled: a warning, labels kept.
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'P-9'"_s));
@@ -514,7 +514,7 @@ TEST_F(Herramientas, TheQuickLookupShowsAScannedCodeAtEnter)
     ASSERT_EQ(textos(d.product_name_list()), (QStringList{u"YERBA"_s, u"YERBA SUAVE"_s}));
     QTest::keyClick(d.input_product_name(), Qt::Key_Return);
     EXPECT_EQ(d.codigo()->text(), u"7790001"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$250.0"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"$ 250,00"_s);
     EXPECT_EQ(d.stock()->text(), u"4"_s);
     EXPECT_EQ(d.product_name_list()->currentItem()->text(), u"YERBA"_s);
 

@@ -223,17 +223,17 @@ TEST_F(MainWindowSettings, TheReportButtonOpensANewReportEachTime)
     QPointer<CostosGanancias> primero = app.costos_ganancias;
     ASSERT_TRUE(primero);
     EXPECT_TRUE(primero->checkEntradas()->isChecked());
-    EXPECT_EQ(primero->totinv()->text(), u"$2.000,00"_s);
-    EXPECT_EQ(primero->totgan()->text(), u"$1.000,00"_s);
+    EXPECT_EQ(primero->totinv()->text(), u"$ 2.000,00"_s);
+    EXPECT_EQ(primero->totgan()->text(), u"$ 1.000,00"_s);
     primero->checkStock()->click();
-    EXPECT_EQ(primero->totven()->text(), u"$1.500,00"_s);
+    EXPECT_EQ(primero->totven()->text(), u"$ 1.500,00"_s);
 
     app.ui.cost_gan_btn->click();
     ASSERT_NE(app.costos_ganancias, primero);
     EXPECT_TRUE(primero->isVisible());
     EXPECT_TRUE(primero->checkStock()->isChecked());
     EXPECT_TRUE(app.costos_ganancias->checkEntradas()->isChecked());
-    EXPECT_EQ(app.costos_ganancias->totven()->text(), u"$3.000,00"_s);
+    EXPECT_EQ(app.costos_ganancias->totven()->text(), u"$ 3.000,00"_s);
 }
 
 } // namespace
