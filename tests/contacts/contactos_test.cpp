@@ -121,8 +121,10 @@ TEST_F(Contactos, SupplierChecksInTheirOrder)
         {"CUIT corto", u"X"_s, tel, u""_s, u"2012345678"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
         {"CUIT y mail mal: el CUIT primero", u"X"_s, tel, u"x"_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
         {"mail sin arroba", u"X"_s, tel, u"x.com"_s, u""_s, u"¡ERROR!"_s, u"El email no es válido"_s},
-        {"sin teléfono", u"X"_s, u""_s, u""_s, u""_s, u"¡Atención!"_s, u"Son necesarios la razón social y el teléfono"_s},
-        {"sin razón social", u""_s, tel, u""_s, u""_s, u"¡Atención!"_s, u"Son necesarios la razón social y el teléfono"_s},
+        {"sin teléfono", u"X"_s, u""_s, u""_s, u""_s, u"¡Atención!"_s,
+         u"Son necesarios la razón social y el teléfono"_s},
+        {"sin razón social", u""_s, tel, u""_s, u""_s, u"¡Atención!"_s,
+         u"Son necesarios la razón social y el teléfono"_s},
         {"CUIT con guiones", u"X"_s, u"+54 9 341 555-1234"_s, u"a@b.c"_s, u"20-12345678-6"_s, {}, {}},
         {"CUIT junto", u"X"_s, u"(0341) 455-1234"_s, u""_s, u"30712345671"_s, {}, {}},
     };
