@@ -46,7 +46,7 @@ void copyPages(SQLite::Database& to, SQLite::Database& from)
 {
     SQLite::Backup backup(to, from);
     if (backup.executeStep() != SQLITE_DONE)
-        fail(u"La base de datos está en uso; inténtelo de nuevo"_s);
+        fail(u"La base de datos está en uso; intentá de nuevo"_s);
 }
 
 /// Writes a consistent copy of the database @p source as the single file @p target, which is
@@ -144,7 +144,7 @@ QString newBackupPath()
 
 void Database::realizar_backup(QWidget* mainwindow)
 {
-    const QString title = u"Realizar Backup"_s;
+    const QString title = u"Realizar respaldo"_s;
     try {
         const QString target = newBackupPath();
         const QString live = ruta_archivo();
@@ -153,15 +153,15 @@ void Database::realizar_backup(QWidget* mainwindow)
         cerrar_conexion(); // the copy reads through a connection of its own; the next operation reopens
         copyDatabase(live, target);
         keepFileTimes(live, target);
-        prompts::information(mainwindow, title, u"Backup de la base de datos realizado exitosamente."_s);
+        prompts::information(mainwindow, title, u"Respaldo de la base de datos realizado exitosamente."_s);
     } catch (const std::exception& e) {
-        prompts::critical(mainwindow, title, u"Error al realizar el backup: "_s + message(e));
+        prompts::critical(mainwindow, title, u"Error al realizar el respaldo: "_s + message(e));
     }
 }
 
 bool Database::restaurar_backup()
 {
-    const QString title = u"Restaurar Backup"_s;
+    const QString title = u"Restaurar respaldo"_s;
     bool replaced = false;
     try {
         const QString chosen = prompts::current().openNewestFirst(mMainwindow, u"Seleccionar archivo de respaldo"_s,

@@ -116,7 +116,7 @@ void FormularioProducto::codigo_barras()
 {
     const QString codigo = mCode->text();
     if (codigo.isEmpty()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Asigna un código al producto"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Asigná un código al producto"_s);
         return;
     }
     generar_codigo_de_barras(codigo);

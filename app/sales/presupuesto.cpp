@@ -141,7 +141,7 @@ void Presupuesto::mostrar_en_tabla(const Rows& filas, const QString& type)
     if (type == u"subtotal"_s) {
         anchos(mTableSubtotal, {140, 220, 100, 70, 100});
         if (mProductData.isEmpty()) {
-            prompts::critical(this, u"Error"_s, u"Selecciona un producto primero"_s);
+            prompts::critical(this, u"Error"_s, u"Elegí un producto primero"_s);
             return;
         }
         const QString moneda = Search::get_currency(mDb);
@@ -208,7 +208,7 @@ void Presupuesto::other_buttons(QPushButton* boton)
         for (const QTableWidgetItem* item : mTableSubtotal->selectedItems())
             filas.insert(item->row());
         if (filas.isEmpty()) {
-            prompts::warning(this, kAtencion, u"Elige primero los items a eliminar"_s);
+            prompts::warning(this, kAtencion, u"Elegí primero los ítems a eliminar"_s);
         } else {
             QList<int> ordenadas(filas.begin(), filas.end());
             std::sort(ordenadas.begin(), ordenadas.end(), std::greater<>());
@@ -221,7 +221,7 @@ void Presupuesto::other_buttons(QPushButton* boton)
         if (fila >= 0 && mTableSubtotal->item(fila, 0) != nullptr)
             mQuanty->show();
         else
-            prompts::warning(this, kAtencion, u"Elige un item a modificar"_s);
+            prompts::warning(this, kAtencion, u"Elegí un ítem a modificar"_s);
     }
 }
 
@@ -242,7 +242,7 @@ void Presupuesto::cambiar_cantidad()
             mTableSubtotal->setItem(fila, 3, new QTableWidgetItem(formato::cantidad(q)));
             mTableSubtotal->setItem(fila, 4, new QTableWidgetItem(formato::dinero(precio * q, moneda)));
         } else {
-            prompts::warning(this, kAtencion, u"No cuentas con ese stock disponible"_s);
+            prompts::warning(this, kAtencion, u"No tenés ese stock disponible"_s);
         }
     } catch (const std::exception& e) {
         prompts::warning(nullptr, kAtencion, u"Error: "_s + QString::fromUtf8(e.what()));
@@ -314,7 +314,7 @@ bool Presupuesto::presupuesto_pdf(const QVariantMap& presupuesto)
     const QString empresa = ajustes.isEmpty() ? QString() : documentos::textoPlano(ajustes.first().value(1));
     if (empresa.isEmpty()) {
         prompts::warning(this, kAtencion,
-                         u"No hay nombre de la empresa configurado, por favor configure el nombre de la empresa en "
+                         u"No hay nombre de la empresa configurado, por favor configurá el nombre de la empresa en "
                          u"ajustes, pestaña 'Facturación'"_s);
         return false;
     }
@@ -347,6 +347,6 @@ bool Presupuesto::presupuesto_pdf(const QVariantMap& presupuesto)
     documentos::crearCarpeta(carpeta);
     const QString base = u"presupuesto_"_s + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
     documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-    prompts::information(this, u"Presupuesto Generado"_s, u"El presupuesto se ha generado correctamente"_s);
+    prompts::information(this, u"Presupuesto generado"_s, u"El presupuesto se ha generado correctamente"_s);
     return true;
 }

@@ -318,7 +318,7 @@ void sells::save_product(const QString& Flag)
         mAddNewCli->raise();
         break;
     case Guardado::Estado::Rechazado:
-        prompts::warning(mAddNewCli.get(), u"Warning"_s, resultado.mensaje);
+        prompts::warning(mAddNewCli.get(), u"¡Atención!"_s, resultado.mensaje);
         mAddNewCli->raise();
         break;
     }

@@ -208,7 +208,7 @@ void sells::agregar_al_carrito()
 {
     anchos(mTableSubtotal, {140, 220, 100, 100, 100});
     if (mElegido.textos.size() < 4) {
-        prompts::critical(this, u"Error"_s, u"Selecciona un producto primero"_s);
+        prompts::critical(this, u"Error"_s, u"Elegí un producto primero"_s);
         return;
     }
     const QString codigo = mElegido.textos.at(0);
@@ -289,7 +289,7 @@ void sells::other_buttons(const QObject* sender)
     const QString nombre = sender != nullptr ? sender->objectName() : QString();
     if (nombre == u"btn_descuento"_s || nombre == u"btn_recargo"_s) {
         if (mSubtotal->value() == 0.0) {
-            prompts::warning(this, u"¡Advertencia"_s, u"Debes agregar productos a cobrar"_s);
+            prompts::warning(this, u"¡Advertencia!"_s, u"Agregá productos para cobrar"_s);
             return;
         }
         dialog_Disc_Rec();
@@ -310,7 +310,7 @@ void sells::quitar_filas()
             filas << index.row();
     }
     if (filas.isEmpty()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige primero los items a eliminar"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí primero los ítems a eliminar"_s);
     } else {
         std::sort(filas.begin(), filas.end(), std::greater<>());
         for (const int fila : filas)
@@ -325,7 +325,7 @@ void sells::abrir_cantidad()
     const int fila = mTableSubtotal->currentRow();
     const QTableWidgetItem* codigo = fila >= 0 ? mTableSubtotal->item(fila, kCodigo) : nullptr;
     if (codigo == nullptr) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige un item a modificar"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí un ítem a modificar"_s);
         return;
     }
     const double actual = numero(mTableSubtotal->item(fila, kCantidad), mMoneda);
@@ -378,7 +378,7 @@ void sells::cambiar_cantidad()
             if (stock.isEmpty())
                 throw std::runtime_error("no se encontró el producto " + mCodigoCantidad->toStdString());
             if (excede(cantidad, stock.first().value(0).toDouble()))
-                prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"No cuentas con ese stock disponible"_s);
+                prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"No tenés ese stock disponible"_s);
             else
                 escribir_cantidad(fila, cantidad, precio);
         }

@@ -49,7 +49,7 @@ void sells::cambiarMetodoPago()
     if (efectivo || metodo == kCuentaCorriente) {
         mLabel11->show();
         mClienteEfectivo->show();
-        mLabel11->setText(efectivo ? u"Pago Cliente"_s : u"Entrega"_s);
+        mLabel11->setText(efectivo ? u"Pago del cliente"_s : u"Entrega"_s);
         mClienteEfectivo->setEnabled(true);
         mVuelto->setEnabled(efectivo);
         mVuelto->setVisible(efectivo);
@@ -106,7 +106,7 @@ void sells::cobrar_boton()
                 return;
         } else if (metodo == kCuentaCorriente) {
             if (mClientes->currentText() == kOcasional) {
-                prompts::warning(this, u"¡ERROR!"_s, u"Debes elegir un cliente, agregalo si no existe"_s);
+                prompts::warning(this, u"¡ERROR!"_s, u"Elegí un cliente; si no existe, agregalo"_s);
                 return;
             }
             movimiento = registrar_cnt_corriente(mClientes->currentText());
@@ -128,7 +128,7 @@ std::optional<MovimientoCuentaCorriente> sells::registrar_cnt_corriente(const QS
                            ? db.search_all(u"SELECT id FROM clientes WHERE id = ?"_s, {elegido})
                            : db.search_all(u"SELECT id FROM clientes WHERE nombre = ? ORDER BY id"_s, {user});
     if (filas.isEmpty() || filas.first().value(0).isNull()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Usuario no encontrado"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Cliente no encontrado"_s);
         return std::nullopt;
     }
     MovimientoCuentaCorriente movimiento;
@@ -170,7 +170,7 @@ void sells::ofrecer_comprobante(const QList<QStringList>& filas, const VentaRegi
 {
     if (!check_Fact())
         return;
-    if (mTraducir->traducir(u"si_no"_s, u"Atención"_s, u"¿Generar comprobante de venta?"_s).exec() != 0)
+    if (mTraducir->traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Generar comprobante de venta?"_s).exec() != 0)
         return;
     diagnostico(u"El descuento es: "_s + repr(mDescuento->value() / static_cast<double>(filas.size())));
     // The walk-in customer has no record: the receipt says "Consumidor final".

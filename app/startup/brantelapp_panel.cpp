@@ -40,8 +40,8 @@ void pagina_de_tabla(BrantelApp& app, const Rows& data, QStackedWidget* pila, QT
 void BrantelApp::obtener_data_panel()
 {
     const QString nombre = celdas::plain(Search::get_business_name(db));
-    ui.bienvenida->setText(nombre.isEmpty() ? u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s
-                                            : u"Bienvenido! Aca podés ver algunos datos de "_s + nombre.toUpper());
+    ui.bienvenida->setText(nombre.isEmpty() ? u"¡Bienvenido! Acá podés ver algunos datos de tu negocio"_s
+                                            : u"¡Bienvenido! Acá podés ver algunos datos de "_s + nombre.toUpper());
 
     all_products(0, 50, u"cards"_s);
     all_sells(0, 50, u"cards"_s);

@@ -1,6 +1,7 @@
 #include "ui/formloader.h"
 
 #include "startup/utils.h"
+#include "ui/botonera.h"
 #include "ui/camponumero.h"
 #include "ui/visorimporte.h"
 
@@ -80,6 +81,7 @@ void loadInto(QWidget* host, const QString& fileName)
         throw FormError(
             (u"No se pudo cargar el formulario "_s + fileName + u": "_s + loader.errorString()).toStdString());
     host->setProperty("brantelForm", fileName);
+    botonera::armar(host);
 }
 
 void throwMissing(const QObject* root, const QString& objectName, const char* type)

@@ -23,8 +23,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const QString kElegir = u"¡Atención!|Debes elegir una venta para generar la factura"_s;
-const QString kEmpresa = u"¡Atención!|Faltan datos de la empresa por configurar, por favor configure los datos de "
+const QString kElegir = u"¡Atención!|Elegí una venta para generar la factura"_s;
+const QString kEmpresa = u"¡Atención!|Faltan datos de la empresa por configurar, por favor configurá los datos de "
                          u"la empresa en ajustes, pestaña 'Facturación'"_s;
 
 QStringList cajas()
@@ -232,7 +232,7 @@ TEST_F(Dibujo, CajasYFilas)
     Grabadora& g = generar();
     // Without a logo the business text starts at 12.
     EXPECT_EQ(describir(*g.buscar("Almacén Peña")), "p1 celda (12, 22) 188x5 Helvetica-Bold 10 L 'Almacén Peña'");
-    EXPECT_EQ(g.buscar("Cuit: 20-12345678-9")->x, 12);
+    EXPECT_EQ(g.buscar("CUIT: 20-12345678-9")->x, 12);
     EXPECT_TRUE(g.buscar("IIBB: -") && g.buscar("Inicio de actividades: -"));
     for (const char* texto : {"Nombre: - ", "Domicilio: - ", "Provincia: Buenos Aires ", "CUIT/DNI: - ",
                               "Condición IVA: Consumidor final "})

@@ -127,7 +127,7 @@ TEST_F(Cuenta, PayingInPartInFullAndDeletingAPayment)
     c.tabla()->setCurrentCell(1, 0);
     testkit::prompter().answerChoice(1);
     c.eliminarBtn()->click();
-    EXPECT_EQ(testkit::prompter().last().title, u"Eliminar Registro"_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Eliminar registro"_s);
     EXPECT_EQ(testkit::prompter().last().text,
               u"¿Estás seguro de eliminar el pago del "_s + c.tabla()->item(1, 0)->text() + u"?"_s);
     EXPECT_EQ(c.tabla()->rowCount(), 3);
@@ -139,7 +139,7 @@ TEST_F(Cuenta, PayingInPartInFullAndDeletingAPayment)
     c.tabla()->setCurrentCell(-1, -1);
     c.eliminarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"Error"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Elige un registro primero"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Elegí un registro primero"_s);
 }
 
 struct Rechazo
@@ -233,9 +233,9 @@ TEST_F(Cuenta, NamesakesAndSalesOfOneSecondStayApart)
     c.productosDeVenta()->click();
     VentanaProductos* v = c.ventana_productos();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->windowTitle(), u"Productos de Venta"_s);
+    EXPECT_EQ(v->windowTitle(), u"Productos de la venta"_s);
     ASSERT_EQ(v->table()->rowCount(), 2);
-    EXPECT_EQ(v->table()->horizontalHeaderItem(2)->text(), u"Precio Unitario"_s);
+    EXPECT_EQ(v->table()->horizontalHeaderItem(2)->text(), u"Precio unitario"_s);
     EXPECT_EQ(mw::columna(v->table(), 1), (QStringList{u"Mate"_s, u"Mate"_s}));
     EXPECT_EQ(v->table()->item(0, 0)->text(), u"B"_s);
     EXPECT_EQ(v->table()->item(0, 2)->text(), u"US$ 12,50"_s);
@@ -275,7 +275,7 @@ TEST_F(Cuenta, ASaleWithoutLinesShowsAnEmptyWindowAndTheExportWritesTheAccount)
     testkit::prompter().answerPath(ruta);
     c.exportarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().text,
-              u"Los registros de la cuentra corriente de 'Ana' se exportaron con éxito"_s);
+              u"Los registros de la cuenta corriente de 'Ana' se exportaron con éxito"_s);
     QFile file(ruta);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(file.readAll());

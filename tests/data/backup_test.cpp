@@ -53,8 +53,8 @@ TEST(Backup, CopiesTheLiveDatabaseUnderItsDateAndTime)
     db.realizar_backup(&window);
     ASSERT_EQ(testkit::prompter().shown().size(), 1);
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
-    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Backup de la base de datos realizado exitosamente."_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar respaldo"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Respaldo de la base de datos realizado exitosamente."_s);
     ASSERT_EQ(datatest::backups().size(), 1);
     const QString primero = datatest::backups().first();
     EXPECT_TRUE(primero.startsWith(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s)));
@@ -95,8 +95,8 @@ TEST(Backup, WithoutADatabaseShowsTheError)
     Database db;
     db.realizar_backup(nullptr);
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
-    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
-    EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el backup: "_s));
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar respaldo"_s);
+    EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el respaldo: "_s));
 }
 
 TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
@@ -120,7 +120,7 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     EXPECT_EQ(shown[0].buttons, QStringList{u"Archivos de respaldo (*.db)"_s});
     EXPECT_EQ(shown[0].title, u"Seleccionar archivo de respaldo"_s);
     EXPECT_EQ(shown[1].kind, prompts::Kind::Information);
-    EXPECT_EQ(shown[1].title, u"Restaurar Backup"_s);
+    EXPECT_EQ(shown[1].title, u"Restaurar respaldo"_s);
     EXPECT_EQ(shown[1].text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(liveCategories(), QStringList{u"Del respaldo"_s});
 
@@ -186,7 +186,7 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
         EXPECT_FALSE(db.restaurar_backup());
         const testkit::Shown box = testkit::prompter().last();
         EXPECT_EQ(box.kind, prompts::Kind::Critical);
-        EXPECT_EQ(box.title, u"Restaurar Backup"_s);
+        EXPECT_EQ(box.title, u"Restaurar respaldo"_s);
         EXPECT_TRUE(box.text.startsWith(u"Error al restaurar la base de datos: "_s)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.expected))) << box.text.toStdString();
         EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});

@@ -111,9 +111,9 @@ struct Bienvenida
 TEST_F(Dashboard, WelcomeLineNamesTheBusinessInUpperCase)
 {
     const QList<Bienvenida> casos{
-        {"con nombre", u"Kiosco Ñandú"_s, u"Bienvenido! Aca podés ver algunos datos de KIOSCO ÑANDÚ"_s},
-        {"vacío", u""_s, u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s},
-        {"nulo", QVariant(), u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s},
+        {"con nombre", u"Kiosco Ñandú"_s, u"¡Bienvenido! Acá podés ver algunos datos de KIOSCO ÑANDÚ"_s},
+        {"vacío", u""_s, u"¡Bienvenido! Acá podés ver algunos datos de tu negocio"_s},
+        {"nulo", QVariant(), u"¡Bienvenido! Acá podés ver algunos datos de tu negocio"_s},
     };
     BrantelApp app;
     mw::iniciar(app);

@@ -117,7 +117,7 @@ TEST_F(Quote, BuscarAgregarYFusionar)
 TEST_F(Quote, SinSeleccionYCambioDeTipo)
 {
     w.btnAgregar()->click();
-    EXPECT_EQ(cajas(), QStringList{u"Error|Selecciona un producto primero"_s});
+    EXPECT_EQ(cajas(), QStringList{u"Error|Elegí un producto primero"_s});
     EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
 
     // A product clicked before a change of price type stays selected, at the price shown then.
@@ -138,7 +138,7 @@ TEST_F(Quote, EliminarLineasElegidas)
     agregar(u"YER1"_s, 1);
     ASSERT_EQ(w.tableSubtotal()->rowCount(), 4);
     w.btnEliminar()->click();
-    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elige primero los items a eliminar"_s});
+    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elegí primero los ítems a eliminar"_s});
     w.tableSubtotal()->selectRow(1);
     w.tableSubtotal()->setSelectionMode(QAbstractItemView::MultiSelection);
     w.tableSubtotal()->selectRow(3);
@@ -153,14 +153,14 @@ TEST_F(Quote, CantidadDentroDelStock)
     agregar(u"AZU2"_s, 3); // stock 0: adding is allowed
     agregar(u"TE3"_s, 1);  // stock 5
     w.btnCantidad()->click();
-    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elige un item a modificar"_s});
+    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elegí un ítem a modificar"_s});
 
     w.tableSubtotal()->setCurrentCell(0, 0);
     w.btnCantidad()->click();
     EXPECT_TRUE(w.quanty().isVisible());
     w.quanty().cantidadDialog()->setValue(1);
     w.quanty().btnAplicar()->click();
-    EXPECT_EQ(cajas().last(), u"¡Atención!|No cuentas con ese stock disponible"_s);
+    EXPECT_EQ(cajas().last(), u"¡Atención!|No tenés ese stock disponible"_s);
     EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[3], u"3"_s);
     EXPECT_FALSE(w.quanty().isVisible());
     EXPECT_EQ(w.quanty().cantidadDialog()->value(), 0);
@@ -255,7 +255,7 @@ TEST_F(Documento, FilasYHojas)
         }
         // Written: the window is emptied and closed.
         EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
-        EXPECT_EQ(cajas().last(), u"Presupuesto Generado|El presupuesto se ha generado correctamente"_s);
+        EXPECT_EQ(cajas().last(), u"Presupuesto generado|El presupuesto se ha generado correctamente"_s);
     }
 }
 
@@ -264,7 +264,7 @@ TEST_F(Documento, Cabecera)
     Grabadora& g = generar(1);
     EXPECT_EQ(describir(*g.buscar("Presupuesto")), "p1 celda (10, 10) 190x10 Helvetica-Bold 14 C 'Presupuesto'");
     EXPECT_EQ(g.buscar("Almacén Peña")->x, 12);
-    EXPECT_EQ(g.buscar("Cuit: 30-1-2")->y, 35);
+    EXPECT_EQ(g.buscar("CUIT: 30-1-2")->y, 35);
     EXPECT_EQ(g.buscar("IIBB: -")->y, 56);
     EXPECT_EQ(g.buscar("Días de validez: 15")->x, 102);
     EXPECT_EQ(describir(*g.buscar("2")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2'");
@@ -296,7 +296,7 @@ TEST_F(Documento, SinEmpresaCanceladoOFalloConservanLasLineas)
     // No business name.
     ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET empresa = ''"_s));
     w.btnGenerar()->click();
-    EXPECT_EQ(cajas().last(), u"¡Atención!|No hay nombre de la empresa configurado, por favor configure el nombre de "
+    EXPECT_EQ(cajas().last(), u"¡Atención!|No hay nombre de la empresa configurado, por favor configurá el nombre de "
                               u"la empresa en ajustes, pestaña 'Facturación'"_s);
     EXPECT_EQ(w.tableSubtotal()->rowCount(), 2);
     EXPECT_TRUE(w.isVisible());

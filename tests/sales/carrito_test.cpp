@@ -202,7 +202,7 @@ TEST_F(Carrito, ThreeTimes99Point9IsShownToTheCent)
 TEST_F(Carrito, AddWithoutAChosenProductSaysSo)
 {
     w->boton(u"botonAgregar"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"Error|Selecciona un producto primero"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"Error|Elegí un producto primero"_s});
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
 }
 
@@ -276,14 +276,14 @@ TEST_F(Carrito, ADiscountAboveTheSubtotalIsRefused)
 TEST_F(Carrito, DiscountWithAnEmptyCartOrWithoutAKindDoesNothing)
 {
     w->boton(u"btn_descuento"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Advertencia|Debes agregar productos a cobrar"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Advertencia!|Agregá productos para cobrar"_s});
     EXPECT_FALSE(w->dialogDis()->isVisible());
 
     venta::agregar(*w, u"D4"_s, 1);
     w->boton(u"btn_descuento"_s)->click();
     w->dialogDis()->valor()->setValue(10);
     w->dialogDis()->aplicarBtn()->click();
-    EXPECT_EQ(venta::avisos().last(), u"¡Atención!|Debes elegir un tipo de precio primero"_s);
+    EXPECT_EQ(venta::avisos().last(), u"¡Atención!|Elegí un tipo de precio primero"_s);
     EXPECT_EQ(venta::cifras(*w), (Cifras{250, 0, 0, 250}));
     EXPECT_TRUE(w->dialogDis()->isVisible());
 }
@@ -346,7 +346,7 @@ TEST_F(Carrito, AQuantityChangeAppliesToTheRowItWasOpenedFor)
         QString texto;
     };
     for (const Caso& caso :
-         {Caso{12, {}, u"12"_s}, Caso{13, u"¡Atención!|No cuentas con ese stock disponible"_s, u"12"_s},
+         {Caso{12, {}, u"12"_s}, Caso{13, u"¡Atención!|No tenés ese stock disponible"_s, u"12"_s},
           Caso{0, u"¡Atención!|La cantidad debe ser mayor que 0"_s, u"12"_s}, Caso{0.5, {}, u"0,5"_s}}) {
         testkit::prompter().reset();
         w->tableSubtotal()->setCurrentCell(0, 0);
@@ -375,7 +375,7 @@ TEST_F(Carrito, AQuantityChangeForAProductDeletedMeanwhileSaysWhy)
     testkit::prompter().reset();
     w->tableSubtotal()->setCurrentCell(-1, -1);
     w->boton(u"btnCantidad"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elige un item a modificar"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elegí un ítem a modificar"_s});
 }
 
 TEST_F(Carrito, RemoveTakesEveryRowWithASelectedCell)
@@ -393,7 +393,7 @@ TEST_F(Carrito, RemoveTakesEveryRowWithASelectedCell)
 
     w->tableSubtotal()->clearSelection();
     w->boton(u"btnEliminar"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elige primero los items a eliminar"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elegí primero los ítems a eliminar"_s});
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
+#include "tools/module.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -150,13 +151,13 @@ TEST_F(Cobro, AnAccountSaleNeedsAStoredCustomer)
 {
     venta::agregar(*w, u"M1"_s, 1);
     cobrar(u"Cta. Corriente"_s);
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡ERROR!|Debes elegir un cliente, agregalo si no existe"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡ERROR!|Elegí un cliente; si no existe, agregalo"_s});
 
     testkit::prompter().reset();
     w->clientes()->setCurrentText(u"Ana Pérez"_s);
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes"_s));
     w->cobrar_boton();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Usuario no encontrado"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Cliente no encontrado"_s});
 
     EXPECT_EQ(filas(u"SELECT (SELECT count(*) FROM ventas) + (SELECT count(*) FROM cuenta_corriente)"_s),
               (Rows{{0LL}}));
@@ -219,7 +220,7 @@ TEST_F(Cobro, ThePaymentFieldsFollowTheMethodAndTheChangeTheTotal)
         QString etiqueta;
     };
     for (const Caso& caso :
-         {Caso{u"Efectivo"_s, true, true, u"Pago Cliente"_s}, Caso{u"Débito"_s, false, false, {}},
+         {Caso{u"Efectivo"_s, true, true, u"Pago del cliente"_s}, Caso{u"Débito"_s, false, false, {}},
           Caso{u"Cta. Corriente"_s, true, false, u"Entrega"_s}, Caso{u"Cheque"_s, false, false, {}}}) {
         w->metodo_pago()->setCurrentText(caso.metodo);
         EXPECT_EQ(w->clienteEfectivo()->isVisible(), caso.importe) << caso.metodo.toStdString();
@@ -307,8 +308,8 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
     EXPECT_EQ(pdfs().first(), archivo);
     EXPECT_EQ(venta::avisos(),
               (QStringList{u"¡Venta registrada!|Venta registrada correctamente"_s,
-                           u"Atención|¿Generar comprobante de venta?"_s,
-                           u"Seleccionar carpeta para guardar el PDF|"_s + QDir::homePath() + u"/documents/Brantel"_s,
+                           u"¡Atención!|¿Generar comprobante de venta?"_s,
+                           u"Seleccionar carpeta para guardar el PDF|"_s + ruta_predeterminada() + u"/Brantel"_s,
                            u"Comprobante generado|Comprobante generado: "_s + archivo}));
     const std::string pdf = texto(pdfs().first());
     const std::string fecha = "Fecha: " + momento.toString(u"dd/MM/yyyy HH:mm"_s).toStdString();
@@ -424,7 +425,7 @@ TEST_F(Recibo, NoReceiptWhenTheCashierSaysNoOrCancelsTheFolder)
     venta::agregar(*w, u"C3"_s, 1);
     testkit::prompter().answerChoice(1); // "No"
     cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
-    EXPECT_EQ(venta::avisos().last(), u"Atención|¿Generar comprobante de venta?"_s);
+    EXPECT_EQ(venta::avisos().last(), u"¡Atención!|¿Generar comprobante de venta?"_s);
 
     venta::agregar(*w, u"C3"_s, 1);
     testkit::prompter().answerChoice(0);

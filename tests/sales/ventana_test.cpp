@@ -252,7 +252,7 @@ TEST_F(Ventana, ItsOwnCustomerDialogRefreshesTheCustomerList)
     const Guardado previsto = dialogo->add_new_client();
     dialogo->boton_guardar()->click();
     if (previsto.estado == Guardado::Estado::Rechazado) {
-        EXPECT_EQ(venta::avisos().value(0), u"Warning|"_s + previsto.mensaje);
+        EXPECT_EQ(venta::avisos().value(0), u"¡Atención!|"_s + previsto.mensaje);
         EXPECT_TRUE(dialogo->isVisible());
     }
     EXPECT_EQ(w.clientes()->itemText(0), u"Ocasional"_s);

@@ -133,7 +133,7 @@ TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
     };
     const QList<Caso> casos{
         {"MercadoPago sin token", [](config& c) { c.checkMP()->setChecked(true); },
-         u"Para activar MercadoPago ingresá el token de acceso"_s},
+         u"Para activar Mercado Pago ingresá el token de acceso"_s},
         {"CUIT con otro dígito verificador", [](config& c) { c.cuit()->setText(u"20123456785"_s); },
          u"El CUIT no es válido"_s},
         {"CUIT corto", [](config& c) { c.cuit()->setText(u"2012345678"_s); }, u"El CUIT no es válido"_s},

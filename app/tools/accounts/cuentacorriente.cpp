@@ -185,11 +185,11 @@ void cuentaCorriente::eliminar_btn()
 {
     const QTableWidgetItem* item = movimiento_actual();
     if (item == nullptr) {
-        prompts::warning(this, u"Error"_s, u"Elige un registro primero"_s);
+        prompts::warning(this, u"Error"_s, u"Elegí un registro primero"_s);
         return;
     }
     const QString pregunta = u"¿Estás seguro de eliminar el pago del "_s + item->text() + u"?"_s;
-    if (traducir.traducir(u"si_no"_s, u"Eliminar Registro"_s, pregunta).exec() != 0)
+    if (traducir.traducir(u"si_no"_s, u"Eliminar registro"_s, pregunta).exec() != 0)
         return;
     const bool error = db.eliminar_movimiento(item->data(kIdRole), mClienteId);
     refresh();
@@ -208,7 +208,7 @@ void cuentaCorriente::show_productos_de_venta()
 {
     const QTableWidgetItem* item = movimiento_actual();
     if (item == nullptr || item->data(kVentaRole).isNull()) {
-        prompts::warning(this, kAtencion, u"Elige primero el cargo de una venta."_s);
+        prompts::warning(this, kAtencion, u"Elegí primero el cargo de una venta."_s);
         return;
     }
     const Rows lineas = Search::get_productos_de_venta(db, item->data(kVentaRole));

@@ -1,9 +1,10 @@
 #include "tools/accounts/ventanaproductos.h"
 
 #include "data/search.h"
+#include "platform/prompts.h"
 #include "startup/celdas.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,11 +14,11 @@ using namespace Qt::StringLiterals;
 
 VentanaProductos::VentanaProductos(const Rows& lineas, QWidget* parent, Database& db) : QDialog(parent)
 {
-    setWindowTitle(u"Productos de Venta"_s);
+    setWindowTitle(u"Productos de la venta"_s);
     setGeometry(100, 100, 600, 400);
     auto* layout = new QVBoxLayout(this);
 
-    const QStringList titulos{u"Código"_s, u"Producto"_s, u"Precio Unitario"_s, u"Cantidad"_s};
+    const QStringList titulos{u"Código"_s, u"Producto"_s, u"Precio unitario"_s, u"Cantidad"_s};
     mTable = new QTableWidget(this);
     mTable->setColumnCount(static_cast<int>(titulos.size()));
     mTable->setRowCount(static_cast<int>(lineas.size()));
@@ -37,12 +38,11 @@ VentanaProductos::VentanaProductos(const Rows& lineas, QWidget* parent, Database
         }
     layout->addWidget(mTable);
 
-    auto* botones = new QHBoxLayout();
-    botones->addStretch();
-    mClose = new QPushButton(u"Cerrar"_s, this);
+    auto* botones = new QDialogButtonBox(this);
+    mClose = botones->addButton(QDialogButtonBox::Close);
+    mClose->setText(prompts::textoBoton(QDialogButtonBox::Close));
     connect(mClose, &QPushButton::clicked, this, &VentanaProductos::close_window);
-    botones->addWidget(mClose);
-    layout->addLayout(botones);
+    layout->addWidget(botones);
 }
 
 void VentanaProductos::close_window()

@@ -137,7 +137,7 @@ void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& e
     doc.set_xy(x, 28);
     // Wrapped at the page's right margin, not at the box.
     doc.multi_cell(0, 5, (u"Dirección: "_s + e.direccion).toStdString());
-    for (const QString& texto : {u"Cuit: "_s + e.cuit, u"IVA: "_s + e.iva,
+    for (const QString& texto : {u"CUIT: "_s + e.cuit, u"IVA: "_s + e.iva,
                                  u"Inicio de actividades: "_s + e.inicioActividades, u"IIBB: "_s + e.iibb}) {
         doc.set_xy(x, doc.get_y() + 2);
         doc.cell(0, 5, texto.toStdString(), 0, 1);

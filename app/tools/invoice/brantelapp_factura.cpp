@@ -70,7 +70,7 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         const int fila = ui.tableSells->currentRow();
         const auto celda = [&](int columna) { return fila < 0 ? nullptr : ui.tableSells->item(fila, columna); };
         if (!celda(1) || !celda(2) || !celda(5)) {
-            prompts::warning(this, kAtencion, u"Debes elegir una venta para generar la factura"_s);
+            prompts::warning(this, kAtencion, u"Elegí una venta para generar la factura"_s);
             return;
         }
         const QString numero = celda(2)->text();
@@ -80,7 +80,7 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         const QString empresa = filasAjustes.isEmpty() ? QString() : filasAjustes.first().value(1).toString();
         if (empresa.isEmpty()) {
             prompts::warning(this, kAtencion,
-                             u"Faltan datos de la empresa por configurar, por favor configure los datos de la "
+                             u"Faltan datos de la empresa por configurar, por favor configurá los datos de la "
                              u"empresa en ajustes, pestaña 'Facturación'"_s);
             return;
         }

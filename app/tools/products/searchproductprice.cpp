@@ -68,7 +68,7 @@ void SearchProductPrice::selected_product()
     if (rows.isEmpty()) {
         prompts::warning(this, u"¡Atención!"_s,
                          item ? u"El producto ya no existe: puede que se haya eliminado."_s
-                              : u"Elige un producto de la lista."_s);
+                              : u"Elegí un producto de la lista."_s);
         return;
     }
     const Row& producto = rows.first();

@@ -69,7 +69,7 @@ void UpdateStock::select_product()
 Guardado UpdateStock::submit()
 {
     if (mElegido.isNull())
-        return Guardado::rechazado(u"Primero elige un producto"_s);
+        return Guardado::rechazado(u"Primero elegí un producto"_s);
     const double cantidad = mNewStock->value();
     const bool entrada = mIn->isChecked();
     switch (db.mover_stock(mElegido, cantidad, entrada ? u"updateIn"_s : u"updateOut"_s)) {
@@ -78,7 +78,7 @@ Guardado UpdateStock::submit()
         return Guardado::hecho();
     case Database::MovimientoStock::StockInsuficiente: {
         const Rows rows = db.get_product_by_id(mElegido);
-        return Guardado::rechazado(u"No hay stock suficiente de %1: hay %2 y quieres sacar %3."_s.arg(
+        return Guardado::rechazado(u"No hay stock suficiente de %1: hay %2 y querés sacar %3."_s.arg(
             mShow->text(), celdas::compact(rows.value(0).value(1).toDouble()), celdas::compact(cantidad)));
     }
     case Database::MovimientoStock::ProductoInexistente:
