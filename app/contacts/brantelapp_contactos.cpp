@@ -28,7 +28,7 @@ void BrantelApp::mostrar_cuenta_corriente()
     const int row = ui.tableCli->currentRow();
     const QTableWidgetItem* item = row >= 0 ? ui.tableCli->item(row, 1) : nullptr;
     if (item == nullptr) {
-        prompts::warning(this, u"¡Error!"_s, u"Elige un cliente primero"_s);
+        prompts::warning(this, u"¡Error!"_s, u"Elegí un cliente primero"_s);
         return;
     }
     try {

@@ -170,7 +170,7 @@ Guardado UpdateClient::update_client_info()
     if (avisar_invalido(u"El email no es válido"_s))
         return Guardado::avisado();
     if (!record)
-        return Guardado::rechazado(u"More data needed to input."_s);
+        return Guardado::rechazado(u"Faltan datos: completá el nombre del cliente."_s);
     const QVariantMap& r = *record;
     return edicion::actualizar(kCliente, mId, [&] {
         return db.update_client(kCliente.tabla, {

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kRequeridos = u"Son necesarios la Razón Social y el Teléfono"_s;
+const QString kRequeridos = u"Son necesarios la razón social y el teléfono"_s;
 const edicion::Clase kProveedor{u"proveedores"_s, u"proveedor"_s};
 
 } // namespace

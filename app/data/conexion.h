@@ -50,6 +50,7 @@ struct VentaRegistrada
 {
     bool error = true;  ///< false when the whole sale was stored, true when nothing was
     qint64 n_venta = 0; ///< the number the sale received (when stored)
+    QString fecha;      ///< the moment stored with it, "yyyy-MM-dd HH:mm:ss" (when stored)
     QString mensaje;    ///< why it failed, in Spanish, for the caller to show (when not stored)
 };
 
@@ -515,7 +516,7 @@ public:
     /// time and permissions. The copy is kept only once PRAGMA integrity_check has found it sound: a
     /// damaged database never becomes the newest backup ("La base de datos está dañada: no se
     /// reemplazó el respaldo anterior. Restaurá un respaldo.", and the averias observer hears of the
-    /// damage). Reports in the box "Realizar Backup" over @p mainwindow (success or "Error al
+    /// damage). Reports in the box "Realizar respaldo" over @p mainwindow (success or "Error al
     /// realizar el backup: " + error). Never throws.
     void realizar_backup(QWidget* mainwindow);
 
@@ -554,7 +555,7 @@ public:
     /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup", newest
     /// first; a cancelled choice changes and shows nothing), prepares it (preparar_restauracion), asks "¿Restaurar el
     /// respaldo <archivo>, con los datos del <dd/MM/yyyy HH:mm>? …" (Sí/No) and on "Sí" restores it (restaurar), in the
-    /// boxes "Restaurar Backup" over mainwindow(). Any refusal, "No" or failure leaves the live data as it was. Never
+    /// boxes "Restaurar respaldo" over mainwindow(). Any refusal, "No" or failure leaves the live data as it was. Never
     /// throws.
     /// @return true when the live database was replaced (the owner then reloads what it shows).
     bool restaurar_backup();

@@ -49,7 +49,7 @@ void copyPages(SQLite::Database& to, SQLite::Database& from)
 {
     SQLite::Backup backup(to, from);
     if (backup.executeStep() != SQLITE_DONE)
-        fail(u"La base de datos está en uso; inténtelo de nuevo"_s);
+        fail(u"La base de datos está en uso; intentá de nuevo"_s);
 }
 
 /// The live database is damaged: a copy of it is never kept as a backup.
@@ -259,7 +259,7 @@ QString newBackupPath()
 
 void Database::realizar_backup(QWidget* mainwindow)
 {
-    const QString title = u"Realizar Backup"_s;
+    const QString title = u"Realizar respaldo"_s;
     try {
         const QString target = newBackupPath();
         const QString live = ruta_archivo();
@@ -268,7 +268,7 @@ void Database::realizar_backup(QWidget* mainwindow)
         cerrar_conexion(); // the copy reads through a connection of its own; the next operation reopens
         copyDatabase(live, target, true);
         keepFileTimes(live, target);
-        prompts::information(mainwindow, title, u"Backup de la base de datos realizado exitosamente."_s);
+        prompts::information(mainwindow, title, u"Respaldo de la base de datos realizado exitosamente."_s);
     } catch (const BaseDanada& e) {
         // Told to the shopkeeper here, and to the program's observer, which offers a backup.
         averias::avisar({averias::Tipo::Danada, averias::mensaje(averias::Tipo::Danada),
@@ -277,7 +277,7 @@ void Database::realizar_backup(QWidget* mainwindow)
             mainwindow, title,
             u"La base de datos está dañada: no se reemplazó el respaldo anterior. Restaurá un respaldo."_s);
     } catch (const std::exception& e) {
-        prompts::critical(mainwindow, title, u"Error al realizar el backup: "_s + fallo(e));
+        prompts::critical(mainwindow, title, u"Error al realizar el respaldo: "_s + fallo(e));
     }
 }
 
@@ -386,7 +386,7 @@ void Database::restaurar(const Restauracion& preparada)
 
 bool Database::restaurar_backup()
 {
-    const QString title = u"Restaurar Backup"_s;
+    const QString title = u"Restaurar respaldo"_s;
     try {
         const QString chosen = prompts::current().openNewestFirst(mMainwindow, u"Seleccionar archivo de respaldo"_s,
                                                                   kBackupFolder, u"Archivos de respaldo (*.db)"_s);

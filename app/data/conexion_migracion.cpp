@@ -14,7 +14,7 @@ using namespace sqlite_util;
 
 namespace {
 
-const QString kChanging = u"Se modificara la tabla productos"_s;
+const QString kChanging = u"Se modificará la tabla productos"_s;
 
 /// Versions up to 1.1.0 kept the supplier's name in `productos`; later ones its id.
 const QString kSupplierIds = u"1.1.0"_s;

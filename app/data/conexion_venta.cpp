@@ -101,6 +101,7 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
         transaction.commit();
         result.error = false;
         result.n_venta = n;
+        result.fecha = fecha;
     });
     if (failure)
         result.mensaje = u"No se pudo registrar la venta: "_s + *failure;

@@ -14,7 +14,7 @@ QString causa(const korvent::http::HttpError& error)
     switch (error.curlCode()) {
     case 5: // proxy name
     case 6: // host name
-        return u"no se encontró el servidor (revise la conexión a internet)"_s;
+        return u"no se encontró el servidor (revisá la conexión a internet)"_s;
     case 7:
         return u"el servidor no acepta conexiones"_s;
     case 28: // the time limit, also the stall limit

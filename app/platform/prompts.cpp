@@ -52,6 +52,17 @@ QMessageBox::Icon iconOf(Kind kind)
     return QMessageBox::NoIcon;
 }
 
+/// The role of a chosen box's button @p index, so the platform sets the buttons' order: the escape
+/// button declines, the first other one answers, any further ones are side actions.
+QMessageBox::ButtonRole roleOf(Kind kind, int index, int escapeButton)
+{
+    if (index == escapeButton)
+        return kind == Kind::Question ? QMessageBox::NoRole : QMessageBox::RejectRole;
+    if (index == 0 || (index == 1 && escapeButton == 0))
+        return kind == Kind::Question ? QMessageBox::YesRole : QMessageBox::AcceptRole;
+    return QMessageBox::ActionRole;
+}
+
 class QtProgress final : public Progress
 {
 public:
@@ -86,6 +97,7 @@ public:
     void message(QWidget* parent, Kind kind, const QString& title, const QString& text) override
     {
         QMessageBox box(iconOf(kind), title, text, QMessageBox::Ok, parent);
+        box.button(QMessageBox::Ok)->setText(textoBoton(QDialogButtonBox::Ok));
         box.exec();
     }
 
@@ -94,8 +106,8 @@ public:
     {
         QMessageBox box(iconOf(kind), title, text, QMessageBox::NoButton, parent);
         QList<QPushButton*> added;
-        for (const auto& label : buttons)
-            added << box.addButton(label, QMessageBox::ActionRole);
+        for (int i = 0; i < buttons.size(); ++i)
+            added << box.addButton(buttons[i], roleOf(kind, i, escapeButton));
         if (defaultButton >= 0 && defaultButton < added.size())
             box.setDefaultButton(added[defaultButton]);
         if (escapeButton >= 0 && escapeButton < added.size())
@@ -167,6 +179,50 @@ void mostrar(QWidget* parent, Kind kind, const QString& title, const QString& te
 }
 
 } // namespace
+
+QString textoBoton(QDialogButtonBox::StandardButton boton)
+{
+    switch (boton) {
+    case QDialogButtonBox::Ok:
+        return u"Aceptar"_s;
+    case QDialogButtonBox::Save:
+        return u"Guardar"_s;
+    case QDialogButtonBox::SaveAll:
+        return u"Guardar todo"_s;
+    case QDialogButtonBox::Open:
+        return u"Abrir"_s;
+    case QDialogButtonBox::Yes:
+        return u"Sí"_s;
+    case QDialogButtonBox::YesToAll:
+        return u"Sí a todo"_s;
+    case QDialogButtonBox::No:
+        return u"No"_s;
+    case QDialogButtonBox::NoToAll:
+        return u"No a todo"_s;
+    case QDialogButtonBox::Abort:
+        return u"Interrumpir"_s;
+    case QDialogButtonBox::Retry:
+        return u"Reintentar"_s;
+    case QDialogButtonBox::Ignore:
+        return u"Omitir"_s;
+    case QDialogButtonBox::Close:
+        return u"Cerrar"_s;
+    case QDialogButtonBox::Cancel:
+        return u"Cancelar"_s;
+    case QDialogButtonBox::Discard:
+        return u"Descartar"_s;
+    case QDialogButtonBox::Help:
+        return u"Ayuda"_s;
+    case QDialogButtonBox::Apply:
+        return u"Aplicar"_s;
+    case QDialogButtonBox::Reset:
+        return u"Restablecer"_s;
+    case QDialogButtonBox::RestoreDefaults:
+        return u"Restaurar valores predeterminados"_s;
+    default:
+        return {};
+    }
+}
 
 Prompter& current()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialogButtonBox>
 #include <QString>
 #include <QStringList>
 
@@ -70,6 +71,10 @@ using Observador = std::function<void(QWidget* parent, Kind kind, const QString&
 
 /// Installs @p observador in place of any earlier one; an empty function removes it.
 void observar(Observador observador);
+
+/// The Spanish text of a standard button ("Aceptar", "Cancelar", "Guardar", ...), whatever Qt
+/// catalogue is installed; an empty text for a button the program never shows.
+QString textoBoton(QDialogButtonBox::StandardButton boton);
 
 // Shorthands for the common boxes; every message box of the program goes through one of them.
 void information(QWidget* parent, const QString& title, const QString& text);

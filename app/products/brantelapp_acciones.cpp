@@ -63,14 +63,14 @@ void BrantelApp::guardar_nuevo(const QString& Flag)
             refresh(Flag);
         });
     } else if (Flag == u"proveedor"_s) {
-        concluir(nuevo_proveedor.get(), nuevo_proveedor->add_new_supplier(), u"Warning"_s, {}, [&] {
+        concluir(nuevo_proveedor.get(), nuevo_proveedor->add_new_supplier(), u"¡Atención!"_s, {}, [&] {
             nuevo_proveedor->close();
             nuevo_proveedor->clear_data();
             nuevo_producto->update_combos();
             refresh(Flag);
         });
     } else {
-        concluir(nuevo_cliente.get(), nuevo_cliente->add_new_client(), u"Warning"_s, {}, [&] {
+        concluir(nuevo_cliente.get(), nuevo_cliente->add_new_client(), u"¡Atención!"_s, {}, [&] {
             nuevo_cliente->close();
             nuevo_cliente->clear_data();
             nueva_venta->update_combos();
@@ -97,26 +97,26 @@ void BrantelApp::modificar_boton(const QString& Flag)
 {
     if (Flag == u"producto"_s) {
         try {
-            concluir(actualizar_producto.get(), actualizar_producto->update_product_info(), u"Atención"_s, u"Error: "_s,
-                     [&] {
+            concluir(actualizar_producto.get(), actualizar_producto->update_product_info(), u"¡Atención!"_s,
+                     u"Error: "_s, [&] {
                          reescribir_producto(actualizar_producto->record_id());
                          actualizar_producto->close();
                      });
         } catch (const std::exception& e) {
-            prompts::warning(actualizar_producto.get(), u"Atención"_s, u"Error: "_s + QString::fromUtf8(e.what()));
+            prompts::warning(actualizar_producto.get(), u"¡Atención!"_s, u"Error: "_s + QString::fromUtf8(e.what()));
             actualizar_producto->raise();
         }
     } else if (Flag == u"cliente"_s) {
-        concluir(actualizar_cliente.get(), actualizar_cliente->update_client_info(), u"Warning"_s,
-                 u"Please try again: "_s, [&] {
+        concluir(actualizar_cliente.get(), actualizar_cliente->update_client_info(), u"¡Atención!"_s,
+                 u"Intentá de nuevo: "_s, [&] {
                      actualizar_cliente->close();
                      nueva_venta->update_combos();
                      combo_cliente_localidad();
                      refresh(u"cliente"_s);
                  });
     } else {
-        concluir(actualizar_proveedor.get(), actualizar_proveedor->update_supplier_info(), u"Warning"_s,
-                 u"Please try again: "_s, [&] {
+        concluir(actualizar_proveedor.get(), actualizar_proveedor->update_supplier_info(), u"¡Atención!"_s,
+                 u"Intentá de nuevo: "_s, [&] {
                      actualizar_proveedor->close();
                      nuevo_producto->update_combos();
                      refresh(u"proveedor"_s);
@@ -211,7 +211,7 @@ void BrantelApp::action_editar_triggered(QTableWidget* table, const QString& Fla
     const int row = table->currentRow();
     const QVariant id = record_id(table, row);
     if (row < 0 || id.isNull()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige primero la fila del registro que quieres modificar."_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí primero la fila del registro que querés modificar."_s);
         return;
     }
     if (Flag == u"Productos"_s)
@@ -246,7 +246,7 @@ void BrantelApp::action_eliminar_triggered(QTableWidget* table, const QString& F
     const int row = table->currentRow();
     const QVariant id = record_id(table, row);
     if (row < 0 || id.isNull()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige primero la fila del registro que quieres eliminar."_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí primero la fila del registro que querés eliminar."_s);
         return;
     }
     const bool venta = Flag != u"Productos"_s && Flag != u"Proveedores"_s && Flag != u"Clientes"_s;
@@ -296,7 +296,7 @@ bool BrantelApp::venta_eliminable(const QVariant& id)
         factura->autorizada()
             ? u"Esta venta tiene la factura electrónica %1 (CAE %2). Para anularla hay que emitir una nota de "
               u"crédito."_s.arg(textos_factura::identificacion(*factura), factura->cae)
-            : u"Esta venta tiene la factura electrónica %1 pendiente de confirmar en AFIP. Vuelva a facturarla para "
+            : u"Esta venta tiene la factura electrónica %1 pendiente de confirmar en AFIP. Volvé a facturarla para "
               u"completarla; si AFIP la autoriza, para anularla hay que emitir una nota de crédito."_s.arg(
                   textos_factura::identificacion(*factura));
     prompts::warning(this, u"¡Atención!"_s, texto);
@@ -314,7 +314,7 @@ void BrantelApp::copiar_codigo_producto()
     const int row = ui.tableProd->currentRow();
     const QTableWidgetItem* item = row >= 0 ? ui.tableProd->item(row, 1) : nullptr;
     if (item == nullptr) {
-        prompts::warning(this, u"¡Atención!"_s, u"Debes seleccionar un producto primero"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí un producto primero"_s);
         return;
     }
     QApplication::clipboard()->setText(item->text());
@@ -325,7 +325,7 @@ void BrantelApp::cambiar_precio_producto()
 {
     const int row = ui.tableProd->currentRow();
     if (row < 0) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige un producto primero"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí un producto primero"_s);
         return;
     }
     changePrice->show();

@@ -6,6 +6,7 @@
 #include "startup/trace.h"
 #include "tools/checks/inputchecks.h"
 #include "tools/tools.h"
+#include "ui/camponumero.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
 
@@ -63,6 +64,7 @@ FormularioProducto::FormularioProducto(const QString& formulario) : tools(std::m
     mIngreso = forms::find<QLineEdit>(this, u"spinBox"_s);
     mUnidad = forms::find<QComboBox>(this, u"comboUnidad"_s);
     mIva = forms::find<QDoubleSpinBox>(this, u"spinIVA"_s);
+    CampoNumero::comoCantidad(mIva);
     mMayorista = forms::find<QDoubleSpinBox>(this, u"spinMayorista"_s);
     mVencimiento = forms::find<QDateEdit>(this, u"dateVencimiento"_s);
     mCheck = forms::find<QCheckBox>(this, u"checkBox"_s);
@@ -114,7 +116,7 @@ void FormularioProducto::codigo_barras()
 {
     const QString codigo = mCode->text();
     if (codigo.isEmpty()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Asigna un código al producto"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Asigná un código al producto"_s);
         return;
     }
     generar_codigo_de_barras(codigo);

@@ -67,7 +67,7 @@ Guardado addProduct::add_new_product()
         return Guardado::rechazado(*motivo);
     const QString codigo = code()->text().toUpper();
     if (checks::codigo_libre(db, codigo) == false)
-        return Guardado::rechazado(u"El código %1 ya lo tiene otro producto: elige otro código."_s.arg(codigo));
+        return Guardado::rechazado(u"El código %1 ya lo tiene otro producto: elegí otro código."_s.arg(codigo));
     const std::optional<QVariantMap> record = new_product_data();
     if (!record)
         return Guardado::rechazado(kRequeridos);

@@ -49,7 +49,7 @@ QString ajusteDePrueba(const char* variable)
 // nothing else of the body.
 std::string motivo(long status, const std::string& body)
 {
-    std::string texto = "MercadoPago no creó el enlace de pago (estado " + std::to_string(status) + ")";
+    std::string texto = "Mercado Pago no creó el link de pago (estado " + std::to_string(status) + ")";
     const nlohmann::json respuesta = nlohmann::json::parse(body, nullptr, false);
     if (respuesta.is_object()) {
         const auto error = respuesta.find("error");
@@ -109,7 +109,7 @@ std::optional<QString> MercadoPagoAPI::create_order(double amount, const QString
 {
     const QUrl url(mBaseUrl + u"/checkout/preferences"_s);
     if (url.scheme() != u"https" || url.host().isEmpty())
-        throw ErrorMercadoPago("la dirección de MercadoPago debe ser HTTPS: " + mBaseUrl.toStdString());
+        throw ErrorMercadoPago("la dirección de Mercado Pago debe ser HTTPS: " + mBaseUrl.toStdString());
     korvent::http::Request request;
     request.method = "POST";
     request.url = url.toString(QUrl::FullyEncoded).toStdString();
@@ -139,7 +139,7 @@ std::optional<QString> MercadoPagoAPI::leer_respuesta(long status, const std::st
 {
     const nlohmann::json respuesta = nlohmann::json::parse(body, nullptr, false);
     if (respuesta.is_discarded())
-        throw ErrorMercadoPago("MercadoPago respondió algo que no es JSON (estado " + std::to_string(status) + ")");
+        throw ErrorMercadoPago("Mercado Pago respondió algo que no es JSON (estado " + std::to_string(status) + ")");
     if (status == 201) {
         const auto link = respuesta.is_object() ? respuesta.find("init_point") : respuesta.end();
         if (link == respuesta.end() || !link->is_string())
@@ -149,7 +149,7 @@ std::optional<QString> MercadoPagoAPI::leer_respuesta(long status, const std::st
     if (status >= 400 && respuesta.is_object()) {
         const auto mensaje = respuesta.find("message");
         if (mensaje != respuesta.end() && mensaje->is_string() && !mensaje->get<std::string>().empty())
-            throw ErrorMercadoPago("MercadoPago rechazó el pedido (estado " + std::to_string(status)
+            throw ErrorMercadoPago("Mercado Pago rechazó el pedido (estado " + std::to_string(status)
                                    + "): " + mensaje->get<std::string>());
     }
     return std::nullopt;

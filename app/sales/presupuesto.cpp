@@ -1,15 +1,18 @@
 #include "sales/presupuesto.h"
 
+#include "core/formato.h"
 #include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "platform/lienzos.h"
 #include "platform/prompts.h"
 #include "products/productos.h"
 #include "sales/presupuesto_pdf.h"
+#include "startup/celdas.h"
 #include "startup/utils.h"
 #include "tools/dialogs/quanty.h"
 #include "tools/documentos/documentos.h"
 #include "tools/module.h"
+#include "ui/camponumero.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
 
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +60,24 @@ QString texto(const QTableWidget* tabla, int fila, int columna)
     return item ? item->text() : QString();
 }
 
+/// The amount a cell shows ("$ 1.234,50").
+/// @throw documentos::ErrorDocumento naming @p que when the text is no amount.
+double importeDe(const QString& texto, const QString& moneda, const QString& que)
+{
+    if (const std::optional<double> valor = formato::leerImporte(texto, moneda))
+        return *valor;
+    throw documentos::ErrorDocumento(que + u" debe ser un número. Valor recibido: "_s + texto);
+}
+
+/// The quantity a cell shows ("2,5").
+/// @throw documentos::ErrorDocumento naming @p que when the text is no quantity.
+double cantidadDe(const QString& texto, const QString& que)
+{
+    if (const std::optional<double> valor = formato::leerCantidad(texto))
+        return *valor;
+    throw documentos::ErrorDocumento(que + u" debe ser un número. Valor recibido: "_s + texto);
+}
+
 /// The texts of the cells of @p fila that hold an item, left to right.
 QStringList textosDeFila(const QTableWidget* tabla, int fila)
 {
@@ -80,6 +102,7 @@ Presupuesto::Presupuesto()
     mBuscador = forms::find<QLineEdit>(this, u"buscador"_s);
     mTipoPrecio = forms::find<QComboBox>(this, u"precioTipo"_s);
     mCantidad = forms::find<QDoubleSpinBox>(this, u"spinCantidad"_s);
+    CampoNumero::comoCantidad(mCantidad);
     mDiasValidez = forms::find<QSpinBox>(this, u"diazvalidez"_s);
     mTableSearch = forms::find<QTableWidget>(this, u"tableSearch"_s);
     mTableSubtotal = forms::find<QTableWidget>(this, u"tableSubtotal"_s);
@@ -118,28 +141,29 @@ void Presupuesto::mostrar_en_tabla(const Rows& filas, const QString& type)
     if (type == u"subtotal"_s) {
         anchos(mTableSubtotal, {140, 220, 100, 70, 100});
         if (mProductData.isEmpty()) {
-            prompts::critical(this, u"Error"_s, u"Selecciona un producto primero"_s);
+            prompts::critical(this, u"Error"_s, u"Elegí un producto primero"_s);
             return;
         }
+        const QString moneda = Search::get_currency(mDb);
         const QString codigo = mProductData.value(0);
         const QString precio = mProductData.value(2);
         const double q = mCantidad->value();
-        const double unitario = documentos::numero(precio, u"El precio"_s);
+        const double unitario = importeDe(precio, moneda, u"El precio"_s);
         // A line of the same product at the same price takes the quantity; another price makes a
         // line of its own, so that every line's subtotal stays its price times its quantity.
         for (int r = 0; r < mTableSubtotal->rowCount(); ++r) {
             if (texto(mTableSubtotal, r, 0) != codigo || texto(mTableSubtotal, r, 2) != precio)
                 continue;
-            const double total = documentos::numero(texto(mTableSubtotal, r, 3), u"La cantidad"_s) + q;
-            mTableSubtotal->item(r, 3)->setText(documentos::real(total));
-            mTableSubtotal->item(r, 4)->setText(documentos::real(unitario * total));
+            const double total = cantidadDe(texto(mTableSubtotal, r, 3), u"La cantidad"_s) + q;
+            mTableSubtotal->item(r, 3)->setText(formato::cantidad(total));
+            mTableSubtotal->item(r, 4)->setText(formato::dinero(unitario * total, moneda));
             limpiar(u"buscador"_s);
             return;
         }
         const int fila = mTableSubtotal->rowCount();
         mTableSubtotal->insertRow(fila);
-        const QString celdas[] = {codigo, mProductData.value(1), precio, documentos::real(q),
-                                  documentos::real(unitario * q)};
+        const QString celdas[] = {codigo, mProductData.value(1), precio, formato::cantidad(q),
+                                  formato::dinero(unitario * q, moneda)};
         for (int c = 0; c < 5; ++c)
             mTableSubtotal->setItem(fila, c, centrada(celdas[c]));
         limpiar(u"buscador"_s);
@@ -150,13 +174,15 @@ void Presupuesto::mostrar_en_tabla(const Rows& filas, const QString& type)
     if (filas.isEmpty())
         return;
     const bool minorista = mTipoPrecio->currentText() == u"Precio Minorista"_s;
+    const QString moneda = Search::get_currency(mDb);
     mTableSearch->setRowCount(static_cast<int>(filas.size()));
     for (int r = 0; r < filas.size(); ++r) {
         const Row& fila = filas[r];
         const QVariant precio = minorista ? fila.value(3) : fila.value(5);
-        const QVariant valores[] = {fila.value(1), fila.value(2), precio, fila.value(4)};
+        const QString textos[] = {documentos::textoPlano(fila.value(1)), documentos::textoPlano(fila.value(2)),
+                                  celdas::money(moneda, precio), celdas::quantity(fila.value(4))};
         for (int c = 0; c < 4; ++c)
-            mTableSearch->setItem(r, c, centrada(documentos::textoPlano(valores[c])));
+            mTableSearch->setItem(r, c, centrada(textos[c]));
     }
 }
 
@@ -182,7 +208,7 @@ void Presupuesto::other_buttons(QPushButton* boton)
         for (const QTableWidgetItem* item : mTableSubtotal->selectedItems())
             filas.insert(item->row());
         if (filas.isEmpty()) {
-            prompts::warning(this, kAtencion, u"Elige primero los items a eliminar"_s);
+            prompts::warning(this, kAtencion, u"Elegí primero los ítems a eliminar"_s);
         } else {
             QList<int> ordenadas(filas.begin(), filas.end());
             std::sort(ordenadas.begin(), ordenadas.end(), std::greater<>());
@@ -195,7 +221,7 @@ void Presupuesto::other_buttons(QPushButton* boton)
         if (fila >= 0 && mTableSubtotal->item(fila, 0) != nullptr)
             mQuanty->show();
         else
-            prompts::warning(this, kAtencion, u"Elige un item a modificar"_s);
+            prompts::warning(this, kAtencion, u"Elegí un ítem a modificar"_s);
     }
 }
 
@@ -207,15 +233,16 @@ void Presupuesto::cambiar_cantidad()
         if (fila < 0 || mTableSubtotal->item(fila, 0) == nullptr)
             throw std::runtime_error("no hay un item elegido");
         const QString codigo = texto(mTableSubtotal, fila, 0);
-        const double precio = documentos::numero(texto(mTableSubtotal, fila, 2), u"El precio"_s);
+        const QString moneda = Search::get_currency(mDb);
+        const double precio = importeDe(texto(mTableSubtotal, fila, 2), moneda, u"El precio"_s);
         const Rows stock = mDb.search_all(u"SELECT stock FROM productos WHERE codigo = ?"_s, {codigo});
         if (stock.isEmpty() || stock.first().isEmpty())
             throw std::runtime_error("el producto " + codigo.toStdString() + " no está en la base de datos");
         if (stock.first().first().toDouble() >= q) {
-            mTableSubtotal->setItem(fila, 3, new QTableWidgetItem(documentos::real(q)));
-            mTableSubtotal->setItem(fila, 4, new QTableWidgetItem(documentos::real(precio * q)));
+            mTableSubtotal->setItem(fila, 3, new QTableWidgetItem(formato::cantidad(q)));
+            mTableSubtotal->setItem(fila, 4, new QTableWidgetItem(formato::dinero(precio * q, moneda)));
         } else {
-            prompts::warning(this, kAtencion, u"No cuentas con ese stock disponible"_s);
+            prompts::warning(this, kAtencion, u"No tenés ese stock disponible"_s);
         }
     } catch (const std::exception& e) {
         prompts::warning(nullptr, kAtencion, u"Error: "_s + QString::fromUtf8(e.what()));
@@ -262,15 +289,16 @@ void Presupuesto::closeEvent(QCloseEvent* event)
 
 void Presupuesto::generar_presupuesto()
 {
-    const QString fecha = QDate::currentDate().toString(u"dd-MM-yyyy"_s);
+    const QString fecha = formato::fecha(QDate::currentDate());
     std::cout << fecha.toStdString() << std::endl;
+    const QString moneda = Search::get_currency(mDb);
     QVariantList items;
     for (int r = 0; r < mTableSubtotal->rowCount(); ++r) {
         const QStringList textos = textosDeFila(mTableSubtotal, r);
         items << QVariantMap{{u"codigo"_s, textos.value(0)},
                              {u"descripcion"_s, textos.value(1)},
-                             {u"cantidad"_s, documentos::numero(textos.value(3), u"La cantidad"_s)},
-                             {u"precio"_s, documentos::numero(textos.value(2), u"El precio"_s)}};
+                             {u"cantidad"_s, cantidadDe(textos.value(3), u"La cantidad"_s)},
+                             {u"precio"_s, importeDe(textos.value(2), moneda, u"El precio"_s)}};
     }
     const QVariantMap presupuesto{{u"fecha"_s, fecha}, {u"items"_s, items}, {u"dias_validez"_s, mDiasValidez->value()}};
     // The lines go only once the file is written; otherwise the quote stays on screen.
@@ -286,7 +314,7 @@ bool Presupuesto::presupuesto_pdf(const QVariantMap& presupuesto)
     const QString empresa = ajustes.isEmpty() ? QString() : documentos::textoPlano(ajustes.first().value(1));
     if (empresa.isEmpty()) {
         prompts::warning(this, kAtencion,
-                         u"No hay nombre de la empresa configurado, por favor configure el nombre de la empresa en "
+                         u"No hay nombre de la empresa configurado, por favor configurá el nombre de la empresa en "
                          u"ajustes, pestaña 'Facturación'"_s);
         return false;
     }
@@ -296,6 +324,7 @@ bool Presupuesto::presupuesto_pdf(const QVariantMap& presupuesto)
                     ajuste(ajustes, 8), ajuste(ajustes, 9)},
         .fecha = presupuesto.value(u"fecha"_s).toString(),
         .diasValidez = presupuesto.value(u"dias_validez"_s).toInt(),
+        .simbolo = Search::get_currency(mDb),
     };
     const QString logo = executable_dir_path(u"assets/img/logo_empresa.png"_s);
     if (QFileInfo::exists(logo))
@@ -318,6 +347,6 @@ bool Presupuesto::presupuesto_pdf(const QVariantMap& presupuesto)
     documentos::crearCarpeta(carpeta);
     const QString base = u"presupuesto_"_s + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
     documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-    prompts::information(this, u"Presupuesto Generado"_s, u"El presupuesto se ha generado correctamente"_s);
+    prompts::information(this, u"Presupuesto generado"_s, u"El presupuesto se ha generado correctamente"_s);
     return true;
 }

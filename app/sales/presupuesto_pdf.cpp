@@ -16,10 +16,10 @@ void dibujar(Documento& doc, const Datos& d)
     doc.cell(90, 6, (u"Fecha: "_s + d.fecha).toStdString());
     doc.cell(90, 6, (u"Días de validez: "_s + QString::number(d.diasValidez)).toStdString(), 0, 1, 'R');
 
-    const double total = documentos::tablaVenta(doc, d.lineas);
+    const double total = documentos::tablaVenta(doc, d.lineas, d.simbolo);
     doc.set_font("Arial", "B", 10);
     doc.cell(155, 8, "Total:", 1);
-    doc.cell(35, 8, documentos::dinero(total).toStdString(), 1);
+    doc.cell(35, 8, documentos::dinero(total, d.simbolo).toStdString(), 1);
     doc.ln();
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');

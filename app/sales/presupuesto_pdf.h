@@ -16,9 +16,10 @@ struct Datos
 {
     /// The CUIT as stored: an empty one leaves its label alone.
     documentos::DatosEmpresa empresa;
-    QString logo; ///< the logo file, drawn at (12, 22), 20 × 20 mm; empty for none
-    QString fecha;
+    QString logo;  ///< the logo file, drawn at (12, 22), 20 × 20 mm; empty for none
+    QString fecha; ///< as printed ("17/12/2026")
     int diasValidez = 0;
+    QString simbolo = QStringLiteral("$"); ///< the shop's currency symbol
     QList<documentos::LineaVenta> lineas;
 };
 

@@ -1,5 +1,6 @@
 #include "sales/reciboventa.h"
 
+#include "core/formato.h"
 #include "korvent/pdf/documento.h"
 #include "tools/documentos/documentos.h"
 
@@ -50,8 +51,26 @@ void negocio(korvent::pdf::Documento& doc, const Row& fila, const QString& logo)
     }
 }
 
+/// The title row: the sale's number on the left, its date and time on the right.
+void titulo(korvent::pdf::Documento& doc, const InvoiceData& data)
+{
+    doc.set_font("Arial", "B", 14);
+    doc.cell(0, 10, "Comprobante de venta", 0, 1, 'C');
+    doc.set_font("Arial", "", 9);
+    doc.set_xy(10, 10);
+    doc.cell(60, 10, utf8(u"Venta Nº "_s + QString::number(data.n_venta)));
+    doc.set_xy(140, 10);
+    doc.cell(60, 10, utf8(u"Fecha: "_s + formato::fechaHora(data.momento)), 0, 1, 'R');
+}
+
 void cliente(korvent::pdf::Documento& doc, const InvoiceData& data)
 {
+    if (!data.con_cliente) {
+        doc.set_font("Arial", "B", 10);
+        doc.set_xy(107, 22);
+        doc.cell(0, 6, "Consumidor final", 0, 1);
+        return;
+    }
     doc.rect(105, 20, 95, 50);
     doc.set_font("Arial", "B", 10);
     doc.set_xy(107, 22);
@@ -76,25 +95,28 @@ void items(korvent::pdf::Documento& doc, const InvoiceData& data)
     lineas.reserve(data.items.size());
     for (const ItemRecibo& item : data.items)
         lineas.append({item.descripcion, item.precio, item.cantidad});
-    documentos::tablaVenta(doc, lineas);
+    documentos::tablaVenta(doc, lineas, data.simbolo);
 }
 
 void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
 {
-    const std::pair<const char*, QString> filas[] = {{"Descuento:", u"-"_s + documentos::dinero(data.descuento)},
-                                                     {"Recargo:", documentos::dinero(data.recargo)}};
-    for (const auto& [etiqueta, monto] : filas) {
+    const auto fila = [&doc](const char* etiqueta, const QString& valor, bool negrita) {
         doc.set_font("Arial", "B", 10);
         doc.cell(155, 8, etiqueta, 1);
-        doc.set_font("Arial", "", 8);
-        doc.cell(35, 8, utf8(monto), 1);
+        if (!negrita)
+            doc.set_font("Arial", "", 8);
+        doc.cell(35, 8, utf8(valor), 1);
         doc.ln();
-    }
+    };
+    fila("Descuento:", documentos::dinero(-data.descuento, data.simbolo), false);
+    fila("Recargo:", documentos::dinero(data.recargo, data.simbolo), false);
     // The total printed is the amount charged, so the receipt never disagrees with the sale.
-    doc.set_font("Arial", "B", 10);
-    doc.cell(155, 8, "Total:", 1);
-    doc.cell(35, 8, utf8(documentos::dinero(data.imp_total)), 1);
-    doc.ln();
+    fila("Total:", documentos::dinero(data.imp_total, data.simbolo), true);
+    fila("Forma de pago:", valor(data.metodo_pago), false);
+    if (data.entregado) {
+        fila("Entregado:", documentos::dinero(*data.entregado, data.simbolo), false);
+        fila("Vuelto:", documentos::dinero(formato::centavos(*data.entregado - data.imp_total), data.simbolo), false);
+    }
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
 }
@@ -104,8 +126,7 @@ void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
 void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& fila, const QString& logo)
 {
     doc.add_page();
-    doc.set_font("Arial", "B", 14);
-    doc.cell(0, 10, "Comprobante de venta", 0, 1, 'C');
+    titulo(doc, data);
     negocio(doc, fila, logo);
     cliente(doc, data);
     items(doc, data);
@@ -114,7 +135,7 @@ void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& f
 
 QString nombre_archivo(qint64 n_venta, const QDateTime& momento)
 {
-    return u"factura_"_s + momento.toString(u"yyyyMMddHHmmss"_s) + u"_"_s + QString::number(n_venta);
+    return u"comprobante_venta_"_s + QString::number(n_venta) + u"_"_s + momento.toString(u"yyyyMMdd-HHmmss"_s);
 }
 
 } // namespace reciboventa

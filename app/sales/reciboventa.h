@@ -2,10 +2,11 @@
 
 #include "data/rows.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
-class QDateTime;
+#include <optional>
 
 namespace korvent::pdf {
 class Documento;
@@ -51,11 +52,18 @@ struct InvoiceData
     int moneda_ctz = 1;
     double descuento = 0.0;
     double recargo = 0.0;
+    QDateTime momento;                     ///< when the sale was stored
+    QString metodo_pago;                   ///< the payment method as chosen in the window
+    std::optional<double> entregado;       ///< the cash handed over (cash sales only); the change follows
+    bool con_cliente = true;               ///< false for the walk-in customer: one line "Consumidor final"
+    QString simbolo = QStringLiteral("$"); ///< the shop's currency symbol
 };
 
-/// The layout of the non-fiscal sale receipt ("Comprobante de venta") on an A4 page: title, the
-/// business's box (with its logo when there is one), the customer's box, the items table flowing
-/// onto further pages, discount, surcharge, total and the closing note.
+/// The layout of the non-fiscal sale receipt ("Comprobante de venta") on an A4 page: title with the
+/// sale's number and its date and time, the business's box (with its logo when there is one), the
+/// customer's box (or "Consumidor final"), the items table flowing onto further pages, discount,
+/// surcharge, total, payment method (for cash the amount handed over and the change) and the
+/// closing note.
 namespace reciboventa {
 
 /// @brief Draws the receipt of @p data into @p doc (one page added; the table breaks pages itself).
@@ -65,8 +73,8 @@ namespace reciboventa {
 /// @throw korvent errors from the page layer (a logo it cannot read).
 void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& negocio, const QString& logo);
 
-/// The receipt's file name without its ".pdf": "factura_" + @p momento as yyyyMMddHHmmss + "_" + the
-/// sale number.
+/// The receipt's file name without its ".pdf": "comprobante_venta_" + the sale number + "_" +
+/// @p momento as yyyyMMdd-HHmmss. A receipt is no invoice, and its name says so.
 QString nombre_archivo(qint64 n_venta, const QDateTime& momento);
 
 } // namespace reciboventa

@@ -10,8 +10,10 @@
 #include "tools/dialogs/quanty.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/dialogs/whatsappwindow.h"
+#include "ui/camponumero.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
+#include "ui/visorimporte.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -69,9 +71,12 @@ sells::sells()
     connect(mAddNewCli->boton_cancelar(), &QPushButton::clicked, mAddNewCli.get(), &QDialog::close);
 
     for (QDoubleSpinBox* importe : {mSubtotal, mDescuento, mRecargo, mClienteEfectivo})
-        importe->setPrefix(mMoneda);
+        importe->setPrefix(mMoneda + u' ');
+    CampoNumero::comoCantidad(mCantidad);
     mLcd->setSegmentStyle(QLCDNumber::Flat);
     mVuelto->setSegmentStyle(QLCDNumber::Flat);
+    VisorImporte::conSimbolo(mLcd, mMoneda);
+    VisorImporte::conSimbolo(mVuelto, mMoneda);
 
     connect(mDialogDis->aplicarBtn(), &QPushButton::clicked, this, [this] { guardado([this] { aplicar_Btn(); }); });
     connect(mQuanty->btnAplicar(), &QPushButton::clicked, this, [this] { guardado([this] { cambiar_cantidad(); }); });
@@ -313,7 +318,7 @@ void sells::save_product(const QString& Flag)
         mAddNewCli->raise();
         break;
     case Guardado::Estado::Rechazado:
-        prompts::warning(mAddNewCli.get(), u"Warning"_s, resultado.mensaje);
+        prompts::warning(mAddNewCli.get(), u"¡Atención!"_s, resultado.mensaje);
         mAddNewCli->raise();
         break;
     }

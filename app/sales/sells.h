@@ -280,13 +280,15 @@ private:
     void anexar_resultados(const Rows& filas);
     void agregar_al_carrito();
     int fila_de_codigo(const QString& codigo) const;
-    void escribir_cantidad(int fila, double cantidad, double precio, bool comoFusion);
+    void escribir_cantidad(int fila, double cantidad, double precio);
     void quitar_filas();
     void abrir_cantidad();
     void buscar_ahora();
     [[nodiscard]] QList<QStringList> filas_de(const QTableWidget* table) const;
-    void ofrecer_comprobante(const QList<QStringList>& filas, qint64 n_venta);
-    [[nodiscard]] InvoiceData comprobante(const QList<QStringList>& filas, qint64 n_venta, const Row& cliente) const;
+    void ofrecer_comprobante(const QList<QStringList>& filas, const VentaRegistrada& venta);
+    /// The receipt record of the stored @p venta; an empty @p cliente is the walk-in customer.
+    [[nodiscard]] InvoiceData comprobante(const QList<QStringList>& filas, const VentaRegistrada& venta,
+                                          const Row& cliente) const;
     [[nodiscard]] QString leer_token();
     bool pago_mp(bool qr);
     [[nodiscard]] bool pago_confirmado();

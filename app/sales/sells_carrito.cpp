@@ -1,6 +1,7 @@
 // The sale window's product search, cart, totals and cart editing.
 #include "sales/sells.h"
 
+#include "core/formato.h"
 #include "platform/prompts.h"
 #include "sales/cifras.h"
 #include "startup/celdas.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -68,11 +70,10 @@ double numero(const QTableWidgetItem* item, const QString& moneda)
     const QVariant dato = item->data(kValor);
     if (dato.isValid())
         return dato.toDouble();
-    bool ok = false;
-    const double valor = QString(item->text()).remove(moneda).toDouble(&ok);
-    if (!ok)
+    const std::optional<double> valor = formato::leerImporte(item->text(), moneda);
+    if (!valor)
         throw std::runtime_error("\"" + item->text().toStdString() + "\" no es un número");
-    return valor;
+    return *valor;
 }
 
 } // namespace
@@ -136,7 +137,7 @@ void sells::anexar_resultados(const Rows& filas)
         const double precio = row.value(minorista ? 3 : 5).toDouble();
         mTableSearch->setItem(r, 0, celda(celdas::plain(row.value(1)), kTipo, tipo));
         mTableSearch->setItem(r, 1, celda(row.value(2).toString()));
-        mTableSearch->setItem(r, 2, celda(mMoneda + repr(precio), kValor, precio));
+        mTableSearch->setItem(r, 2, celda(formato::dinero(precio, mMoneda), kValor, precio));
         mTableSearch->setItem(r, 3, celda(celdas::quantity(row.value(4)), kExistencia, row.value(4).toDouble()));
     }
     mTableSearch->setUpdatesEnabled(true);
@@ -196,23 +197,18 @@ int sells::fila_de_codigo(const QString& codigo) const
     return -1;
 }
 
-void sells::escribir_cantidad(int fila, double cantidad, double precio, bool comoFusion)
+void sells::escribir_cantidad(int fila, double cantidad, double precio)
 {
     const double importe = precio * cantidad;
-    // A merged row shows its amount whole or in its shortest form, a new or changed one with two
-    // decimals, as the cashier has always seen them.
-    const QString texto = comoFusion && importe == std::trunc(importe) ? fijo(importe, 0)
-                          : comoFusion                                 ? repr(importe)
-                                                                       : fijo(importe, 2);
-    mTableSubtotal->setItem(fila, kCantidad, celda(repr(cantidad), kValor, cantidad));
-    mTableSubtotal->setItem(fila, kImporte, celda(mMoneda + texto, kValor, importe));
+    mTableSubtotal->setItem(fila, kCantidad, celda(formato::cantidad(cantidad), kValor, cantidad));
+    mTableSubtotal->setItem(fila, kImporte, celda(formato::dinero(importe, mMoneda), kValor, importe));
 }
 
 void sells::agregar_al_carrito()
 {
     anchos(mTableSubtotal, {140, 220, 100, 100, 100});
     if (mElegido.textos.size() < 4) {
-        prompts::critical(this, u"Error"_s, u"Selecciona un producto primero"_s);
+        prompts::critical(this, u"Error"_s, u"Elegí un producto primero"_s);
         return;
     }
     const QString codigo = mElegido.textos.at(0);
@@ -227,14 +223,14 @@ void sells::agregar_al_carrito()
     if (excede(total, mElegido.stock)) {
         prompts::critical(this, u"Sin Stock"_s, u"La cantidad agregada supera tu stock"_s);
     } else if (fila >= 0) {
-        escribir_cantidad(fila, total, numero(mTableSubtotal->item(fila, kPrecio), mMoneda), true);
+        escribir_cantidad(fila, total, numero(mTableSubtotal->item(fila, kPrecio), mMoneda));
     } else {
         const int nueva = mTableSubtotal->rowCount();
         mTableSubtotal->insertRow(nueva);
         mTableSubtotal->setItem(nueva, kCodigo, celda(codigo, kTipo, mElegido.tipo));
         mTableSubtotal->setItem(nueva, kNombre, celda(mElegido.textos.at(1)));
         mTableSubtotal->setItem(nueva, kPrecio, celda(mElegido.textos.at(2), kValor, mElegido.precio));
-        escribir_cantidad(nueva, cantidad, mElegido.precio, false);
+        escribir_cantidad(nueva, cantidad, mElegido.precio);
     }
     sumar_totales();
     limpiar(u"buscador"_s);
@@ -244,9 +240,11 @@ QList<QStringList> sells::filas_de(const QTableWidget* table) const
 {
     QList<QStringList> filas;
     for (int r = 0; r < table->rowCount(); ++r) {
+        // The numbers go on as plain numbers: the data store and the receipt read them back.
         filas << QStringList{table->item(r, kCodigo)->text(), table->item(r, kNombre)->text(),
-                             repr(numero(table->item(r, kPrecio), mMoneda)), table->item(r, kCantidad)->text(),
-                             table->item(r, kImporte)->text()};
+                             repr(numero(table->item(r, kPrecio), mMoneda)),
+                             repr(numero(table->item(r, kCantidad), mMoneda)),
+                             repr(numero(table->item(r, kImporte), mMoneda))};
     }
     return filas;
 }
@@ -291,7 +289,7 @@ void sells::other_buttons(const QObject* sender)
     const QString nombre = sender != nullptr ? sender->objectName() : QString();
     if (nombre == u"btn_descuento"_s || nombre == u"btn_recargo"_s) {
         if (mSubtotal->value() == 0.0) {
-            prompts::warning(this, u"¡Advertencia"_s, u"Debes agregar productos a cobrar"_s);
+            prompts::warning(this, u"¡Advertencia!"_s, u"Agregá productos para cobrar"_s);
             return;
         }
         dialog_Disc_Rec();
@@ -312,7 +310,7 @@ void sells::quitar_filas()
             filas << index.row();
     }
     if (filas.isEmpty()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige primero los items a eliminar"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí primero los ítems a eliminar"_s);
     } else {
         std::sort(filas.begin(), filas.end(), std::greater<>());
         for (const int fila : filas)
@@ -327,7 +325,7 @@ void sells::abrir_cantidad()
     const int fila = mTableSubtotal->currentRow();
     const QTableWidgetItem* codigo = fila >= 0 ? mTableSubtotal->item(fila, kCodigo) : nullptr;
     if (codigo == nullptr) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elige un item a modificar"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí un ítem a modificar"_s);
         return;
     }
     const double actual = numero(mTableSubtotal->item(fila, kCantidad), mMoneda);
@@ -380,9 +378,9 @@ void sells::cambiar_cantidad()
             if (stock.isEmpty())
                 throw std::runtime_error("no se encontró el producto " + mCodigoCantidad->toStdString());
             if (excede(cantidad, stock.first().value(0).toDouble()))
-                prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"No cuentas con ese stock disponible"_s);
+                prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"No tenés ese stock disponible"_s);
             else
-                escribir_cantidad(fila, cantidad, precio, false);
+                escribir_cantidad(fila, cantidad, precio);
         }
     } catch (const std::exception& e) {
         prompts::warning(mQuanty.get(), u"¡Atención!"_s, u"Error: "_s + QString::fromUtf8(e.what()));

@@ -49,7 +49,7 @@ void sells::cambiarMetodoPago()
     if (efectivo || metodo == kCuentaCorriente) {
         mLabel11->show();
         mClienteEfectivo->show();
-        mLabel11->setText(efectivo ? u"Pago Cliente"_s : u"Entrega"_s);
+        mLabel11->setText(efectivo ? u"Pago del cliente"_s : u"Entrega"_s);
         mClienteEfectivo->setEnabled(true);
         mVuelto->setEnabled(efectivo);
         mVuelto->setVisible(efectivo);
@@ -106,7 +106,7 @@ void sells::cobrar_boton()
                 return;
         } else if (metodo == kCuentaCorriente) {
             if (mClientes->currentText() == kOcasional) {
-                prompts::warning(this, u"¡ERROR!"_s, u"Debes elegir un cliente, agregalo si no existe"_s);
+                prompts::warning(this, u"¡ERROR!"_s, u"Elegí un cliente; si no existe, agregalo"_s);
                 return;
             }
             movimiento = registrar_cnt_corriente(mClientes->currentText());
@@ -128,7 +128,7 @@ std::optional<MovimientoCuentaCorriente> sells::registrar_cnt_corriente(const QS
                            ? db.search_all(u"SELECT id FROM clientes WHERE id = ?"_s, {elegido})
                            : db.search_all(u"SELECT id FROM clientes WHERE nombre = ? ORDER BY id"_s, {user});
     if (filas.isEmpty() || filas.first().value(0).isNull()) {
-        prompts::warning(this, u"¡Atención!"_s, u"Usuario no encontrado"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Cliente no encontrado"_s);
         return std::nullopt;
     }
     MovimientoCuentaCorriente movimiento;
@@ -159,43 +159,52 @@ std::optional<qint64> sells::registrar_venta(QTableWidget* table,
     }
     diagnostico(mFecha->date().toString(u"dd/MM/yyyy"_s));
     prompts::information(this, u"¡Venta registrada!"_s, u"Venta registrada correctamente"_s);
-    ofrecer_comprobante(filas, venta.n_venta);
+    ofrecer_comprobante(filas, venta);
     limpiar(u"cobro"_s);
     return venta.n_venta;
 }
 
 // ---- the receipt -------------------------------------------------------------------------------
 
-void sells::ofrecer_comprobante(const QList<QStringList>& filas, qint64 n_venta)
+void sells::ofrecer_comprobante(const QList<QStringList>& filas, const VentaRegistrada& venta)
 {
     if (!check_Fact())
         return;
-    if (mTraducir->traducir(u"si_no"_s, u"Atención"_s, u"¿Generar comprobante de venta?"_s).exec() != 0)
+    if (mTraducir->traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Generar comprobante de venta?"_s).exec() != 0)
         return;
-    if (mClientes->currentText() == kOcasional) {
-        prompts::warning(this, u"¡ERROR!"_s, u"Debes elegir un cliente, agregalo si no existe"_s);
-        return;
-    }
     diagnostico(u"El descuento es: "_s + repr(mDescuento->value() / static_cast<double>(filas.size())));
-    const QVariant id = mClientes->currentData();
-    const Rows cliente = id.isValid() ? db.get_data_by_id(u"clientes"_s, id)
-                                      : db.get_data(u"clientes"_s, {}, {}, mClientes->currentText());
-    if (cliente.isEmpty()) {
-        prompts::warning(this, u"Error"_s, u"No se encontraron datos del cliente"_s);
-        return;
+    // The walk-in customer has no record: the receipt says "Consumidor final".
+    Row cliente;
+    if (mClientes->currentText() != kOcasional) {
+        const QVariant id = mClientes->currentData();
+        const Rows encontrado = id.isValid() ? db.get_data_by_id(u"clientes"_s, id)
+                                             : db.get_data(u"clientes"_s, {}, {}, mClientes->currentText());
+        if (encontrado.isEmpty()) {
+            prompts::warning(this, u"Error"_s, u"No se encontraron datos del cliente"_s);
+            return;
+        }
+        cliente = encontrado.first();
     }
     try {
-        generar_factura_offline(comprobante(filas, n_venta, cliente.first()));
+        generar_factura_offline(comprobante(filas, venta, cliente));
     } catch (const std::exception& e) {
-        prompts::critical(this, u"Error"_s, u"Error al generar la factura: "_s + QString::fromUtf8(e.what()));
+        prompts::critical(this, u"Error"_s, u"Error al generar el comprobante: "_s + QString::fromUtf8(e.what()));
     }
 }
 
-InvoiceData sells::comprobante(const QList<QStringList>& filas, qint64 n_venta, const Row& cliente) const
+InvoiceData sells::comprobante(const QList<QStringList>& filas, const VentaRegistrada& venta, const Row& cliente) const
 {
     InvoiceData recibo;
-    recibo.n_venta = n_venta;
-    recibo.fecha_cbte = mFecha->date().toString(u"dd/MM/yyyy"_s);
+    recibo.n_venta = venta.n_venta;
+    recibo.momento = QDateTime::fromString(venta.fecha, u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!recibo.momento.isValid())
+        recibo.momento = QDateTime::currentDateTime();
+    recibo.fecha_cbte = recibo.momento.date().toString(u"dd/MM/yyyy"_s);
+    recibo.metodo_pago = mMetodoPago->currentText();
+    if (recibo.metodo_pago == u"Efectivo"_s)
+        recibo.entregado = mClienteEfectivo->value();
+    recibo.con_cliente = !cliente.isEmpty();
+    recibo.simbolo = mMoneda;
     const QString dni = cliente.value(6).toString();
     recibo.tipo_doc = dni.size() == 8 ? 96 : 80;
     recibo.nro_doc = dni;
@@ -229,7 +238,8 @@ void sells::generar_factura_offline(const InvoiceData& invoice_data)
                                                                  ruta_predeterminada() + u"/Brantel"_s);
     if (carpeta.isEmpty())
         return;
-    const QString base = reciboventa::nombre_archivo(invoice_data.n_venta, QDateTime::currentDateTime());
-    documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-    prompts::information(this, u"Factura Generada"_s, u"La factura se ha generado correctamente"_s);
+    const QString base = reciboventa::nombre_archivo(invoice_data.n_venta, invoice_data.momento);
+    const QString ruta = documentos::rutaLibre(carpeta, base, u".pdf"_s);
+    documentos::escribir(doc, ruta);
+    prompts::information(this, u"Comprobante generado"_s, u"Comprobante generado: "_s + QFileInfo(ruta).fileName());
 }

@@ -55,7 +55,7 @@ bool sells::pago_mp(bool qr)
         const QString referencia = referencia_externa();
         // The service may take its time: the window stays alive while it answers.
         const std::optional<QString> link = segundoplano::ejecutar(
-            this, u"MercadoPago"_s, u"Creando el pago en MercadoPago…"_s, MercadoPagoAPI::plazo_segundos(),
+            this, u"Mercado Pago"_s, u"Creando el pago en Mercado Pago…"_s, MercadoPagoAPI::plazo_segundos(),
             [&] { return api.create_order(amount, description, referencia); });
         if (!link || link->isEmpty()) {
             prompts::warning(this, u"¡ERROR!"_s,
@@ -90,14 +90,14 @@ QString sells::referencia_externa()
 
 bool sells::pago_confirmado()
 {
-    return mTraducir->traducir(u"si_no"_s, u"Confirmar Pago"_s, u"¿El pago fue completado exitosamente?"_s).exec() == 0;
+    return mTraducir->traducir(u"si_no"_s, u"Confirmar pago"_s, u"¿El pago fue completado exitosamente?"_s).exec() == 0;
 }
 
 bool sells::show_message_box(const QString& payment_link)
 {
-    const int boton = prompts::current().choose(nullptr, prompts::Kind::Information, u"Enlace de Pago Generado"_s,
+    const int boton = prompts::current().choose(nullptr, prompts::Kind::Information, u"Link de pago generado"_s,
                                                 u"Link de pago generado: "_s + payment_link,
-                                                {u"Abrir WhatsApp"_s, u"Copiar Enlace"_s}, 0, -1);
+                                                {u"Abrir WhatsApp"_s, u"Copiar link"_s}, 0, -1);
     if (boton == 0)
         return open_whatsapp(payment_link);
     if (boton == 1)

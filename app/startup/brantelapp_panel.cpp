@@ -1,8 +1,8 @@
 // The dashboard: rebuilt from the database every time it runs.
 #include "startup/brantelapp.h"
 
+#include "core/formato.h"
 #include "data/search.h"
-#include "korvent/utils/numtext.h"
 #include "startup/celdas.h"
 #include "startup/utils.h"
 
@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QTableWidget>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +40,8 @@ void pagina_de_tabla(BrantelApp& app, const Rows& data, QStackedWidget* pila, QT
 void BrantelApp::obtener_data_panel()
 {
     const QString nombre = celdas::plain(Search::get_business_name(db));
-    ui.bienvenida->setText(nombre.isEmpty() ? u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s
-                                            : u"Bienvenido! Aca podés ver algunos datos de "_s + nombre.toUpper());
+    ui.bienvenida->setText(nombre.isEmpty() ? u"¡Bienvenido! Acá podés ver algunos datos de tu negocio"_s
+                                            : u"¡Bienvenido! Acá podés ver algunos datos de "_s + nombre.toUpper());
 
     all_products(0, 50, u"cards"_s);
     all_sells(0, 50, u"cards"_s);
@@ -49,8 +51,8 @@ void BrantelApp::obtener_data_panel()
     const QString moneda = Search::get_currency(db);
     // The week's sales total comes last week first.
     const auto [lastWProfit, profit] = Search::get_profit_week(db);
-    cambio_semanal(profit, lastWProfit, ui.valor1, ui.valor2, ui.upordown,
-                   moneda + QString::fromStdString(korvent::fixed(profit.toDouble(), 1)), moneda + u"0.00"_s);
+    cambio_semanal(profit, lastWProfit, ui.valor1, ui.valor2, ui.upordown, formato::dinero(profit.toDouble(), moneda),
+                   formato::dinero(0.0, moneda));
     const auto [clientesSemana, clienteslastweek] = Search::get_clients_week(db);
     cambio_semanal(clientesSemana, clienteslastweek, ui.valor1_3, ui.valor2_3, ui.upordown_2, numero(clientesSemana),
                    u"0"_s);
@@ -70,18 +72,18 @@ void BrantelApp::cambio_semanal(const QVariant& cur, const QVariant& prev, QLabe
 {
     if (cur.isNull() || cur.toDouble() == 0.0) {
         valor->setText(textoCero);
-        cambio->setText(u"0%"_s);
+        cambio->setText(formato::porcentaje(0.0));
         return;
     }
     if (!prev.isNull() && prev.toDouble() > 0.0) {
         const double change = (cur.toDouble() - prev.toDouble()) / prev.toDouble() * 100.0;
-        cambio->setText(QString::fromStdString(korvent::fixed(change, 1)) + u"%"_s);
+        cambio->setText(formato::porcentaje(std::round(change * 10.0) / 10.0));
         const bool baja = change < 0.0;
         cambio->setStyleSheet(baja ? u"color: red;"_s : u"color: lightgreen;"_s);
         flecha->setPixmap(QPixmap(executable_dir_path(baja ? u"assets/resources/angulo-hacia-abajo.png"_s
                                                            : u"assets/resources/angulo-hacia-arriba.png"_s)));
     } else {
-        cambio->setText(u"0%"_s);
+        cambio->setText(formato::porcentaje(0.0));
     }
     valor->setText(textoValor);
 }
@@ -95,8 +97,7 @@ void BrantelApp::panel_data_tables(const Rows& datos, QTableWidget* tab, const Q
         for (int r = 0; r < datos.size(); ++r) {
             const double second = datos[r].value(1).toDouble();
             const QStringList texts{celdas::plain(datos[r].value(0)),
-                                    deudas ? moneda + QString::fromStdString(korvent::reprFloat(second))
-                                           : celdas::compact(second)};
+                                    deudas ? formato::dinero(second, moneda) : celdas::compact(second)};
             for (int c = 0; c < 2; ++c) {
                 auto* item = new QTableWidgetItem(texts[c]);
                 item->setTextAlignment(Qt::AlignCenter);

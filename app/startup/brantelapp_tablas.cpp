@@ -1,8 +1,8 @@
 // The record tables: one method writes rows of any record kind into its table.
 #include "startup/brantelapp.h"
 
+#include "core/formato.h"
 #include "data/search.h"
-#include "korvent/utils/numtext.h"
 #include "startup/celdas.h"
 #include "tools/invoice/textos_factura.h"
 #include "ui/botonopciones.h"
@@ -45,10 +45,18 @@ int idColumn(const QString& Flag)
 void anchos(QTableWidget* tab, const QString& Flag)
 {
     QList<QPair<int, int>> widths;
+    if (Flag == u"Productos"_s) {
+        // Fourteen columns on a 1366-pixel screen: each takes what its texts need and the
+        // description the rest, so the stock shows without scrolling.
+        QHeaderView* header = tab->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Fixed);
+        header->setSectionResizeMode(2, QHeaderView::Stretch);
+        header->resizeSection(0, 80);
+        return;
+    }
     if (Flag == u"Ventas"_s)
         widths = {{0, 80}, {3, 320}};
-    else if (Flag == u"Productos"_s)
-        widths = {{0, 80}, {2, 350}, {9, 80}, {10, 80}, {11, 80}};
     else if (Flag == u"Proveedores"_s)
         widths = {{0, 80}, {1, 170}, {2, 280}, {4, 170}};
     else
@@ -179,9 +187,14 @@ QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const 
                 celdas::quantity(v(8)),      celdas::quantity(v(9)),      nombres.proveedor(v(kProveedorDeProducto)),
                 celdas::expiry(v(11))};
     if (Flag == u"Ventas"_s)
-        return {celdas::plain(v(0)),         celdas::plain(v(1)),         celdas::plain(v(2)),
-                celdas::money(moneda, v(3)), celdas::money(moneda, v(4)), celdas::money(moneda, v(5)),
-                celdas::money(moneda, v(6)), celdas::plain(v(7))};
+        return {formato::fechaGuardada(celdas::plain(v(0))),
+                celdas::plain(v(1)),
+                celdas::plain(v(2)),
+                celdas::money(moneda, v(3)),
+                celdas::money(moneda, v(4)),
+                celdas::money(moneda, v(5)),
+                celdas::money(moneda, v(6)),
+                celdas::plain(v(7))};
     if (Flag == u"Proveedores"_s) {
         QStringList texts;
         for (int i = 0; i < 9; ++i)
@@ -264,7 +277,7 @@ void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& 
     // is computed once per first page and stays while further pages come in.
     if (Flag == u"Ventas"_s && offset == 0) {
         total = total_de_ventas();
-        ui.totalVentas->setText(moneda + QString::fromStdString(korvent::fixed(total, 2)));
+        ui.totalVentas->setText(formato::dinero(total, moneda));
     }
 }
 

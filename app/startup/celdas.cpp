@@ -1,5 +1,7 @@
 #include "startup/celdas.h"
 
+#include "core/formato.h"
+
 #include "korvent/utils/numtext.h"
 
 #include <QRegularExpression>
@@ -48,16 +50,6 @@ std::optional<double> number(const QVariant& value, bool digitsOnly)
     return ok && std::isfinite(parsed) ? std::optional<double>(parsed) : std::nullopt;
 }
 
-/// Whole values without decimals, the others rounded to one decimal.
-QString oneDecimal(double value)
-{
-    if (value == 0.0)
-        return u"0"_s;
-    if (std::isfinite(value) && value == std::trunc(value))
-        return QString::fromStdString(korvent::fixed(value, 0));
-    return QString::fromStdString(korvent::fixed(value, 1));
-}
-
 } // namespace
 
 QString plain(const QVariant& value)
@@ -73,7 +65,10 @@ QString plain(const QVariant& value)
 
 QString money(const QString& simbolo, const QVariant& value)
 {
-    return simbolo + plain(value);
+    if (value.isNull() || plain(value).isEmpty())
+        return {};
+    const auto amount = number(value, false);
+    return amount ? formato::dinero(*amount, simbolo) : plain(value);
 }
 
 QString rate(const QVariant& value)
@@ -81,7 +76,7 @@ QString rate(const QVariant& value)
     if (value.isNull() || plain(value).isEmpty())
         return {};
     const auto rate = number(value, false);
-    return rate ? oneDecimal(*rate) : plain(value);
+    return rate ? formato::porcentaje(*rate) : plain(value);
 }
 
 QString quantity(const QVariant& value)
@@ -92,21 +87,17 @@ QString quantity(const QVariant& value)
     if (text.isEmpty())
         return {};
     const auto amount = number(value, true);
-    return amount ? oneDecimal(*amount) : text;
+    return amount ? formato::cantidad(*amount) : text;
 }
 
 QString expiry(const QVariant& value)
 {
-    QStringList parts = plain(value).split(u'-');
-    std::reverse(parts.begin(), parts.end());
-    return parts.join(u'-');
+    return formato::fechaGuardada(plain(value));
 }
 
 QString compact(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value))
-        return value == 0.0 ? u"0"_s : QString::fromStdString(korvent::fixed(value, 0));
-    return QString::fromStdString(korvent::reprFloat(value));
+    return formato::cantidad(value);
 }
 
 } // namespace celdas

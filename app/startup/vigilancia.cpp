@@ -247,13 +247,13 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
     try {
         Database().restaurar(*elegida);
     } catch (const DatabaseError& error) {
-        prompts::critical(parent, u"Restaurar Backup"_s,
+        prompts::critical(parent, u"Restaurar respaldo"_s,
                           u"Error al restaurar la base de datos: "_s + QString::fromUtf8(error.what()));
         return false;
     }
     ++e.restauraciones;
     e.ofrecida = false;
-    prompts::information(parent, u"Restaurar Backup"_s, u"Base de datos restaurada exitosamente."_s);
+    prompts::information(parent, u"Restaurar respaldo"_s, u"Base de datos restaurada exitosamente."_s);
     if (e.ventana && e.recargar) // a window gone has nothing to reload
         e.recargar();
     return true;

@@ -4,6 +4,7 @@
 #include "startup/utils.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,10 @@ void inicializar()
 
 QString ruta_predeterminada()
 {
-    static const QString ruta = QDir::homePath() + u"/documents"_s;
+    // The desktop's own documents folder, under the name it gives it (Documentos on a Spanish one).
+    static const QString ruta = [] {
+        const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return documentos.isEmpty() ? QDir::homePath() : documentos;
+    }();
     return ruta;
 }

@@ -15,6 +15,7 @@ void inicializar();
 
 } // namespace tools_module
 
-/// The user's documents folder as the tools module fixes it: the home folder followed by
-/// "/documents". Computed once; nothing checks that the folder exists and nothing is created.
+/// The user's documents folder as the tools module fixes it: the desktop's documents folder
+/// (the home folder when the desktop names none). Computed once; nothing checks that the folder
+/// exists and nothing is created.
 QString ruta_predeterminada();

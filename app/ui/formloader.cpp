@@ -1,6 +1,9 @@
 #include "ui/formloader.h"
 
 #include "startup/utils.h"
+#include "ui/botonera.h"
+#include "ui/camponumero.h"
+#include "ui/visorimporte.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +33,16 @@ public:
             if (mHost->objectName().isEmpty())
                 mHost->setObjectName(name);
             return mHost;
+        }
+        // The forms' number fields and figures show and read numbers as the shop writes them.
+        QWidget* propio = nullptr;
+        if (className == u"QDoubleSpinBox"_s)
+            propio = new CampoNumero(parent);
+        else if (className == u"QLCDNumber"_s)
+            propio = new VisorImporte(parent);
+        if (propio) {
+            propio->setObjectName(name);
+            return propio;
         }
         return QUiLoader::createWidget(className, parent, name);
     }
@@ -68,6 +81,7 @@ void loadInto(QWidget* host, const QString& fileName)
         throw FormError(
             (u"No se pudo cargar el formulario "_s + fileName + u": "_s + loader.errorString()).toStdString());
     host->setProperty("brantelForm", fileName);
+    botonera::armar(host);
 }
 
 void throwMissing(const QObject* root, const QString& objectName, const char* type)

@@ -376,7 +376,7 @@ private:
         t.set("copia", nombre != mCopiasNombres.end() ? nombre->second : "Adicional " + std::to_string(copia));
         t.set("hoja", std::to_string(hoja));
         t.set("hojas", std::to_string(mHojas));
-        t.set("pagina", "Pagina " + std::to_string(hoja) + " de " + std::to_string(mHojas));
+        t.set("pagina", "Página " + std::to_string(hoja) + " de " + std::to_string(mHojas));
         const std::string sigue =
             mHojas > 1 && hoja < mHojas ? "Continúa en hoja " + std::to_string(hoja + 1) : std::string();
         t.set("continua", sigue);
@@ -430,11 +430,19 @@ private:
         t.set("Cliente.Provincia", uno("provincia", "provincia_cliente"));
         t.set("Cliente.Telefono", uno("telefono", "telefono_cliente"));
         t.set("Cliente.IVA", uno("categoria", "id_impositivo"));
-        t.set("Cliente.CUIT", f.fmt_cuit(textoDe(r.at("nro_doc"))));
-        const auto tipoDoc = FEPDF::tipos_doc.find(static_cast<int>(enteroDeTexto(r.at("tipo_doc"))));
+        const std::int64_t tipo = enteroDeTexto(r.at("tipo_doc"));
+        const auto tipoDoc = FEPDF::tipos_doc.find(static_cast<int>(tipo));
         if (tipoDoc == FEPDF::tipos_doc.end())
             throw KeyError(textoDe(r.at("tipo_doc")));
-        t.set("Cliente.TipoDoc", tipoDoc->second + ":");
+        const std::string documento = textoDe(r.at("nro_doc"));
+        // A buyer without a document (type 99, number 0) is a final consumer, never ": 0".
+        if (tipo == 99 || documento.find_first_not_of("0 ") == std::string::npos) {
+            t.set("Cliente.TipoDoc", "");
+            t.set("Cliente.CUIT", "Consumidor final");
+        } else {
+            t.set("Cliente.CUIT", f.fmt_cuit(documento));
+            t.set("Cliente.TipoDoc", tipoDoc->second + ":");
+        }
         t.set("Cliente.Observaciones", opcional(r, "obs_comerciales"));
         const Valor destino = opcional(r, "pais_dst_cmp");
         t.set("Cliente.PaisDestino", verdad(destino) ? pais(destino) : Valor(""));

@@ -23,8 +23,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const QString kElegir = u"¡Atención!|Debes elegir una venta para generar la factura"_s;
-const QString kEmpresa = u"¡Atención!|Faltan datos de la empresa por configurar, por favor configure los datos de "
+const QString kElegir = u"¡Atención!|Elegí una venta para generar la factura"_s;
+const QString kEmpresa = u"¡Atención!|Faltan datos de la empresa por configurar, por favor configurá los datos de "
                          u"la empresa en ajustes, pestaña 'Facturación'"_s;
 
 QStringList cajas()
@@ -172,7 +172,7 @@ TEST_F(Comprobante, ValoresIlegiblesDeLaFila)
         QString caja;
     };
     const Caso casos[] = {
-        {1, u"03/05/2024 14:20:11"_s, u"¡Atención!|Error al procesar la fecha: "_s},
+        {1, u"31/02/2024 14:20"_s, u"¡Atención!|Error al procesar la fecha: "_s},
         {5, u"$diez"_s, u"¡Atención!|Error al procesar la fecha: "_s},
         {1, u"   "_s, u"¡Atención!|Error inesperado: "_s},
     };
@@ -232,15 +232,15 @@ TEST_F(Dibujo, CajasYFilas)
     Grabadora& g = generar();
     // Without a logo the business text starts at 12.
     EXPECT_EQ(describir(*g.buscar("Almacén Peña")), "p1 celda (12, 22) 188x5 Helvetica-Bold 10 L 'Almacén Peña'");
-    EXPECT_EQ(g.buscar("Cuit: 20-12345678-9")->x, 12);
+    EXPECT_EQ(g.buscar("CUIT: 20-12345678-9")->x, 12);
     EXPECT_TRUE(g.buscar("IIBB: -") && g.buscar("Inicio de actividades: -"));
     for (const char* texto : {"Nombre: - ", "Domicilio: - ", "Provincia: Buenos Aires ", "CUIT/DNI: - ",
                               "Condición IVA: Consumidor final "})
         EXPECT_TRUE(g.buscar(texto)) << texto;
-    EXPECT_EQ(describir(*g.buscar("2.0")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2.0'");
-    EXPECT_TRUE(g.buscar("$10.50") && g.buscar("$21.00"));
-    EXPECT_EQ(g.buscar("-$0.00")->y, 88);
-    EXPECT_EQ(g.todas("$21.00").back().y, 96); // the total
+    EXPECT_EQ(describir(*g.buscar("2")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2'");
+    EXPECT_TRUE(g.buscar("$ 10,50") && g.buscar("$ 21,00"));
+    EXPECT_EQ(g.buscar("$ 0,00")->y, 88);
+    EXPECT_EQ(g.todas("$ 21,00").back().y, 96); // the total
     EXPECT_FALSE(g.buscar("Recargo:"));
     EXPECT_TRUE(g.de(korvent::pdf::TipoOperacion::Imagen).empty());
     EXPECT_EQ(cajas(), QStringList{u"Factura Generado|La factura se ha generado correctamente"_s});
@@ -260,13 +260,13 @@ TEST_F(Dibujo, LogoDescuentoYRecargo)
     const auto imagenes = g.de(korvent::pdf::TipoOperacion::Imagen);
     ASSERT_EQ(imagenes.size(), 1u);
     EXPECT_EQ(describir(imagenes[0]).substr(0, 26), "p1 imagen (12, 22) 20x20 /");
-    EXPECT_TRUE(g.buscar("-$47.00"));
+    EXPECT_TRUE(g.buscar("-$ 47,00"));
     // The total is what the customer paid: 42 - 47 + 3.5.
     const Operacion* recargo = g.buscar("Recargo:");
     ASSERT_TRUE(recargo);
-    EXPECT_TRUE(g.buscar("$3.50"));
-    EXPECT_TRUE(g.buscar("$-1.50"));
-    EXPECT_LT(g.buscar("-$47.00")->y, recargo->y);
+    EXPECT_TRUE(g.buscar("$ 3,50"));
+    EXPECT_TRUE(g.buscar("-$ 1,50"));
+    EXPECT_LT(g.buscar("-$ 47,00")->y, recargo->y);
     EXPECT_LT(recargo->y, g.buscar("Total:")->y);
 }
 
@@ -286,7 +286,7 @@ TEST_F(Dibujo, SesentaLineasEnVariasHojas)
     EXPECT_EQ(total->pagina, 2);
     EXPECT_GT(total->y, g.buscar("Artículo 60")->y);
     EXPECT_GT(leyenda->y, total->y);
-    EXPECT_TRUE(g.buscar("$1260.00"));
+    EXPECT_TRUE(g.buscar("$ 1.260,00"));
 }
 
 TEST_F(Comprobante, PdfRealYCancelacion)
@@ -322,7 +322,7 @@ TEST_F(Comprobante, PdfRealYCancelacion)
     const std::string texto = testkit::pdfText(archivos[0]);
     for (const char* esperado :
          {"Comprobante de venta", "Almacén Peña", "Dirección: Av. de Mayo 1", "Nombre: José Pérez",
-          "Condición IVA: Consumidor final", "Artículo 1", "$21.00", "-$5.00", "Total:", "$16.00",
+          "Condición IVA: Consumidor final", "Artículo 1", "$ 21,00", "-$ 5,00", "Total:", "$ 16,00",
           "Este comprobante no tiene validez fiscal. Es solo para fines internos."})
         EXPECT_THAT(texto, HasSubstr(esperado));
 }

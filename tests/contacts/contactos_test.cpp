@@ -56,7 +56,7 @@ TEST_F(Contactos, CustomerChecksInTheirOrder)
         {"CUIT con dígito mal", u"ANA"_s, u""_s, u""_s, u"20-12345678-5"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
         {"teléfono y CUIT mal: el teléfono primero", u"ANA"_s, u"12"_s, u""_s, u"20123456785"_s, u"¡ERROR!"_s,
          u"El teléfono no es válido"_s},
-        {"sin nombre", u""_s, u"0341 455-1234"_s, u"a@b.c"_s, u""_s, u"Warning"_s, u"Es necesario el nombre"_s},
+        {"sin nombre", u""_s, u"0341 455-1234"_s, u"a@b.c"_s, u""_s, u"¡Atención!"_s, u"Es necesario el nombre"_s},
         {"vacíos: válidos", u"ANA"_s, u""_s, u""_s, u""_s, {}, {}},
         {"completo, con CUIT", u"ANA"_s, u"+54 9 341 555-1234"_s, u"@."_s, u"20-12345678-6"_s, {}, {}},
         {"con DNI", u"ANA"_s, u"(0341) 455-1234"_s, u""_s, u"30.111.222"_s, {}, {}},
@@ -121,8 +121,10 @@ TEST_F(Contactos, SupplierChecksInTheirOrder)
         {"CUIT corto", u"X"_s, tel, u""_s, u"2012345678"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
         {"CUIT y mail mal: el CUIT primero", u"X"_s, tel, u"x"_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
         {"mail sin arroba", u"X"_s, tel, u"x.com"_s, u""_s, u"¡ERROR!"_s, u"El email no es válido"_s},
-        {"sin teléfono", u"X"_s, u""_s, u""_s, u""_s, u"Warning"_s, u"Son necesarios la Razón Social y el Teléfono"_s},
-        {"sin razón social", u""_s, tel, u""_s, u""_s, u"Warning"_s, u"Son necesarios la Razón Social y el Teléfono"_s},
+        {"sin teléfono", u"X"_s, u""_s, u""_s, u""_s, u"¡Atención!"_s,
+         u"Son necesarios la razón social y el teléfono"_s},
+        {"sin razón social", u""_s, tel, u""_s, u""_s, u"¡Atención!"_s,
+         u"Son necesarios la razón social y el teléfono"_s},
         {"CUIT con guiones", u"X"_s, u"+54 9 341 555-1234"_s, u"a@b.c"_s, u"20-12345678-6"_s, {}, {}},
         {"CUIT junto", u"X"_s, u"(0341) 455-1234"_s, u""_s, u"30712345671"_s, {}, {}},
     };
@@ -216,8 +218,8 @@ TEST_F(Contactos, ACustomerIsEditedByIdWhileAnotherSharesItsName)
     mw::elegir(app.ui.tableCli, 0, u"Editar"_s);
     d.nom()->clear();
     aceptar(d.client_update_button());
-    EXPECT_EQ(testkit::prompter().last().title, u"Warning"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Please try again: More data needed to input."_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"¡Atención!"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Intentá de nuevo: Faltan datos: completá el nombre del cliente."_s);
     d.nom()->setText(u"PEREZ"_s);
     d.mail()->setText(u"perez"_s);
     aceptar(d.client_update_button());
@@ -227,7 +229,7 @@ TEST_F(Contactos, ACustomerIsEditedByIdWhileAnotherSharesItsName)
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes WHERE id = 1"_s));
     aceptar(d.client_update_button());
     EXPECT_EQ(testkit::prompter().last().text,
-              u"Please try again: No se pudo guardar el cliente: puede que se haya eliminado, o la base de datos no "
+              u"Intentá de nuevo: No se pudo guardar el cliente: puede que se haya eliminado, o la base de datos no "
               u"respondió."_s);
     EXPECT_TRUE(d.isVisible());
 }

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QDateTime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -82,17 +84,23 @@ TEST_F(Cuenta, ThreeSalesAndAPaymentShowTheirRowsAndBalance)
     cuentaCorriente& c = abrir(app);
     EXPECT_EQ(c.cliente()->text(), u"ANA"_s);
     EXPECT_EQ(c.tabla()->rowCount(), 3);
-    EXPECT_EQ(totales(c), (QStringList{u"€300.3"_s, u"€100.0"_s, u"€200.3"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"€ 300,30"_s, u"€ 100,00"_s, u"€ 200,30"_s}));
+    // The moment of each movement, day first, as the stored one.
+    const QString guardada =
+        Database().search_all(u"SELECT fecha FROM cuenta_corriente ORDER BY id"_s)[0][0].toString();
+    EXPECT_EQ(c.tabla()->item(0, 0)->text(),
+              QDateTime::fromString(guardada, u"yyyy-MM-dd HH:mm:ss"_s).toString(u"dd/MM/yyyy HH:mm"_s));
 
     c.metPago()->setCurrentText(u"Transferencia"_s);
     c.observ()->setText(u"a cuenta"_s);
     pagar(c, 200);
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
     ASSERT_EQ(c.tabla()->rowCount(), 4);
-    EXPECT_EQ(mw::fila(c.tabla(), 0), (QStringList{u"€300.0"_s, u"€100.0"_s, u"€200.0"_s, u"Cta. Corriente"_s, u""_s}));
+    EXPECT_EQ(mw::fila(c.tabla(), 0),
+              (QStringList{u"€ 300,00"_s, u"€ 100,00"_s, u"€ 200,00"_s, u"Cta. Corriente"_s, u""_s}));
     EXPECT_EQ(mw::fila(c.tabla(), 3),
-              (QStringList{u"€0.0"_s, u"€200.0"_s, u"€-200.0"_s, u"Transferencia"_s, u"a cuenta"_s}));
-    EXPECT_EQ(totales(c), (QStringList{u"€300.3"_s, u"€300.0"_s, u"€0.3"_s}));
+              (QStringList{u"€ 0,00"_s, u"€ 200,00"_s, u"-€ 200,00"_s, u"Transferencia"_s, u"a cuenta"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"€ 300,30"_s, u"€ 300,00"_s, u"€ 0,30"_s}));
     // The payment fields are back to their empty state.
     EXPECT_EQ(c.montoPagar()->value(), 0.0);
     EXPECT_EQ(c.metPago()->currentIndex(), 0);
@@ -106,11 +114,11 @@ TEST_F(Cuenta, PayingInPartInFullAndDeletingAPayment)
     BrantelApp app;
     cuentaCorriente& c = abrir(app);
     pagar(c, 120.25);
-    EXPECT_EQ(totales(c), (QStringList{u"$300.0"_s, u"$120.25"_s, u"$179.75"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"$ 300,00"_s, u"$ 120,25"_s, u"$ 179,75"_s}));
     c.totalPendienteBtn()->click();
     EXPECT_EQ(c.montoPagar()->value(), 179.75);
     c.pagarBtn()->click();
-    EXPECT_EQ(totales(c), (QStringList{u"$300.0"_s, u"$300.0"_s, u"$0.0"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"$ 300,00"_s, u"$ 300,00"_s, u"$ 0,00"_s}));
     c.totalPendienteBtn()->click();
     EXPECT_EQ(c.montoPagar()->value(), 0.0);
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
@@ -119,19 +127,19 @@ TEST_F(Cuenta, PayingInPartInFullAndDeletingAPayment)
     c.tabla()->setCurrentCell(1, 0);
     testkit::prompter().answerChoice(1);
     c.eliminarBtn()->click();
-    EXPECT_EQ(testkit::prompter().last().title, u"Eliminar Registro"_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Eliminar registro"_s);
     EXPECT_EQ(testkit::prompter().last().text,
               u"¿Estás seguro de eliminar el pago del "_s + c.tabla()->item(1, 0)->text() + u"?"_s);
     EXPECT_EQ(c.tabla()->rowCount(), 3);
     testkit::prompter().answerChoice(0);
     c.eliminarBtn()->click();
     EXPECT_EQ(movimientos(), (Rows{{1LL, 300.0, 0.0, 300.0, 1LL}, {1LL, 0.0, 179.75, -179.75, QVariant()}}));
-    EXPECT_EQ(totales(c), (QStringList{u"$300.0"_s, u"$179.75"_s, u"$120.25"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"$ 300,00"_s, u"$ 179,75"_s, u"$ 120,25"_s}));
 
     c.tabla()->setCurrentCell(-1, -1);
     c.eliminarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"Error"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Elige un registro primero"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Elegí un registro primero"_s);
 }
 
 struct Rechazo
@@ -150,8 +158,8 @@ TEST_F(Cuenta, RefusedPaymentsSayWhyAndStoreNothing)
     const QList<Rechazo> casos{
         {"cero", 0, {}, u"El monto a pagar debe ser mayor que 0."_s},
         {"medio centavo", 0.004, {}, u"El monto a pagar debe ser mayor que 0."_s},
-        {"más que la deuda", 500, {}, u"El monto a pagar ($500.0) supera la deuda pendiente ($200.3)."_s},
-        {"un centavo de más", 200.31, {}, u"El monto a pagar ($200.31) supera la deuda pendiente ($200.3)."_s},
+        {"más que la deuda", 500, {}, u"El monto a pagar ($ 500,00) supera la deuda pendiente ($ 200,30)."_s},
+        {"un centavo de más", 200.31, {}, u"El monto a pagar ($ 200,31) supera la deuda pendiente ($ 200,30)."_s},
         {"cliente eliminado", 10,
          [] { ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes WHERE id = 1"_s)); },
          u"No se puede efectuar el pago"_s},
@@ -183,7 +191,7 @@ TEST_F(Cuenta, AnEmptyLedgerAndAMissingMovement)
     BrantelApp app;
     cuentaCorriente& c = abrir(app);
     EXPECT_EQ(c.tabla()->rowCount(), 0);
-    EXPECT_EQ(totales(c), (QStringList{u"$0"_s, u"$0"_s, u"$0"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"€ 0,00"_s, u"€ 0,00"_s, u"€ 0,00"_s}));
     c.totalPendienteBtn()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"No hay deuda para pagar"_s);
     pagar(c, 10);
@@ -218,20 +226,20 @@ TEST_F(Cuenta, NamesakesAndSalesOfOneSecondStayApart)
     cuentaCorriente& c = abrir(app, 1);
     EXPECT_EQ(c.cliente_id(), QVariant(2LL));
     ASSERT_EQ(c.tabla()->rowCount(), 1);
-    EXPECT_EQ(totales(c), (QStringList{u"US$12.5"_s, u"US$0.0"_s, u"US$12.5"_s}));
+    EXPECT_EQ(totales(c), (QStringList{u"US$ 12,50"_s, u"US$ 0,00"_s, u"US$ 12,50"_s}));
     EXPECT_TRUE(c.productosDeVenta()->isHidden());
     c.tabla()->setCurrentCell(0, 1);
     EXPECT_FALSE(c.productosDeVenta()->isHidden());
     c.productosDeVenta()->click();
     VentanaProductos* v = c.ventana_productos();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->windowTitle(), u"Productos de Venta"_s);
+    EXPECT_EQ(v->windowTitle(), u"Productos de la venta"_s);
     ASSERT_EQ(v->table()->rowCount(), 2);
-    EXPECT_EQ(v->table()->horizontalHeaderItem(2)->text(), u"Precio Unitario"_s);
+    EXPECT_EQ(v->table()->horizontalHeaderItem(2)->text(), u"Precio unitario"_s);
     EXPECT_EQ(mw::columna(v->table(), 1), (QStringList{u"Mate"_s, u"Mate"_s}));
     EXPECT_EQ(v->table()->item(0, 0)->text(), u"B"_s);
-    EXPECT_EQ(v->table()->item(0, 2)->text(), u"US$12.5"_s);
-    EXPECT_EQ(v->table()->item(0, 3)->text(), u"1.0"_s);
+    EXPECT_EQ(v->table()->item(0, 2)->text(), u"US$ 12,50"_s);
+    EXPECT_EQ(v->table()->item(0, 3)->text(), u"1"_s);
     v->close_button()->click();
 
     // The payment goes to the customer shown, not to the first of its name.
@@ -267,7 +275,7 @@ TEST_F(Cuenta, ASaleWithoutLinesShowsAnEmptyWindowAndTheExportWritesTheAccount)
     testkit::prompter().answerPath(ruta);
     c.exportarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().text,
-              u"Los registros de la cuentra corriente de 'Ana' se exportaron con éxito"_s);
+              u"Los registros de la cuenta corriente de 'Ana' se exportaron con éxito"_s);
     QFile file(ruta);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(file.readAll());

@@ -54,8 +54,8 @@ TEST(Backup, CopiesTheLiveDatabaseUnderItsDateAndTime)
     db.realizar_backup(&window);
     ASSERT_EQ(testkit::prompter().shown().size(), 1);
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
-    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Backup de la base de datos realizado exitosamente."_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar respaldo"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Respaldo de la base de datos realizado exitosamente."_s);
     ASSERT_EQ(datatest::backups().size(), 1);
     const QString primero = datatest::backups().first();
     EXPECT_TRUE(primero.startsWith(u"data/backup/db_backup_"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s)));
@@ -96,8 +96,8 @@ TEST(Backup, WithoutADatabaseShowsTheError)
     Database db;
     db.realizar_backup(nullptr);
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
-    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
-    EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el backup: "_s));
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar respaldo"_s);
+    EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el respaldo: "_s));
 }
 
 TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
@@ -115,7 +115,7 @@ TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
     db.realizar_backup(nullptr);
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
     EXPECT_EQ(testkit::prompter().messages(),
-              QStringList{u"Realizar Backup|La base de datos está dañada: no se reemplazó el respaldo anterior. "
+              QStringList{u"Realizar respaldo|La base de datos está dañada: no se reemplazó el respaldo anterior. "
                           u"Restaurá un respaldo."_s});
     EXPECT_EQ(testkit::readFile(todaysBackup().toStdString()), bueno);
     EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files), QStringList{QFileInfo(todaysBackup()).fileName()});
@@ -155,7 +155,7 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     EXPECT_EQ(shown[0].title, u"Seleccionar archivo de respaldo"_s);
     // The question names the file and the time of its data before anything is replaced.
     EXPECT_EQ(shown[1].op, u"choose"_s);
-    EXPECT_EQ(shown[1].title, u"Restaurar Backup"_s);
+    EXPECT_EQ(shown[1].title, u"Restaurar respaldo"_s);
     EXPECT_EQ(shown[1].text,
               u"¿Restaurar el respaldo "_s + QFileInfo(todaysBackup()).fileName() + u", con los datos del "_s
                   + QFileInfo(todaysBackup()).lastModified().toString(u"dd/MM/yyyy HH:mm"_s)
@@ -163,7 +163,7 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
                     u"ella en la carpeta data/backup."_s);
     EXPECT_EQ(shown[1].buttons, (QStringList{u"Sí"_s, u"No"_s}));
     EXPECT_EQ(shown[2].kind, prompts::Kind::Information);
-    EXPECT_EQ(shown[2].title, u"Restaurar Backup"_s);
+    EXPECT_EQ(shown[2].title, u"Restaurar respaldo"_s);
     EXPECT_EQ(shown[2].text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(liveCategories(), QStringList{u"Del respaldo"_s});
 
@@ -230,7 +230,7 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
         EXPECT_FALSE(db.restaurar_backup());
         const testkit::Shown box = testkit::prompter().last();
         EXPECT_EQ(box.kind, prompts::Kind::Critical);
-        EXPECT_EQ(box.title, u"Restaurar Backup"_s);
+        EXPECT_EQ(box.title, u"Restaurar respaldo"_s);
         EXPECT_TRUE(box.text.startsWith(u"Error al restaurar la base de datos: "_s)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.expected))) << box.text.toStdString();
         EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
@@ -359,7 +359,7 @@ TEST(Restore, ANewerBackupOrOneThatCannotBeBroughtUpToDateIsRefusedBeforeAnythin
         testkit::prompter().answerChoice(0);
         EXPECT_FALSE(db.restaurar_backup());
         EXPECT_EQ(testkit::prompter().messages(),
-                  QStringList{u"Restaurar Backup|Error al restaurar la base de datos: "_s + c.error});
+                  QStringList{u"Restaurar respaldo|Error al restaurar la base de datos: "_s + c.error});
         EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
         EXPECT_EQ(value(u"SELECT version_actual FROM configuracion"_s), QVariant(u"1.1.10"_s));
     }

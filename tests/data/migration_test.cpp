@@ -53,7 +53,7 @@ TEST(Migration, From110RebuildsProductsAndAddsTheCreationDateInOneRun)
     db.verificar();
 
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
-    EXPECT_EQ(out.count(u"Se modificara la tabla productos"_s), 2); // the rebuild, then the new column
+    EXPECT_EQ(out.count(u"Se modificará la tabla productos"_s), 2); // the rebuild, then the new column
     EXPECT_EQ(value(u"SELECT version_actual FROM configuracion WHERE id = 1"_s), QVariant(u"1.1.10"_s));
     EXPECT_EQ(db.search_all(u"SELECT id, codigo, producto, precio_compra, precio_venta, entradas, salidas, stock, "
                             u"fecha_modificacion, proveedor_id, unidad, iva, precio_may, vencimiento, categoria_id, "

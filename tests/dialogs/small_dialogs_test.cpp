@@ -39,7 +39,7 @@ TEST(DisRecDialog, KindsAreExclusiveAndRecordedOnApply)
     dialog.valor()->setValue(10);
     dialog.aplicarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"¡Atención!"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Debes elegir un tipo de precio primero"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Elegí un tipo de precio primero"_s);
     EXPECT_FALSE(dialog.aplicar().valorOb.has_value());
 
     dialog.cPF()->click();

@@ -23,13 +23,13 @@ TEST(Traducir, SiIsZeroAndEveryOtherAnswerIsOne)
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{-1, 1}}) {
         prompter.answerChoice(c.clicked);
-        EXPECT_EQ(traducir.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Desea eliminar el producto?"_s).exec(), c.expected)
+        EXPECT_EQ(traducir.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Querés eliminar el producto?"_s).exec(), c.expected)
             << "clicked " << c.clicked;
     }
     const auto shown = prompter.last();
     EXPECT_EQ(shown.op, u"choose"_s);
     EXPECT_EQ(shown.title, u"¡Atención!"_s);
-    EXPECT_EQ(shown.text, u"¿Desea eliminar el producto?"_s);
+    EXPECT_EQ(shown.text, u"¿Querés eliminar el producto?"_s);
     EXPECT_EQ(shown.buttons, (QStringList{u"Sí"_s, u"No"_s}));
 }
 
@@ -62,7 +62,7 @@ TEST(Traducir, RealBoxAnswersByButton)
         return [text](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->windowTitle(), u"Confirmar Pago"_s);
+            EXPECT_EQ(box->windowTitle(), u"Confirmar pago"_s);
             EXPECT_EQ(box->text(), u"¿El pago fue completado exitosamente?"_s);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == text)
@@ -70,7 +70,7 @@ TEST(Traducir, RealBoxAnswersByButton)
         };
     };
     const auto ask = [&] {
-        return traducir.traducir(u"si_no"_s, u"Confirmar Pago"_s, u"¿El pago fue completado exitosamente?"_s).exec();
+        return traducir.traducir(u"si_no"_s, u"Confirmar pago"_s, u"¿El pago fue completado exitosamente?"_s).exec();
     };
 
     testkit::whenModal(clickButton(u"Sí"_s));

@@ -32,13 +32,13 @@ TEST(WhatsappWindow, SendOpensTheExactClickToChatLink)
     dialog.boton_enviar()->click(); // every press opens the link again
     ASSERT_EQ(testkit::opener().urls.size(), 2);
     EXPECT_EQ(testkit::opener().urls[0].toString(QUrl::FullyEncoded),
-              u"https://wa.me/541155551234?text=Hola%21%20Aqu%C3%AD%20est%C3%A1%20tu%20link%20de%20pago%3A%20"
+              u"https://wa.me/541155551234?text=%C2%A1Hola%21%20Ac%C3%A1%20est%C3%A1%20tu%20link%20de%20pago%3A%20"
               u"https%3A//pago.test/checkout%3Fpref%3D1%3A2%26x%3Dy/%C3%B1"_s);
 
     dialog.combointernacional()->setCurrentText(u"+34"_s);
     dialog.telefono()->setText(u"612345678"_s);
     dialog.boton_enviar()->click();
-    EXPECT_TRUE(testkit::opener().urls.last().toString().startsWith(u"https://wa.me/34612345678?text=Hola"_s));
+    EXPECT_TRUE(testkit::opener().urls.last().toString().startsWith(u"https://wa.me/34612345678?text=¡Hola"_s));
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 }
 
@@ -52,7 +52,7 @@ TEST(WhatsappWindow, NoNumberOpensNothingAndSaysSo)
     EXPECT_TRUE(testkit::opener().urls.isEmpty());
     ASSERT_EQ(testkit::prompter().shown().size(), 2);
     EXPECT_EQ(testkit::prompter().last().title, u"Error"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Debes ingresar un número de teléfono"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Ingresá un número de teléfono"_s);
 
     // A number the telephone check refuses is not sent with its letters dropped.
     for (const auto& numero : {u"11 CASA 1234"_s, u"4555"_s}) {

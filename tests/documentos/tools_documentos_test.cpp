@@ -1,5 +1,6 @@
 // The quote and payment-voucher documents of Tools: layout on the recording back end (rows, pages,
 // totals), the record's checks, the files and real PDFs read back.
+#include "core/formato.h"
 #include "data/datatest.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
@@ -106,11 +107,11 @@ TEST_F(Documentos, PresupuestoDeUnaFila)
     ASSERT_EQ(cantidades.size(), 3u);
     EXPECT_EQ(cantidades[0].y, 70);
     EXPECT_EQ(cantidades[2].y, 84);
-    for (const char* texto : {"3", "Yerba", "$10", "$30.0", "2", "$1.5", "$3.0", "$3.3000000000000003"})
+    for (const char* texto : {"3", "Yerba", "$ 10,00", "$ 30,00", "2", "$ 1,50", "$ 3,00", "$ 3,30"})
         EXPECT_TRUE(g.buscar(texto)) << texto;
     // Totals with the configured symbol and two decimals: 30 + 3 + 3.3.
-    EXPECT_EQ(g.todas("$36.30").size(), 2u);
-    EXPECT_EQ(g.buscar("$36.30")->y, 234);
+    EXPECT_EQ(g.todas("$ 36,30").size(), 2u);
+    EXPECT_EQ(g.buscar("$ 36,30")->y, 234);
 
     const QString ruta = carpetaPresupuestos() + u"/presupuesto_20240503.pdf"_s;
     EXPECT_TRUE(QFile::exists(ruta));
@@ -148,7 +149,11 @@ TEST_F(Documentos, LasFilasQueNoCabenSiguenEnOtraHoja)
         const Operacion* ultima = g.buscar("Producto " + std::to_string(caso.filas));
         EXPECT_EQ(ultima->pagina, caso.paginas);
         EXPECT_EQ(ultima->y, 70 + 7 * ((caso.filas - 1) % 22));
-        const auto totales = g.todas("$" + std::to_string(10 * caso.filas) + ".00");
+        // The totals under the table (a single line's price and amount read the same).
+        std::vector<Operacion> totales;
+        for (const Operacion& op : g.todas(formato::dinero(10 * caso.filas, u"$"_s).toStdString()))
+            if (op.y >= 230)
+                totales.push_back(op);
         ASSERT_EQ(totales.size(), 2u);
         EXPECT_EQ(totales[0].pagina, caso.paginas);
     }
@@ -209,11 +214,11 @@ TEST_F(Documentos, ComprobanteDePago)
     EXPECT_TRUE(g.buscar("La Esquina Srl") && g.buscar("Calle 9 De Julio 45, 2Do Piso") && g.buscar("San José"));
     EXPECT_TRUE(g.buscar("011-4444") && g.buscar("Responsable Inscripto"));
     EXPECT_EQ(g.buscar("Yerba")->y, 96);
-    EXPECT_TRUE(g.buscar("10.00") && g.buscar("CHF30.00"));
+    EXPECT_TRUE(g.buscar("CHF 10,00") && g.buscar("CHF 30,00"));
     // Net, VAT and total computed from the rows, two decimals; no sample authorisation data.
-    EXPECT_EQ(g.buscar("CHF6.30")->y, 241);
-    EXPECT_EQ(g.buscar("CHF36.30")->y, 251);
-    EXPECT_EQ(g.todas("CHF30.00").size(), 2u);
+    EXPECT_EQ(g.buscar("CHF 6,30")->y, 241);
+    EXPECT_EQ(g.buscar("CHF 36,30")->y, 251);
+    EXPECT_EQ(g.todas("CHF 30,00").size(), 2u);
     for (const char* muestra : {"01234567890", "19/02/2009", "21,00", "012345678905"})
         EXPECT_FALSE(g.buscar(muestra)) << muestra;
     EXPECT_TRUE(g.de(TipoOperacion::Rectangulo).size() == 3u); // page frame, letter box, total frame: no bars
@@ -257,16 +262,16 @@ TEST_F(Documentos, PdfsReales)
     tools.presupuesto(presupuesto(items));
     const auto quote = std::filesystem::path(carpetaPresupuestos().toStdString()) / "presupuesto_20240503.pdf";
     const std::string texto = testkit::pdfText(quote);
-    for (const char* esperado : {"Presupuesto", "Almacén Peña", "Dirección: Av. Siempre Viva 1", "Café molido", "$1500",
-                                 "$3000.0", "Producto 40", "Total:", "$3400.00"})
+    for (const char* esperado : {"Presupuesto", "Almacén Peña", "Dirección: Av. Siempre Viva 1", "Café molido",
+                                 "$ 1.500,00", "$ 3.000,00", "Producto 40", "Total:", "$ 3.400,00"})
         EXPECT_THAT(texto, HasSubstr(esperado));
     EXPECT_EQ(testkit::pdfInfo(quote, "Pages"), "2");
 
     tools.facturas(comprobante(items, u"0001-00000015"_s));
     const auto voucher = testkit::workDir() / "factura" / "factura_0001-00000015.pdf";
     const std::string comprobanteTexto = testkit::pdfText(voucher);
-    for (const char* esperado : {"Comprobante de Pago", "Nº: 0001-00000015", "La Esquina Srl", "Café molido", "1500.00",
-                                 "$3000.00", "IVA 21%:", "$714.00", "$4114.00"})
+    for (const char* esperado : {"Comprobante de Pago", "Nº: 0001-00000015", "La Esquina Srl", "Café molido",
+                                 "$ 1.500,00", "$ 3.000,00", "IVA 21%:", "$ 714,00", "$ 4.114,00"})
         EXPECT_THAT(comprobanteTexto, HasSubstr(esperado));
     EXPECT_THAT(comprobanteTexto, Not(HasSubstr("01234567890")));
     EXPECT_EQ(testkit::pdfInfo(voucher, "Pages"), "3");

@@ -206,7 +206,7 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndSaysWhatHappened)
         facturar(2);
         ASSERT_FALSE(testkit::prompter().shown().isEmpty());
         EXPECT_EQ(testkit::prompter().shown().first().text,
-                  u"La venta %1 ya tiene la factura electrónica 00003-00000124 (CAE 76503461238743). ¿Desea generar "
+                  u"La venta %1 ya tiene la factura electrónica 00003-00000124 (CAE 76503461238743). ¿Querés generar "
                   u"su PDF nuevamente?"_s.arg(n_venta));
         EXPECT_EQ(std::filesystem::exists(pdf()), respuesta == 0);
     }
@@ -327,7 +327,7 @@ TEST(FallasRed, EveryKindOfTransferFailureReadsAsSpanish)
     // The kinds the loopback cannot cause (a name that does not resolve needs a resolver) as libcurl
     // reports them, beside those the dialog test meets for real.
     const std::vector<std::pair<int, QString>> casos = {
-        {6, u"no se encontró el servidor (revise la conexión a internet)"_s},
+        {6, u"no se encontró el servidor (revisá la conexión a internet)"_s},
         {7, u"el servidor no acepta conexiones"_s},
         {28, u"el servidor no respondió a tiempo"_s},
         {35, u"no se pudo establecer una conexión segura con el servidor"_s},
@@ -461,7 +461,7 @@ TEST_F(FacturaDeVenta, TheSalesCustomerIsFilledInWithItsVatCondition)
     elegirTipo(1);
     QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
     EXPECT_EQ(testkit::prompter().messages(),
-              QStringList{u"Error|Error al generar la factura: Elija la condición frente al IVA del cliente"_s});
+              QStringList{u"Error|Error al generar la factura: Elegí la condición frente al IVA del cliente"_s});
     EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << "nothing more was sent";
     EXPECT_TRUE(dialogo().isVisible());
 }

@@ -232,7 +232,7 @@ TEST_F(Corrida, APendingInvoiceNotAtTheServiceIsAskedAgainOnlyWhileItsNumberIsFr
              Caso{121, "autorizada 122 76503461238743", true, ""},
              Caso{124, "pendiente 124 -", false,
                   "La factura pendiente 00003-00000124 de la venta 1 no figura autorizada en AFIP con estos datos, y "
-                  "su número ya fue usado. Revise los comprobantes emitidos en AFIP antes de volver a facturar la "
+                  "su número ya fue usado. Revisá los comprobantes emitidos en AFIP antes de volver a facturar la "
                   "venta"},
          }) {
         SCOPED_TRACE(c.ultimo);
@@ -291,18 +291,18 @@ TEST(CorridaAjustes, EachMissingSettingStopsTheRunBeforeAnythingIsSent)
     for (const Caso& c : {
              Caso{"punto de venta",
                   [] { Database().ejecutar_cons(u"UPDATE configuracion SET afip_punto_venta = NULL"_s); },
-                  "Falta el punto de venta de AFIP; configúrelo en Ajustes, pestaña 'Facturación'"},
+                  "Falta el punto de venta de AFIP; configuralo en Ajustes, pestaña 'Facturación'"},
              Caso{"CUIT", [] { Database().ejecutar_cons(u"UPDATE configuracion SET cuit = '20-26756539-4'"_s); },
-                  "El CUIT de la empresa no es válido; revíselo en Ajustes, pestaña 'Facturación'"},
+                  "El CUIT de la empresa no es válido; revisalo en Ajustes, pestaña 'Facturación'"},
              Caso{"certificado", [] { std::filesystem::remove(credenciales::ruta_certificado().toStdString()); },
-                  "Falta el certificado de AFIP; cárguelo en Ajustes, pestaña 'Facturación'"},
+                  "Falta el certificado de AFIP; cargalo en Ajustes, pestaña 'Facturación'"},
              Caso{"clave ajena",
                   [] {
                       std::filesystem::permissions(credenciales::ruta_clave().toStdString(),
                                                    std::filesystem::perms::group_read,
                                                    std::filesystem::perm_options::add);
                   },
-                  "La clave privada de AFIP puede ser leída por otros usuarios; cárguela de nuevo en Ajustes, "
+                  "La clave privada de AFIP puede ser leída por otros usuarios; cargala de nuevo en Ajustes, "
                   "pestaña 'Facturación'"},
          }) {
         SCOPED_TRACE(c.nombre);

@@ -184,9 +184,9 @@ TEST(RegistroFactura, ARecordThatCannotBeBuiltSaysWhy)
                   "La línea 1 de la venta no tiene una cantidad válida"},
              Caso{[](VentaAFacturar& v) { v.total = -1.0; }, "El total de la venta no puede ser negativo"},
              Caso{[](VentaAFacturar& v) { v.condicion_iva_receptor_id.reset(); },
-                  "Elija la condición frente al IVA del cliente"},
+                  "Elegí la condición frente al IVA del cliente"},
              Caso{[](VentaAFacturar& v) { v.condicion_iva_receptor_id = 2; },
-                  "Elija la condición frente al IVA del cliente"}, // no condition of the service's
+                  "Elegí la condición frente al IVA del cliente"}, // no condition of the service's
          }) {
         SCOPED_TRACE(c.error);
         VentaAFacturar v = venta();

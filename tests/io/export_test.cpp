@@ -150,7 +150,7 @@ TEST_F(Exportar, OneCustomersCurrentAccountOnly)
               "2024-03-06 10:00:00,0.00,100.00,-100.00,Efectivo,pago total\r\n");
     EXPECT_EQ(testkit::prompter().shown().first().text,
               ruta_predeterminada() + u"/cuenta corriente_KIOSCO EL SOL.csv"_s);
-    EXPECT_EQ(mensajes(), QStringList{u"Exportar|Los registros de la cuentra corriente de 'Kiosco el sol' se "
+    EXPECT_EQ(mensajes(), QStringList{u"Exportar|Los registros de la cuenta corriente de 'Kiosco el sol' se "
                                       u"exportaron con éxito"_s});
 }
 

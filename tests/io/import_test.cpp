@@ -49,8 +49,8 @@ TEST_F(Importar, InsertsNewCodesAndUpdatesStoredOnes)
     EXPECT_EQ(mensajes(), QStringList{completa(u"Nuevos: 1. Actualizados: 3. Rechazados: 0. Con error: 0."_s)});
     const auto& shown = testkit::prompter().shown();
     ASSERT_GE(shown.size(), 5);
-    EXPECT_EQ(shown[0].title, u"Crear Backup"_s);
-    EXPECT_EQ(shown[0].text, u"¿Desea crear un respaldo?"_s);
+    EXPECT_EQ(shown[0].title, u"Crear respaldo"_s);
+    EXPECT_EQ(shown[0].text, u"¿Querés crear un respaldo?"_s);
     EXPECT_EQ(shown[1].op, u"open"_s);
     EXPECT_EQ(shown[1].title, u"Importar desde CSV"_s);
     EXPECT_EQ(shown[1].buttons, QStringList{u"Archivos CSV (*.csv)"_s});
@@ -151,7 +151,7 @@ TEST_F(Importar, ABackupIsMadeOnYes)
 {
     EXPECT_TRUE(importar(tools, "CODIGO,PRODUCTO\nA,B\n", {.backup = true}));
     EXPECT_TRUE(QDir(u"data/backup"_s).entryList(QDir::Files).size() == 1);
-    EXPECT_EQ(mensajes().first().section(u'|', 0, 0), u"Realizar Backup"_s);
+    EXPECT_EQ(mensajes().first().section(u'|', 0, 0), u"Realizar respaldo"_s);
 }
 
 TEST_F(Importar, ARowWithoutCodeFailsAndNothingOfTheFileStays)

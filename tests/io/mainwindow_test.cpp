@@ -71,7 +71,7 @@ TEST(MainWindowIo, TheProductsExportIsFoundByTheImportAndReimportsWithoutDoublin
             const QString patron = shown.buttons.value(0).section(u'(', 1).chopped(1);
             const QStringList listados = QDir(ruta_predeterminada()).entryList({patron}, QDir::Files);
             p.answerPath(listados.size() == 1 ? ruta_predeterminada() + u"/"_s + listados.first() : QString());
-        } else if (shown.title == u"Crear Backup"_s) {
+        } else if (shown.title == u"Crear respaldo"_s) {
             p.answerChoice(0);
         } else if (shown.title == u"Nombre"_s) {
             p.answerChoice(1);

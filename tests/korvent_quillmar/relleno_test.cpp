@@ -209,7 +209,7 @@ TEST_F(Relleno, CopiesSheetsAndContinuationTexts)
         EXPECT_EQ(en(2 * copia + 1, "copia"), copias[copia]);
         EXPECT_EQ(en(2 * copia + 2, "copia"), copias[copia]);
     }
-    EXPECT_EQ(en(1, "pagina"), "Pagina 1 de 2");
+    EXPECT_EQ(en(1, "pagina"), "Página 1 de 2");
     EXPECT_EQ(en(1, "hoja"), "1");
     EXPECT_EQ(en(1, "hojas"), "2");
     EXPECT_EQ(en(1, "continua"), "Continúa en hoja 2");

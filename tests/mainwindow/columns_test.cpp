@@ -56,7 +56,7 @@ protected:
 TEST_F(Columns, TheChooserLooksAsSpecified)
 {
     ViewColumns chooser;
-    EXPECT_EQ(chooser.windowTitle(), u"Columnas Visibles"_s);
+    EXPECT_EQ(chooser.windowTitle(), u"Columnas visibles"_s);
     QStringList nombres;
     for (const auto& [nombre, box] : chooser.checkboxes()) {
         nombres << nombre;

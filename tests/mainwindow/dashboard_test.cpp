@@ -55,14 +55,14 @@ TEST_F(Dashboard, SalesCardFollowsTheChangeRule)
     const QString verde = u"color: lightgreen;"_s;
     const QString rojo = u"color: red;"_s;
     const QList<Semana> casos{
-        {"sube", 1500.0, 1200.0, u"$1500.0"_s, u"25.0%"_s, verde, "angulo-hacia-arriba.png"},
-        {"sin ventas esta semana: nada cambia de color", QVariant(), 1200.0, u"$0.00"_s, u"0%"_s, verde,
+        {"sube", 1500.0, 1200.0, u"$ 1.500,00"_s, u"25 %"_s, verde, "angulo-hacia-arriba.png"},
+        {"sin ventas esta semana: nada cambia de color", QVariant(), 1200.0, u"$ 0,00"_s, u"0 %"_s, verde,
          "angulo-hacia-arriba.png"},
-        {"baja", 900.0, 1200.0, u"$900.0"_s, u"-25.0%"_s, rojo, "angulo-hacia-abajo.png"},
-        {"sin semana anterior: nada cambia de color", 1500.0, QVariant(), u"$1500.0"_s, u"0%"_s, rojo,
+        {"baja", 900.0, 1200.0, u"$ 900,00"_s, u"-25 %"_s, rojo, "angulo-hacia-abajo.png"},
+        {"sin semana anterior: nada cambia de color", 1500.0, QVariant(), u"$ 1.500,00"_s, u"0 %"_s, rojo,
          "angulo-hacia-abajo.png"},
-        {"igual", 1200.0, 1200.0, u"$1200.0"_s, u"0.0%"_s, verde, "angulo-hacia-arriba.png"},
-        {"apenas baja", 9999.0, 10000.0, u"$9999.0"_s, u"-0.0%"_s, rojo, "angulo-hacia-abajo.png"},
+        {"igual", 1200.0, 1200.0, u"$ 1.200,00"_s, u"0 %"_s, verde, "angulo-hacia-arriba.png"},
+        {"apenas baja", 9999.0, 10000.0, u"$ 9.999,00"_s, u"0 %"_s, rojo, "angulo-hacia-abajo.png"},
     };
     BrantelApp app;
     for (const Semana& caso : casos) {
@@ -89,16 +89,16 @@ TEST_F(Dashboard, CountCardsFollowTheSameRule)
     BrantelApp app;
     mw::iniciar(app);
     EXPECT_EQ(app.ui.valor1_3->text(), u"3"_s);
-    EXPECT_EQ(app.ui.valor2_3->text(), u"50.0%"_s);
+    EXPECT_EQ(app.ui.valor2_3->text(), u"50 %"_s);
     EXPECT_EQ(app.ui.valor1_5->text(), u"4"_s);
-    EXPECT_EQ(app.ui.valor2_5->text(), u"33.3%"_s);
+    EXPECT_EQ(app.ui.valor2_5->text(), u"33,3 %"_s);
     EXPECT_EQ(app.ui.num_clientes->text(), u"5"_s);
     EXPECT_EQ(app.ui.num_ventas->text(), u"7"_s);
 
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes WHERE nombre = 'NUEVO'"_s));
     app.obtener_data_panel();
     EXPECT_EQ(app.ui.valor1_3->text(), u"0"_s);
-    EXPECT_EQ(app.ui.valor2_3->text(), u"0%"_s);
+    EXPECT_EQ(app.ui.valor2_3->text(), u"0 %"_s);
 }
 
 struct Bienvenida
@@ -111,9 +111,9 @@ struct Bienvenida
 TEST_F(Dashboard, WelcomeLineNamesTheBusinessInUpperCase)
 {
     const QList<Bienvenida> casos{
-        {"con nombre", u"Kiosco Ñandú"_s, u"Bienvenido! Aca podés ver algunos datos de KIOSCO ÑANDÚ"_s},
-        {"vacío", u""_s, u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s},
-        {"nulo", QVariant(), u"Bienvenido! Aca podés ver algunos datos de tu negocio"_s},
+        {"con nombre", u"Kiosco Ñandú"_s, u"¡Bienvenido! Acá podés ver algunos datos de KIOSCO ÑANDÚ"_s},
+        {"vacío", u""_s, u"¡Bienvenido! Acá podés ver algunos datos de tu negocio"_s},
+        {"nulo", QVariant(), u"¡Bienvenido! Acá podés ver algunos datos de tu negocio"_s},
     };
     BrantelApp app;
     mw::iniciar(app);
@@ -139,9 +139,9 @@ TEST_F(Dashboard, TopTablesAndTheirEmptyPages)
     mw::iniciar(app);
     EXPECT_EQ(app.ui.stackedWidget_3->currentIndex(), 0);
     EXPECT_EQ(mw::columna(app.ui.tableVentasDash, 0), (QStringList{u"Yerba"_s, u"Queso"_s}));
-    EXPECT_EQ(mw::columna(app.ui.tableVentasDash, 1), (QStringList{u"3"_s, u"2.5"_s}));
+    EXPECT_EQ(mw::columna(app.ui.tableVentasDash, 1), (QStringList{u"3"_s, u"2,5"_s}));
     EXPECT_EQ(mw::columna(app.ui.tableStockDash, 1), QStringList{u"0"_s});
-    EXPECT_EQ(mw::columna(app.ui.tableClientesDash, 1), QStringList{u"US$1500.0"_s});
+    EXPECT_EQ(mw::columna(app.ui.tableClientesDash, 1), QStringList{u"US$ 1.500,00"_s});
     EXPECT_EQ(app.ui.tableClientesDash->currentRow(), -1);
 
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM cuenta_corriente"_s));

@@ -128,13 +128,13 @@ TEST_F(Shell, ToolButtonsRunTheirActions)
 
     // Without a selected row the row tools only warn.
     app.ui.copyCode->click();
-    EXPECT_EQ(prompter.last().text, u"Debes seleccionar un producto primero"_s);
+    EXPECT_EQ(prompter.last().text, u"Elegí un producto primero"_s);
     app.ui.cambiarPrecio->click();
-    EXPECT_EQ(prompter.last().text, u"Elige un producto primero"_s);
+    EXPECT_EQ(prompter.last().text, u"Elegí un producto primero"_s);
     EXPECT_FALSE(app.changePrice->isVisible());
     app.ui.CCButton->click();
     EXPECT_EQ(prompter.last().title, u"¡Error!"_s);
-    EXPECT_EQ(prompter.last().text, u"Elige un cliente primero"_s);
+    EXPECT_EQ(prompter.last().text, u"Elegí un cliente primero"_s);
 
     app.ui.tableProd->setCurrentCell(0, 1);
     app.ui.copyCode->click();

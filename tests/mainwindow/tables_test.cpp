@@ -9,6 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -40,17 +43,17 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
         {"categoría nula", {{u"categoria_id"_s, QVariant()}}, 3, u"Sin especificar"_s},
         {"categoría en texto", {{u"categoria_id"_s, u"n/d"_s}}, 3, u"Sin especificar"_s},
         {"unidad", {{u"unidad"_s, u"Kg"_s}}, 4, u"Kg"_s},
-        {"IVA entero", {{u"iva"_s, 21.0}}, 5, u"21"_s},
-        {"IVA con decimales", {{u"iva"_s, 10.5}}, 5, u"10.5"_s},
-        {"IVA redondeado", {{u"iva"_s, 10.54}}, 5, u"10.5"_s},
-        {"precio entero", {{u"precio_compra"_s, 100}}, 6, u"US$100.0"_s},
-        {"precio con centavos", {{u"precio_venta"_s, 99.99}}, 7, u"US$99.99"_s},
-        {"precio sin redondeo", {{u"precio_may"_s, 0.125}}, 8, u"US$0.125"_s},
+        {"IVA entero", {{u"iva"_s, 21.0}}, 5, u"21 %"_s},
+        {"IVA con decimales", {{u"iva"_s, 10.5}}, 5, u"10,5 %"_s},
+        {"IVA redondeado", {{u"iva"_s, 10.546}}, 5, u"10,55 %"_s},
+        {"precio entero", {{u"precio_compra"_s, 100}}, 6, u"US$ 100,00"_s},
+        {"precio con centavos", {{u"precio_venta"_s, 99.99}}, 7, u"US$ 99,99"_s},
+        {"precio redondeado al centavo", {{u"precio_may"_s, 0.125}}, 8, u"US$ 0,13"_s},
         {"entradas enteras", {{u"entradas"_s, 12.0}}, 9, u"12"_s},
         {"salidas cero", {{u"salidas"_s, 0.0}}, 10, u"0"_s},
         {"stock nulo", {{u"stock"_s, QVariant()}}, 11, u"0"_s},
-        {"stock con medio", {{u"stock"_s, 2.5}}, 11, u"2.5"_s},
-        {"stock redondeado", {{u"stock"_s, 3.14}}, 11, u"3.1"_s},
+        {"stock con medio", {{u"stock"_s, 2.5}}, 11, u"2,5"_s},
+        {"stock con decimales", {{u"stock"_s, 3.14}}, 11, u"3,14"_s},
         {"stock negativo", {{u"stock"_s, -4.0}}, 11, u"-4"_s},
         {"stock en texto", {{u"stock"_s, u"n/d"_s}}, 11, u"n/d"_s},
         {"proveedor por id", {{u"proveedor_id"_s, 1}}, 12, u"Arcor"_s},
@@ -58,7 +61,7 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
         {"proveedor sin nombre", {{u"proveedor_id"_s, 2}}, 12, u"Sin especificar"_s},
         {"proveedor inexistente", {{u"proveedor_id"_s, 77}}, 12, u"Sin especificar"_s},
         {"proveedor por id con decimales", {{u"proveedor_id"_s, 1.5}}, 12, u"Sin especificar"_s},
-        {"vencimiento", {{u"vencimiento"_s, u"2030-01-31"_s}}, 13, u"31-01-2030"_s},
+        {"vencimiento", {{u"vencimiento"_s, u"2030-01-31"_s}}, 13, u"31/01/2030"_s},
         {"no aplica", {{u"vencimiento"_s, u"No aplica"_s}}, 13, u"No aplica"_s},
     };
     for (int i = 0; i < casos.size(); ++i) {
@@ -80,9 +83,43 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
         EXPECT_EQ(mw::opcion(table, i)->text(), u"Opción"_s);
         EXPECT_EQ(mw::menuDeOpciones(table, i)->title(), u"Opciones"_s);
     }
+}
+
+// On a 1366×768 screen the products page shows every column up to the stock without scrolling:
+// the columns take what their texts need and the description the rest.
+TEST_F(Tables, TheStockShowsWithoutScrollingAt1366By768)
+{
+    mw::moneda(u"$"_s);
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"7791234567890"_s},
+                                  {u"producto"_s, u"YERBA MATE SUAVE CON HIERBAS SERRANAS PAQUETE DE UN KILO"_s},
+                                  {u"precio_compra"_s, 123456.78},
+                                  {u"precio_venta"_s, 234567.89},
+                                  {u"precio_may"_s, 199999.99},
+                                  {u"iva"_s, 10.5},
+                                  {u"entradas"_s, 1500.0},
+                                  {u"salidas"_s, 12.5},
+                                  {u"stock"_s, 1487.5},
+                                  {u"vencimiento"_s, u"2030-01-31"_s}});
+    BrantelApp app;
+    app.resize(1366, 768);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    app.productos->click();
+    app.refresh(u"producto"_s);
+    QCoreApplication::processEvents();
+    QTableWidget* table = app.ui.tableProd;
     const QHeaderView* header = table->horizontalHeader();
-    for (const auto& [column, width] : {std::pair{0, 80}, {2, 350}, {9, 80}, {10, 80}, {11, 80}})
-        EXPECT_EQ(header->sectionSize(column), width) << column;
+    EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Stretch);
+    const int stock = 11;
+    ASSERT_EQ(table->item(0, stock)->text(), u"1487,5"_s);
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    EXPECT_LE(header->sectionViewportPosition(stock) + header->sectionSize(stock), table->viewport()->width())
+        << "the stock column ends inside the visible table";
+    // Every figure fits its column: none is cut.
+    for (const int columna : {1, 5, 6, 7, 8, 9, 10, 11, 13}) {
+        const QString texto = table->item(0, columna)->text();
+        EXPECT_GE(header->sectionSize(columna), table->fontMetrics().horizontalAdvance(texto)) << columna;
+    }
 }
 
 TEST_F(Tables, AClickOnTheOptionButtonOpensItsMenu)
@@ -153,12 +190,12 @@ TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)
     app.refresh(u"ventas"_s);
     QTableWidget* table = app.ui.tableSells;
     ASSERT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(mw::fila(table, 0), (QStringList{u"2024-05-01 10:00:00"_s, u"1"_s, u"Precio Minorista"_s, u"$260.0"_s,
-                                               u"$10.0"_s, u"$0.0"_s, u"$250.0"_s, u"Efectivo"_s, u""_s}))
+    EXPECT_EQ(mw::fila(table, 0), (QStringList{u"01/05/2024 10:00"_s, u"1"_s, u"Precio Minorista"_s, u"$ 260,00"_s,
+                                               u"$ 10,00"_s, u"$ 0,00"_s, u"$ 250,00"_s, u"Efectivo"_s, u""_s}))
         << "a sale without an electronic invoice leaves its column empty";
-    EXPECT_EQ(mw::fila(table, 1)[6], u"$1.5"_s);
-    EXPECT_EQ(mw::fila(table, 2)[6], u"$"_s);
-    EXPECT_EQ(app.ui.totalVentas->text(), u"$251.50"_s);
+    EXPECT_EQ(mw::fila(table, 1)[6], u"$ 1,50"_s);
+    EXPECT_EQ(mw::fila(table, 2)[6], u""_s);
+    EXPECT_EQ(app.ui.totalVentas->text(), u"$ 251,50"_s);
     EXPECT_EQ(mw::acciones(table, 0), QStringList{u"Eliminar"_s});
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 80);
     EXPECT_EQ(table->horizontalHeader()->sectionSize(3), 320);
@@ -167,7 +204,7 @@ TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM ventas"_s));
     app.refresh(u"ventas"_s);
     EXPECT_EQ(table->rowCount(), 0);
-    EXPECT_EQ(app.ui.totalVentas->text(), u"$0.00"_s);
+    EXPECT_EQ(app.ui.totalVentas->text(), u"$ 0,00"_s);
     EXPECT_TRUE(app.no_more_data);
 }
 

@@ -2,6 +2,8 @@
 // in force, and a date range that ends before it starts is refused.
 #include "mainwindow.h"
 
+#include "core/formato.h"
+
 #include "korvent/utils/numtext.h"
 #include "testkit_qt/scripted.h"
 
@@ -45,7 +47,7 @@ QString sumaSql(const QString& where = {})
     SQLite::Database con = mw::conexion();
     const double sum =
         con.execAndGet((u"SELECT COALESCE(SUM(total), 0) FROM ventas "_s + where).toStdString()).getDouble();
-    return u"$"_s + QString::fromStdString(korvent::fixed(sum, 2));
+    return formato::dinero(sum, u"$"_s);
 }
 
 TEST_F(Ventas, TheTotalIsEverySaleOfTheFilterNotTheRowsLoaded)
@@ -55,7 +57,7 @@ TEST_F(Ventas, TheTotalIsEverySaleOfTheFilterNotTheRowsLoaded)
     app.ventas->click();
     ASSERT_EQ(app.ui.tableSells->rowCount(), 50);
     EXPECT_EQ(app.ui.totalVentas->text(), sumaSql());
-    EXPECT_EQ(app.ui.totalVentas->text(), u"$9075.00"_s);
+    EXPECT_EQ(app.ui.totalVentas->text(), u"$ 9.075,00"_s);
 
     mw::desplazar(app.ui.tableSells, 120);
     ASSERT_EQ(app.ui.tableSells->rowCount(), 100);
@@ -67,7 +69,7 @@ TEST_F(Ventas, TheTotalIsEverySaleOfTheFilterNotTheRowsLoaded)
     ASSERT_EQ(app.ui.tableSells->rowCount(), 5);
     EXPECT_EQ(app.ui.totalVentas->text(),
               sumaSql(u"WHERE fecha BETWEEN '"_s + dia(-9) + u" 00:00:00' AND '"_s + dia(-5) + u" 23:59:59'"_s));
-    EXPECT_EQ(app.ui.totalVentas->text(), u"$50.00"_s);
+    EXPECT_EQ(app.ui.totalVentas->text(), u"$ 50,00"_s);
 
     app.refresh(u"ventas"_s);
     EXPECT_EQ(app.ui.totalVentas->text(), sumaSql());

@@ -235,15 +235,19 @@ TEST(NotificationPanelPosition, RightAlignedUnderTheButtonAndKeptOnTheScreen)
 {
     const QRect screen(0, 0, 1280, 1000); // right() is 1279
     // Room enough: right edges line up, top on the button's bottom.
-    EXPECT_EQ(notification_panel_position({900, 40}, 32, 300, screen), QPoint(632, 40));
+    const QSize panel(300, 450);
+    EXPECT_EQ(notification_panel_position({900, 40}, 32, panel, screen), QPoint(632, 40));
     // Too near the right edge: pulled back to right() - width.
-    EXPECT_EQ(notification_panel_position({1270, 40}, 32, 300, screen), QPoint(979, 40));
+    EXPECT_EQ(notification_panel_position({1270, 40}, 32, panel, screen), QPoint(979, 40));
     // Exactly at right() - width stays.
-    EXPECT_EQ(notification_panel_position({1247, 40}, 32, 300, screen), QPoint(979, 40));
+    EXPECT_EQ(notification_panel_position({1247, 40}, 32, panel, screen), QPoint(979, 40));
     // Narrower than the panel: the area's left edge.
-    EXPECT_EQ(notification_panel_position({150, 40}, 32, 300, QRect(100, 0, 200, 500)), QPoint(100, 40));
-    // y is never corrected.
-    EXPECT_EQ(notification_panel_position({900, 5000}, 32, 300, screen).y(), 5000);
+    EXPECT_EQ(notification_panel_position({150, 40}, 32, panel, QRect(100, 0, 200, 500)), QPoint(100, 40));
+    // Too near the bottom (a 1366×768 screen less its task bar): pulled up to stay on it.
+    const QRect portatil(0, 0, 1366, 728);
+    EXPECT_EQ(notification_panel_position({1300, 400}, 32, panel, portatil), QPoint(1032, 277));
+    // Taller than the area: its top edge.
+    EXPECT_EQ(notification_panel_position({900, 5000}, 32, panel, QRect(0, 20, 1280, 300)).y(), 20);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The quote window driven as a user does (search, add, merge, delete, quantity within the stock,
 // new product, reset on close) on a real database file, and its document on the recording back end
 // and as a real PDF.
+#include "core/formato.h"
 #include "mainwindow/mainwindow.h"
 #include "products/productos.h"
 #include "sales/presupuesto.h"
@@ -82,7 +83,7 @@ TEST_F(Quote, BuscarAgregarYFusionar)
 {
     buscar(u"yer"_s);
     ASSERT_EQ(w.tableSearch()->rowCount(), 1);
-    EXPECT_EQ(filaDe(w.tableSearch(), 0), (QStringList{u"YER1"_s, u"YERBA MATE"_s, u"1500.0"_s, u"10.0"_s}));
+    EXPECT_EQ(filaDe(w.tableSearch(), 0), (QStringList{u"YER1"_s, u"YERBA MATE"_s, u"$ 1.500,00"_s, u"10"_s}));
     EXPECT_EQ(w.tableSearch()->columnWidth(1), 220);
 
     clicEnFila(0);
@@ -90,7 +91,7 @@ TEST_F(Quote, BuscarAgregarYFusionar)
     agregar(u"YER1"_s, 2);
     ASSERT_EQ(w.tableSubtotal()->rowCount(), 1);
     EXPECT_EQ(filaDe(w.tableSubtotal(), 0),
-              (QStringList{u"YER1"_s, u"YERBA MATE"_s, u"1500.0"_s, u"3.0"_s, u"4500.0"_s}));
+              (QStringList{u"YER1"_s, u"YERBA MATE"_s, u"$ 1.500,00"_s, u"3"_s, u"$ 4.500,00"_s}));
     // After an add: quantity 1, empty search, no selection.
     EXPECT_EQ(w.cantidad()->value(), 1);
     EXPECT_EQ(w.buscador()->text(), u""_s);
@@ -102,8 +103,8 @@ TEST_F(Quote, BuscarAgregarYFusionar)
     agregar(u"YER1"_s, 2);
     ASSERT_EQ(w.tableSubtotal()->rowCount(), 2);
     EXPECT_EQ(filaDe(w.tableSubtotal(), 1),
-              (QStringList{u"YER1"_s, u"YERBA MATE"_s, u"1400.0"_s, u"2.0"_s, u"2800.0"_s}));
-    EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[4], u"4500.0"_s);
+              (QStringList{u"YER1"_s, u"YERBA MATE"_s, u"$ 1.400,00"_s, u"2"_s, u"$ 2.800,00"_s}));
+    EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[4], u"$ 4.500,00"_s);
 
     // Adding never looks at the stock; a search that finds nothing leaves the table empty.
     agregar(u"AZU2"_s, 5);
@@ -116,7 +117,7 @@ TEST_F(Quote, BuscarAgregarYFusionar)
 TEST_F(Quote, SinSeleccionYCambioDeTipo)
 {
     w.btnAgregar()->click();
-    EXPECT_EQ(cajas(), QStringList{u"Error|Selecciona un producto primero"_s});
+    EXPECT_EQ(cajas(), QStringList{u"Error|Elegí un producto primero"_s});
     EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
 
     // A product clicked before a change of price type stays selected, at the price shown then.
@@ -126,7 +127,7 @@ TEST_F(Quote, SinSeleccionYCambioDeTipo)
     EXPECT_EQ(w.tableSearch()->rowCount(), 0);
     EXPECT_FALSE(w.product_data().isEmpty());
     w.btnAgregar()->click();
-    EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[2], u"33.3"_s);
+    EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[2], u"$ 33,30"_s);
 }
 
 TEST_F(Quote, EliminarLineasElegidas)
@@ -137,7 +138,7 @@ TEST_F(Quote, EliminarLineasElegidas)
     agregar(u"YER1"_s, 1);
     ASSERT_EQ(w.tableSubtotal()->rowCount(), 4);
     w.btnEliminar()->click();
-    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elige primero los items a eliminar"_s});
+    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elegí primero los ítems a eliminar"_s});
     w.tableSubtotal()->selectRow(1);
     w.tableSubtotal()->setSelectionMode(QAbstractItemView::MultiSelection);
     w.tableSubtotal()->selectRow(3);
@@ -152,15 +153,15 @@ TEST_F(Quote, CantidadDentroDelStock)
     agregar(u"AZU2"_s, 3); // stock 0: adding is allowed
     agregar(u"TE3"_s, 1);  // stock 5
     w.btnCantidad()->click();
-    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elige un item a modificar"_s});
+    EXPECT_EQ(cajas(), QStringList{u"¡Atención!|Elegí un ítem a modificar"_s});
 
     w.tableSubtotal()->setCurrentCell(0, 0);
     w.btnCantidad()->click();
     EXPECT_TRUE(w.quanty().isVisible());
     w.quanty().cantidadDialog()->setValue(1);
     w.quanty().btnAplicar()->click();
-    EXPECT_EQ(cajas().last(), u"¡Atención!|No cuentas con ese stock disponible"_s);
-    EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[3], u"3.0"_s);
+    EXPECT_EQ(cajas().last(), u"¡Atención!|No tenés ese stock disponible"_s);
+    EXPECT_EQ(filaDe(w.tableSubtotal(), 0)[3], u"3"_s);
     EXPECT_FALSE(w.quanty().isVisible());
     EXPECT_EQ(w.quanty().cantidadDialog()->value(), 0);
 
@@ -168,15 +169,15 @@ TEST_F(Quote, CantidadDentroDelStock)
     w.tableSubtotal()->setCurrentCell(1, 0);
     w.quanty().cantidadDialog()->setValue(5);
     w.quanty().btnAplicar()->click();
-    EXPECT_EQ(filaDe(w.tableSubtotal(), 1)[3], u"5.0"_s);
-    EXPECT_EQ(filaDe(w.tableSubtotal(), 1)[4], u"166.5"_s);
+    EXPECT_EQ(filaDe(w.tableSubtotal(), 1)[3], u"5"_s);
+    EXPECT_EQ(filaDe(w.tableSubtotal(), 1)[4], u"$ 166,50"_s);
 
     // A product gone from the store: "Error: …" and the line stays.
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'TE3'"_s));
     w.quanty().cantidadDialog()->setValue(1);
     w.quanty().btnAplicar()->click();
     EXPECT_TRUE(cajas().last().startsWith(u"¡Atención!|Error: "_s)) << cajas().last().toStdString();
-    EXPECT_EQ(filaDe(w.tableSubtotal(), 1)[3], u"5.0"_s);
+    EXPECT_EQ(filaDe(w.tableSubtotal(), 1)[3], u"5"_s);
 }
 
 TEST_F(Quote, NuevoProductoYCierre)
@@ -210,7 +211,7 @@ protected:
         for (int i = 0; i < lineas; ++i) {
             const int fila = w.tableSubtotal()->rowCount();
             w.tableSubtotal()->insertRow(fila);
-            const QString celdas[] = {u"C%1"_s.arg(i), u"Artículo %1"_s.arg(i + 1), u"10.0"_s, u"2.0"_s, u"20.0"_s};
+            const QString celdas[] = {u"C%1"_s.arg(i), u"Artículo %1"_s.arg(i + 1), u"$ 10,00"_s, u"2"_s, u"$ 20,00"_s};
             for (int c = 0; c < 5; ++c)
                 w.tableSubtotal()->setItem(fila, c, new QTableWidgetItem(celdas[c]));
         }
@@ -239,7 +240,7 @@ TEST_F(Documento, FilasYHojas)
         ASSERT_TRUE(total);
         EXPECT_EQ(total->pagina, caso.paginas) << caso.lineas;
         EXPECT_EQ(total->y, caso.yTotal) << caso.lineas;
-        EXPECT_TRUE(g.buscar("$" + std::to_string(20 * caso.lineas) + ".00"));
+        EXPECT_TRUE(g.buscar(formato::dinero(20 * caso.lineas, u"$"_s).toStdString()));
         if (caso.lineas >= 32) {
             EXPECT_EQ(g.buscar("Artículo 32")->y, 268);
             EXPECT_EQ(g.buscar("Artículo 32")->pagina, 1);
@@ -254,7 +255,7 @@ TEST_F(Documento, FilasYHojas)
         }
         // Written: the window is emptied and closed.
         EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
-        EXPECT_EQ(cajas().last(), u"Presupuesto Generado|El presupuesto se ha generado correctamente"_s);
+        EXPECT_EQ(cajas().last(), u"Presupuesto generado|El presupuesto se ha generado correctamente"_s);
     }
 }
 
@@ -263,11 +264,11 @@ TEST_F(Documento, Cabecera)
     Grabadora& g = generar(1);
     EXPECT_EQ(describir(*g.buscar("Presupuesto")), "p1 celda (10, 10) 190x10 Helvetica-Bold 14 C 'Presupuesto'");
     EXPECT_EQ(g.buscar("Almacén Peña")->x, 12);
-    EXPECT_EQ(g.buscar("Cuit: 30-1-2")->y, 35);
+    EXPECT_EQ(g.buscar("CUIT: 30-1-2")->y, 35);
     EXPECT_EQ(g.buscar("IIBB: -")->y, 56);
     EXPECT_EQ(g.buscar("Días de validez: 15")->x, 102);
-    EXPECT_EQ(describir(*g.buscar("2.0")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2.0'");
-    EXPECT_TRUE(g.buscar("$10.00") && g.todas("$20.00").size() == 2);
+    EXPECT_EQ(describir(*g.buscar("2")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2'");
+    EXPECT_TRUE(g.buscar("$ 10,00") && g.todas("$ 20,00").size() == 2);
 }
 
 TEST_F(Documento, SinEmpresaCanceladoOFalloConservanLasLineas)
@@ -295,7 +296,7 @@ TEST_F(Documento, SinEmpresaCanceladoOFalloConservanLasLineas)
     // No business name.
     ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET empresa = ''"_s));
     w.btnGenerar()->click();
-    EXPECT_EQ(cajas().last(), u"¡Atención!|No hay nombre de la empresa configurado, por favor configure el nombre de "
+    EXPECT_EQ(cajas().last(), u"¡Atención!|No hay nombre de la empresa configurado, por favor configurá el nombre de "
                               u"la empresa en ajustes, pestaña 'Facturación'"_s);
     EXPECT_EQ(w.tableSubtotal()->rowCount(), 2);
     EXPECT_TRUE(w.isVisible());
@@ -318,8 +319,8 @@ TEST_F(Quote, PdfReal)
     std::sort(archivos.begin(), archivos.end());
     ASSERT_EQ(archivos.size(), 2u); // made in the same second, both kept
     const std::string texto = testkit::pdfText(archivos[0]);
-    for (const char* esperado : {"Presupuesto", "Almacén Peña", "Dirección: Av. de Mayo 1", "AZÚCAR", "2.0", "$1234.50",
-                                 "$2469.00", "TÉ EN SAQUITOS", "$33.30", "Total:", "$2502.30"})
+    for (const char* esperado : {"Presupuesto", "Almacén Peña", "Dirección: Av. de Mayo 1", "AZÚCAR", "$ 1.234,50",
+                                 "$ 2.469,00", "TÉ EN SAQUITOS", "$ 33,30", "Total:", "$ 2.502,30"})
         EXPECT_THAT(texto, HasSubstr(esperado));
 }
 

@@ -56,7 +56,7 @@ TEST_F(Acciones, ASavedProductAppearsOnTheProductsPage)
     const int fila = filaDe(app.ui.tableProd, u"YER-1"_s);
     ASSERT_GE(fila, 0);
     EXPECT_EQ(app.ui.tableProd->item(fila, 2)->text(), u"YERBA"_s);
-    EXPECT_EQ(app.ui.tableProd->item(fila, 7)->text(), u"$1500.0"_s);
+    EXPECT_EQ(app.ui.tableProd->item(fila, 7)->text(), u"$ 1.500,00"_s);
     EXPECT_EQ(app.ui.tableProd->item(fila, 11)->text(), u"12"_s);
 }
 
@@ -103,12 +103,12 @@ TEST_F(Acciones, RefusalsKeepTheDialogOpenWithTheirTitlesAndTexts)
         {"nuevo sin nombre", nuevo(u"A"_s, u""_s, u"1"_s), guardar, u"¡Atención!"_s,
          u"Código y Producto son necesarios"_s},
         {"nuevo con código en uso (rojo)", nuevo(u"usado"_s, u"Yerba"_s, u"1"_s), guardar, u"¡Atención!"_s,
-         u"El código USADO ya lo tiene otro producto: elige otro código."_s},
+         u"El código USADO ya lo tiene otro producto: elegí otro código."_s},
         {"nuevo con cantidad en letras", nuevo(u"A"_s, u"Yerba"_s, u"mucho"_s), guardar, u"¡Atención!"_s,
          cantidadMal + u"«mucho»"_s},
-        {"edición sin nombre", editar(u""_s, u"1"_s), aceptarEdicion, u"Atención"_s,
+        {"edición sin nombre", editar(u""_s, u"1"_s), aceptarEdicion, u"¡Atención!"_s,
          u"Error: Código y Producto son necesarios"_s},
-        {"edición con cantidad en letras", editar(u"X"_s, u"1..2"_s), aceptarEdicion, u"Atención"_s,
+        {"edición con cantidad en letras", editar(u"X"_s, u"1..2"_s), aceptarEdicion, u"¡Atención!"_s,
          u"Error: "_s + cantidadMal + u"«1..2»"_s},
     };
     for (const Refusal& caso : casos) {
@@ -159,8 +159,8 @@ TEST_F(Acciones, AnEditChangesTheChosenProductAndRewritesItsRowInPlace)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(mw::fila(table, 0), primera);
     EXPECT_EQ(mw::fila(table, 1),
-              (QStringList{u"DUP"_s, u"OREO RELLENA"_s, u"Galletitas"_s, u"Unidad"_s, u"10.5"_s, u"US$0.0"_s,
-                           u"US$1500.0"_s, u"US$0.0"_s, u"12"_s, u"2.5"_s, u"9.5"_s, u"Arcor"_s, u"No aplica"_s}));
+              (QStringList{u"DUP"_s, u"OREO RELLENA"_s, u"Galletitas"_s, u"Unidad"_s, u"10,5 %"_s, u"US$ 0,00"_s,
+                           u"US$ 1.500,00"_s, u"US$ 0,00"_s, u"12"_s, u"2,5"_s, u"9,5"_s, u"Arcor"_s, u"No aplica"_s}));
     EXPECT_EQ(prod::filas(u"SELECT producto FROM productos ORDER BY id"_s),
               (Rows{{u"OREO"_s}, {u"OREO RELLENA"_s}, {u"OREO"_s}}));
 
@@ -287,7 +287,7 @@ TEST_F(Acciones, CopyPutsTheSelectedCodeOnTheClipboard)
     QApplication::clipboard()->setText(u"antes"_s);
     app.ui.tableProd->setCurrentCell(-1, -1);
     app.ui.copyCode->click();
-    EXPECT_EQ(testkit::prompter().last().text, u"Debes seleccionar un producto primero"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Elegí un producto primero"_s);
     EXPECT_EQ(QApplication::clipboard()->text(), u"antes"_s);
 
     app.ui.tableProd->setCurrentCell(0, 2);
@@ -321,7 +321,7 @@ TEST_F(Acciones, AWarningOfADialogOpensOverThatDialog)
              app.nuevo_cliente->boton_guardar()->click();
              return app.nuevo_cliente.get();
          },
-         u"Warning|Es necesario el nombre"_s},
+         u"¡Atención!|Es necesario el nombre"_s},
         {"nuevo producto de la venta sin código",
          [&] {
              app.vender();
@@ -340,7 +340,7 @@ TEST_F(Acciones, AWarningOfADialogOpensOverThatDialog)
              d->aplicarBtn()->click();
              return d;
          },
-         u"¡Atención!|Debes elegir un tipo de precio primero"_s},
+         u"¡Atención!|Elegí un tipo de precio primero"_s},
         {"ajustes que no se guardan",
          [&] {
              app.ajustes->click();

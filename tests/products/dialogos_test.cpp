@@ -113,7 +113,7 @@ TEST_F(Dialogos, RefusalsSayWhyAndWriteNothing)
         {"cantidad negativa", u"A1"_s, u"Yerba"_s, u"-3"_s,
          u"La cantidad ingresada debe ser un número mayor o igual a 0 (por ejemplo 12 o 2,5): «-3»"_s},
         {"código en uso", u"usado"_s, u"Yerba"_s, u"1"_s,
-         u"El código USADO ya lo tiene otro producto: elige otro código."_s},
+         u"El código USADO ya lo tiene otro producto: elegí otro código."_s},
     };
     addProduct d;
     d.update_combos();
@@ -200,7 +200,7 @@ TEST_F(Dialogos, ABarcodeFailureIsShownAndLogged)
     addProduct d;
     d.codigo_barras();
     EXPECT_EQ(testkit::prompter().last().title, u"¡Atención!"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Asigna un código al producto"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Asigná un código al producto"_s);
     EXPECT_FALSE(QFile::exists(u"error_log.txt"_s));
 
     d.code()->setText(u"../CAFÉ"_s);

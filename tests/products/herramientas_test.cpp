@@ -77,7 +77,7 @@ TEST_F(Herramientas, StockInAndOutMoveTheChosenProductOnly)
         {"salida mayor que el stock",
          false,
          12,
-         u"No hay stock suficiente de MATE: hay 10 y quieres sacar 12."_s,
+         u"No hay stock suficiente de MATE: hay 10 y querés sacar 12."_s,
          {10.0, 10.0, 2.0}},
     };
     for (const Movimiento& caso : casos) {
@@ -127,7 +127,7 @@ TEST_F(Herramientas, AStockMovementThatCannotBeStoredSaysSo)
     UpdateStock& d = *app.stockUpdate;
     app.stock_update_dialog();
     d.submit_btn()->click();
-    EXPECT_EQ(testkit::prompter().last().text, u"Primero elige un producto"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Primero elegí un producto"_s);
 
     SQLite::Database con = mw::conexion();
     con.exec("CREATE TRIGGER sin_cambios BEFORE UPDATE ON productos BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
@@ -212,7 +212,7 @@ TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)
     EXPECT_EQ(c.windowTitle(), u"Categorías"_s);
 
     c.agregar_btn()->click();
-    EXPECT_EQ(testkit::prompter().last().text, u"Debes ingresar una categoría"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Ingresá una categoría"_s);
     c.categoria_input()->setText(u"Golosinas"_s);
     c.agregar_btn()->click();
     EXPECT_EQ(textos(c.categorias_list()), (QStringList{u"Golosinas"_s, u"Golosinas"_s}));
@@ -232,9 +232,9 @@ TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)
     EXPECT_TRUE(c.cambiar_btn()->isHidden());
 
     c.eliminar_btn()->click();
-    EXPECT_EQ(testkit::prompter().last().text, u"Selecciona una categoría para eliminar"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Elegí una categoría para eliminar"_s);
     c.modificar_btn()->click();
-    EXPECT_EQ(testkit::prompter().last().text, u"Selecciona una categoría para modificar"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Elegí una categoría para modificar"_s);
 
     // A category in use asks first; "No" keeps it, "Sí" deletes it and its products go to none.
     for (const QString& codigo : {u"A"_s, u"B"_s})
@@ -370,21 +370,21 @@ struct RechazoPrecio
 TEST_F(Precios, IncompleteChoicesAreRefusedAndNothingIsStored)
 {
     const QList<RechazoPrecio> casos{
-        {"sin tipo de precio", [](changePrice&) {}, u"Debes elegir un tipo de precio"_s},
+        {"sin tipo de precio", [](changePrice&) {}, u"Elegí un tipo de precio"_s},
         {"sin tipo de aumento (vista previa 0)",
          [](changePrice& d) {
              d.tipoPrecio()->setCurrentText(u"Minorista"_s);
              d.porcentaje()->setValue(5);
          },
-         u"Debes elegir un tipo de aumento"_s},
+         u"Elegí un tipo de aumento"_s},
         {"categoría sin elegir", [](changePrice& d) { d.radioCategoria()->setChecked(true); },
-         u"Debes elegir una categoría"_s},
+         u"Elegí una categoría"_s},
         {"categoría sin tipo de precio",
          [](changePrice& d) {
              d.radioCategoria()->setChecked(true);
              d.comboCategoria()->setCurrentIndex(1);
          },
-         u"Debes elegir un tipo de precio"_s},
+         u"Elegí un tipo de precio"_s},
         {"categoría sin tipo de aumento",
          [](changePrice& d) {
              d.radioCategoria()->setChecked(true);
@@ -392,7 +392,7 @@ TEST_F(Precios, IncompleteChoicesAreRefusedAndNothingIsStored)
              d.tipoPrecioCat()->setCurrentText(u"Minorista"_s);
              d.doubleSpinCategoria()->setValue(3);
          },
-         u"Debes elegir un tipo de aumento"_s},
+         u"Elegí un tipo de aumento"_s},
         {"categoría con valor 0",
          [](changePrice& d) {
              d.radioCategoria()->setChecked(true);
@@ -463,13 +463,13 @@ TEST_F(Herramientas, TheLookupShowsThePickedProduct)
     elegir(d.product_name_list(), 1);
     d.selected_product();
     EXPECT_EQ(d.codigo()->text(), u"Y-002"_s);
-    EXPECT_EQ(d.stock()->text(), u"7.25"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$300.0"_s);
+    EXPECT_EQ(d.stock()->text(), u"7,25"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"US$ 300,00"_s);
     elegir(d.product_name_list(), 0);
     d.selected_product();
     EXPECT_EQ(d.stock()->text(), u"7"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$250.0"_s);
-    EXPECT_EQ(d.precio_mayorista()->text(), u"$12.5"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"US$ 250,00"_s);
+    EXPECT_EQ(d.precio_mayorista()->text(), u"US$ 12,50"_s);
 
     d.input_product_name()->setText(u"piñ"_s);
     EXPECT_EQ(textos(d.product_name_list()), QStringList{u"PIÑA"_s});
@@ -479,8 +479,8 @@ TEST_F(Herramientas, TheLookupShowsThePickedProduct)
     elegir(d.product_name_list(), 0);
     d.selected_product();
     EXPECT_EQ(d.stock()->text(), u"0"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$99.99"_s);
-    EXPECT_EQ(d.precio_mayorista()->text(), u"$"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"US$ 99,99"_s);
+    EXPECT_EQ(d.precio_mayorista()->text(), u""_s);
 
     // Nothing picked, or a product deleted after the list was filled: a warning, labels kept.
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'P-9'"_s));
@@ -514,7 +514,7 @@ TEST_F(Herramientas, TheQuickLookupShowsAScannedCodeAtEnter)
     ASSERT_EQ(textos(d.product_name_list()), (QStringList{u"YERBA"_s, u"YERBA SUAVE"_s}));
     QTest::keyClick(d.input_product_name(), Qt::Key_Return);
     EXPECT_EQ(d.codigo()->text(), u"7790001"_s);
-    EXPECT_EQ(d.precio_minorista()->text(), u"$250.0"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"$ 250,00"_s);
     EXPECT_EQ(d.stock()->text(), u"4"_s);
     EXPECT_EQ(d.product_name_list()->currentItem()->text(), u"YERBA"_s);
 

@@ -1,5 +1,6 @@
 // The sale window's search, cart, totals and cart editing on a real database, driven through the
 // window's own widgets.
+#include "core/formato.h"
 #include "ventatest.h"
 
 #include "tools/dialogs/disrecdialog.h"
@@ -54,11 +55,11 @@ TEST_F(Carrito, TheSearchListsMatchesWithThePriceOfTheChosenType)
     }
 
     w->buscar_prod(u"yerba"_s);
-    EXPECT_EQ(mw::fila(w->tableSearch(), 0), (QStringList{u"YERBA MATE"_s, u"$150.0"_s, u"10"_s}));
+    EXPECT_EQ(mw::fila(w->tableSearch(), 0), (QStringList{u"YERBA MATE"_s, u"$ 150,00"_s, u"10"_s}));
     w->tipoPrecio()->setCurrentText(u"Precio Mayorista"_s);
     EXPECT_EQ(w->tableSearch()->rowCount(), 0) << "a change of price type empties the results";
     w->buscar_prod(u"yerba"_s);
-    EXPECT_EQ(w->tableSearch()->item(0, 2)->text(), u"$130.0"_s);
+    EXPECT_EQ(w->tableSearch()->item(0, 2)->text(), u"$ 130,00"_s);
     EXPECT_EQ(w->tableSearch()->item(0, 1)->textAlignment(), int(Qt::AlignCenter));
 }
 
@@ -95,9 +96,9 @@ TEST_F(Carrito, ALongListShowsItsFirstRowsAndTheNextOnesAsItIsScrolled)
     EXPECT_EQ(mw::columna(tabla, 0), todos) << "the rows in the order of the whole list, each once";
 
     // A row that came with scrolling is chosen and added like any other, within its exact stock
-    // (3.25, shown as 3.2).
+    // (3.25, shown as 3,25).
     ASSERT_EQ(tabla->item(150, 0)->text(), u"L150"_s);
-    EXPECT_EQ(tabla->item(150, 3)->text(), u"3.2"_s);
+    EXPECT_EQ(tabla->item(150, 3)->text(), u"3,25"_s);
     const auto agregar = [&](int fila, double cantidad) {
         tabla->scrollToItem(tabla->item(fila, 0));
         venta::clic(tabla, fila);
@@ -111,7 +112,7 @@ TEST_F(Carrito, ALongListShowsItsFirstRowsAndTheNextOnesAsItIsScrolled)
     w->buscar_prod(u"L150"_s);
     agregar(0, 1.25);
     EXPECT_EQ(venta::carrito(*w),
-              (QList<QStringList>{{u"L150"_s, u"LECHE 150"_s, u"$250.0"_s, u"3.25"_s, u"$812.5"_s}}));
+              (QList<QStringList>{{u"L150"_s, u"LECHE 150"_s, u"$ 250,00"_s, u"3,25"_s, u"$ 812,50"_s}}));
 
     // A new search starts its list again; the wholesale price reaches the rows that come later too.
     w->tipoPrecio()->setCurrentText(u"Precio Mayorista"_s);
@@ -119,13 +120,13 @@ TEST_F(Carrito, ALongListShowsItsFirstRowsAndTheNextOnesAsItIsScrolled)
     EXPECT_EQ(tabla->rowCount(), sells::kFilasPorPagina);
     desplazarAlFinal();
     EXPECT_EQ(tabla->item(150, 2)->text(),
-              w->moneda() + u"%1.0"_s.arg(90 + tabla->item(150, 0)->text().mid(1).toInt()));
+              formato::dinero(90 + tabla->item(150, 0)->text().mid(1).toInt(), w->moneda()));
 }
 
-TEST_F(Carrito, StockShowsWholeOrWithOneDecimal)
+TEST_F(Carrito, StockShowsWithoutNeedlessDecimals)
 {
     for (const auto& [stock, texto] : QList<std::pair<double, QString>>{
-             {12.0, u"12"_s}, {2.5, u"2.5"_s}, {2.25, u"2.2"_s}, {3.05, u"3.0"_s}, {0.0, u"0"_s}}) {
+             {12.0, u"12"_s}, {2.5, u"2,5"_s}, {2.25, u"2,25"_s}, {3.05, u"3,05"_s}, {0.0, u"0"_s}}) {
         ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET stock = ? WHERE codigo = 'A1'"_s, {stock}));
         w->buscar_prod(u"A1"_s);
         EXPECT_EQ(w->tableSearch()->item(0, 3)->text(), texto) << stock;
@@ -146,26 +147,29 @@ TEST_F(Carrito, AddingMergesWithinTheStoredStock)
     const QList<Agregado> casos{
         {"stock 5: 3, then 3 refused, then 2 merges",
          {{u"E5"_s, 3}, {u"E5"_s, 3}, {u"E5"_s, 2}},
-         {{u"E5"_s, u"FIDEOS"_s, u"$40.0"_s, u"5.0"_s, u"$200"_s}},
+         {{u"E5"_s, u"FIDEOS"_s, u"$ 40,00"_s, u"5"_s, u"$ 200,00"_s}},
          1},
         {"150 x 2, then 1 more",
          {{u"A1"_s, 2}, {u"A1"_s, 1}},
-         {{u"A1"_s, u"YERBA MATE"_s, u"$150.0"_s, u"3.0"_s, u"$450"_s}},
+         {{u"A1"_s, u"YERBA MATE"_s, u"$ 150,00"_s, u"3"_s, u"$ 450,00"_s}},
          0},
-        {"99.9 x 3 at once", {{u"B2"_s, 2.5}}, {{u"B2"_s, u"AZÚCAR"_s, u"$99.9"_s, u"2.5"_s, u"$249.75"_s}}, 0},
+        {"99.9 x 3 at once", {{u"B2"_s, 2.5}}, {{u"B2"_s, u"AZÚCAR"_s, u"$ 99,90"_s, u"2,5"_s, u"$ 249,75"_s}}, 0},
         {"99.9 x 1 then 1",
          {{u"B2"_s, 1}, {u"B2"_s, 1}},
-         {{u"B2"_s, u"AZÚCAR"_s, u"$99.9"_s, u"2.0"_s, u"$199.8"_s}},
+         {{u"B2"_s, u"AZÚCAR"_s, u"$ 99,90"_s, u"2"_s, u"$ 199,80"_s}},
          0},
         {"stock 2.96 refuses 3 (shown as 3.0)", {{u"B2"_s, 3}}, {}, 1},
-        {"stock 2.96 takes 2.96", {{u"B2"_s, 2.96}}, {{u"B2"_s, u"AZÚCAR"_s, u"$99.9"_s, u"2.96"_s, u"$295.70"_s}}, 0},
+        {"stock 2.96 takes 2.96",
+         {{u"B2"_s, 2.96}},
+         {{u"B2"_s, u"AZÚCAR"_s, u"$ 99,90"_s, u"2,96"_s, u"$ 295,70"_s}},
+         0},
         {"decimal quantities summing to the stock",
          {{u"B2"_s, 0.1}, {u"B2"_s, 0.2}, {u"B2"_s, 2.66}},
-         {{u"B2"_s, u"AZÚCAR"_s, u"$99.9"_s, u"2.96"_s, u"$295.704"_s}},
+         {{u"B2"_s, u"AZÚCAR"_s, u"$ 99,90"_s, u"2,96"_s, u"$ 295,70"_s}},
          0},
         {"0.1 and 0.2 make 0.3",
          {{u"B2"_s, 0.1}, {u"B2"_s, 0.2}},
-         {{u"B2"_s, u"AZÚCAR"_s, u"$99.9"_s, u"0.3"_s, u"$29.97"_s}},
+         {{u"B2"_s, u"AZÚCAR"_s, u"$ 99,90"_s, u"0,3"_s, u"$ 29,97"_s}},
          0},
     };
     for (const Agregado& caso : casos) {
@@ -182,23 +186,23 @@ TEST_F(Carrito, AddingMergesWithinTheStoredStock)
     }
 }
 
-TEST_F(Carrito, ThreeTimes99Point9IsShownAsTheCashierHasAlwaysSeenIt)
+TEST_F(Carrito, ThreeTimes99Point9IsShownToTheCent)
 {
     venta::agregar(*w, u"A1"_s, 1);
     ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET stock = 10 WHERE codigo = 'B2'"_s));
     venta::agregar(*w, u"B2"_s, 3);
-    EXPECT_EQ(venta::carrito(*w).value(1), (QStringList{u"B2"_s, u"AZÚCAR"_s, u"$99.9"_s, u"3.0"_s, u"$299.70"_s}));
+    EXPECT_EQ(venta::carrito(*w).value(1), (QStringList{u"B2"_s, u"AZÚCAR"_s, u"$ 99,90"_s, u"3"_s, u"$ 299,70"_s}));
     w->limpiar(u"cobro"_s);
     venta::agregar(*w, u"B2"_s, 1);
     venta::agregar(*w, u"B2"_s, 2);
-    EXPECT_EQ(venta::carrito(*w).value(0).value(4), u"$299.70000000000005"_s);
+    EXPECT_EQ(venta::carrito(*w).value(0).value(4), u"$ 299,70"_s);
     EXPECT_EQ(venta::cifras(*w), (Cifras{299.7, 0, 0, 299.7}));
 }
 
 TEST_F(Carrito, AddWithoutAChosenProductSaysSo)
 {
     w->boton(u"botonAgregar"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"Error|Selecciona un producto primero"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"Error|Elegí un producto primero"_s});
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
 }
 
@@ -272,14 +276,14 @@ TEST_F(Carrito, ADiscountAboveTheSubtotalIsRefused)
 TEST_F(Carrito, DiscountWithAnEmptyCartOrWithoutAKindDoesNothing)
 {
     w->boton(u"btn_descuento"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Advertencia|Debes agregar productos a cobrar"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Advertencia!|Agregá productos para cobrar"_s});
     EXPECT_FALSE(w->dialogDis()->isVisible());
 
     venta::agregar(*w, u"D4"_s, 1);
     w->boton(u"btn_descuento"_s)->click();
     w->dialogDis()->valor()->setValue(10);
     w->dialogDis()->aplicarBtn()->click();
-    EXPECT_EQ(venta::avisos().last(), u"¡Atención!|Debes elegir un tipo de precio primero"_s);
+    EXPECT_EQ(venta::avisos().last(), u"¡Atención!|Elegí un tipo de precio primero"_s);
     EXPECT_EQ(venta::cifras(*w), (Cifras{250, 0, 0, 250}));
     EXPECT_TRUE(w->dialogDis()->isVisible());
 }
@@ -290,7 +294,7 @@ TEST_F(Carrito, TotalsHoldLargeAmounts)
     venta::agregar(*w, u"F6"_s, 1);
     EXPECT_EQ(venta::cifras(*w), (Cifras{1234567.89, 0, 0, 1234567.89}));
     EXPECT_FALSE(w->lcd()->checkOverflow(w->lcd()->value()));
-    EXPECT_EQ(w->subtotal()->text(), u"$1234567.89"_s);
+    EXPECT_EQ(w->subtotal()->text(), u"$ 1.234.567,89"_s);
 }
 
 TEST_F(Carrito, EachRowKeepsItsOwnPriceType)
@@ -314,7 +318,7 @@ TEST_F(Carrito, EachRowKeepsItsOwnPriceType)
     venta::clic(w->tableSearch(), 0);
     w->tipoPrecio()->setCurrentText(u"Precio Minorista"_s);
     w->boton(u"botonAgregar"_s)->click();
-    EXPECT_EQ(venta::carrito(*w).value(1).value(2), u"$0.0"_s) << "C3 has no wholesale price";
+    EXPECT_EQ(venta::carrito(*w).value(1).value(2), u"$ 0,00"_s) << "C3 has no wholesale price";
     EXPECT_EQ(w->tipo_venta(), u"Precios Variados"_s);
 }
 
@@ -330,8 +334,8 @@ TEST_F(Carrito, AQuantityChangeAppliesToTheRowItWasOpenedFor)
     w->quanty()->cantidadDialog()->setValue(3);
     w->quanty()->btnAplicar()->click();
     EXPECT_EQ(venta::carrito(*w),
-              (QList<QStringList>{{u"C3"_s, u"PIÑA EN ALMÍBAR"_s, u"$12.5"_s, u"3.0"_s, u"$37.50"_s},
-                                  {u"A1"_s, u"YERBA MATE"_s, u"$150.0"_s, u"1.0"_s, u"$150.00"_s}}));
+              (QList<QStringList>{{u"C3"_s, u"PIÑA EN ALMÍBAR"_s, u"$ 12,50"_s, u"3"_s, u"$ 37,50"_s},
+                                  {u"A1"_s, u"YERBA MATE"_s, u"$ 150,00"_s, u"1"_s, u"$ 150,00"_s}}));
     EXPECT_FALSE(w->quanty()->isVisible());
     EXPECT_EQ(w->quanty()->cantidadDialog()->value(), 1.0);
 
@@ -342,12 +346,12 @@ TEST_F(Carrito, AQuantityChangeAppliesToTheRowItWasOpenedFor)
         QString texto;
     };
     for (const Caso& caso :
-         {Caso{12, {}, u"12.0"_s}, Caso{13, u"¡Atención!|No cuentas con ese stock disponible"_s, u"12.0"_s},
-          Caso{0, u"¡Atención!|La cantidad debe ser mayor que 0"_s, u"12.0"_s}, Caso{0.5, {}, u"0.5"_s}}) {
+         {Caso{12, {}, u"12"_s}, Caso{13, u"¡Atención!|No tenés ese stock disponible"_s, u"12"_s},
+          Caso{0, u"¡Atención!|La cantidad debe ser mayor que 0"_s, u"12"_s}, Caso{0.5, {}, u"0,5"_s}}) {
         testkit::prompter().reset();
         w->tableSubtotal()->setCurrentCell(0, 0);
         w->boton(u"btnCantidad"_s)->click();
-        EXPECT_EQ(w->quanty()->cantidadDialog()->value(), venta::carrito(*w)[0][3].toDouble());
+        EXPECT_EQ(w->quanty()->cantidadDialog()->value(), venta::carrito(*w)[0][3].replace(u',', u'.').toDouble());
         w->quanty()->cantidadDialog()->setValue(caso.cantidad);
         w->quanty()->btnAplicar()->click();
         EXPECT_EQ(venta::avisos(), caso.aviso.isEmpty() ? QStringList{} : QStringList{caso.aviso}) << caso.cantidad;
@@ -365,13 +369,13 @@ TEST_F(Carrito, AQuantityChangeForAProductDeletedMeanwhileSaysWhy)
     w->quanty()->btnAplicar()->click();
     ASSERT_EQ(venta::avisos().size(), 1);
     EXPECT_TRUE(venta::avisos().first().startsWith(u"¡Atención!|Error: "_s)) << venta::avisos().first().toStdString();
-    EXPECT_EQ(venta::carrito(*w)[0][3], u"1.0"_s);
+    EXPECT_EQ(venta::carrito(*w)[0][3], u"1"_s);
 
     // Without a current row there is nothing to change.
     testkit::prompter().reset();
     w->tableSubtotal()->setCurrentCell(-1, -1);
     w->boton(u"btnCantidad"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elige un item a modificar"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elegí un ítem a modificar"_s});
 }
 
 TEST_F(Carrito, RemoveTakesEveryRowWithASelectedCell)
@@ -389,7 +393,7 @@ TEST_F(Carrito, RemoveTakesEveryRowWithASelectedCell)
 
     w->tableSubtotal()->clearSelection();
     w->boton(u"btnEliminar"_s)->click();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elige primero los items a eliminar"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Elegí primero los ítems a eliminar"_s});
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 1);
 }
 
@@ -400,13 +404,13 @@ TEST_F(Carrito, AScannedCodeGoesIntoTheCartAtOnce)
     QTest::keyClicks(w->buscador(), u"7791234567890"_s);
     QTest::keyClick(w->buscador(), Qt::Key_Return);
     EXPECT_EQ(venta::carrito(*w),
-              (QList<QStringList>{{u"7791234567890"_s, u"GALLETITAS"_s, u"$100.0"_s, u"1.0"_s, u"$100.00"_s}}));
+              (QList<QStringList>{{u"7791234567890"_s, u"GALLETITAS"_s, u"$ 100,00"_s, u"1"_s, u"$ 100,00"_s}}));
     EXPECT_EQ(w->buscador()->text(), QString());
     EXPECT_TRUE(w->buscador()->hasFocus());
 
     QTest::keyClicks(w->buscador(), u"7791234567890"_s);
     QTest::keyClick(w->buscador(), Qt::Key_Enter);
-    EXPECT_EQ(venta::carrito(*w)[0][3], u"2.0"_s) << "a second scan merges";
+    EXPECT_EQ(venta::carrito(*w)[0][3], u"2"_s) << "a second scan merges";
     EXPECT_EQ(venta::cifras(*w), (Cifras{200, 0, 0, 200}));
     EXPECT_EQ(cobros.count(), 0) << "Enter never charges";
     EXPECT_TRUE(venta::avisos().isEmpty()) << "nor presses any other button";

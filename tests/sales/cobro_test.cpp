@@ -9,8 +9,10 @@
 #include "testkit/montaje.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
+#include "tools/module.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,13 +155,13 @@ TEST_F(Cobro, AnAccountSaleNeedsAStoredCustomer)
 {
     venta::agregar(*w, u"M1"_s, 1);
     cobrar(u"Cta. Corriente"_s);
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡ERROR!|Debes elegir un cliente, agregalo si no existe"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡ERROR!|Elegí un cliente; si no existe, agregalo"_s});
 
     testkit::prompter().reset();
     w->clientes()->setCurrentText(u"Ana Pérez"_s);
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes"_s));
     w->cobrar_boton();
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Usuario no encontrado"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Atención!|Cliente no encontrado"_s});
 
     EXPECT_EQ(filas(u"SELECT (SELECT count(*) FROM ventas) + (SELECT count(*) FROM cuenta_corriente)"_s),
               (Rows{{0LL}}));
@@ -249,7 +251,7 @@ TEST_F(Cobro, ThePaymentFieldsFollowTheMethodAndTheChangeTheTotal)
         QString etiqueta;
     };
     for (const Caso& caso :
-         {Caso{u"Efectivo"_s, true, true, u"Pago Cliente"_s}, Caso{u"Débito"_s, false, false, {}},
+         {Caso{u"Efectivo"_s, true, true, u"Pago del cliente"_s}, Caso{u"Débito"_s, false, false, {}},
           Caso{u"Cta. Corriente"_s, true, false, u"Entrega"_s}, Caso{u"Cheque"_s, false, false, {}}}) {
         w->metodo_pago()->setCurrentText(caso.metodo);
         EXPECT_EQ(w->clienteEfectivo()->isVisible(), caso.importe) << caso.metodo.toStdString();
@@ -325,18 +327,25 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
     testkit::prompter().answerChoice(0); // "Sí"
     testkit::prompter().answerPath(carpeta);
     testing::internal::CaptureStdout();
-    cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    cobrar(u"Efectivo"_s, u"Ana Pérez"_s, 500);
     const std::string salida = testing::internal::GetCapturedStdout();
 
+    ASSERT_EQ(pdfs().size(), 1);
+    // Named by the sale's number and the moment it was stored.
+    const QString guardada = filas(u"SELECT fecha FROM ventas"_s).value(0).value(0).toString();
+    const QDateTime momento = QDateTime::fromString(guardada, u"yyyy-MM-dd HH:mm:ss"_s);
+    ASSERT_TRUE(momento.isValid()) << guardada.toStdString();
+    const QString archivo = u"comprobante_venta_1_"_s + momento.toString(u"yyyyMMdd-HHmmss"_s) + u".pdf"_s;
+    EXPECT_EQ(pdfs().first(), archivo);
     EXPECT_EQ(venta::avisos(),
               (QStringList{u"¡Venta registrada!|Venta registrada correctamente"_s,
-                           u"Atención|¿Generar comprobante de venta?"_s,
-                           u"Seleccionar carpeta para guardar el PDF|"_s + QDir::homePath() + u"/documents/Brantel"_s,
-                           u"Factura Generada|La factura se ha generado correctamente"_s}));
-    ASSERT_EQ(pdfs().size(), 1);
-    EXPECT_TRUE(pdfs().first().startsWith(u"factura_"_s));
-    EXPECT_TRUE(pdfs().first().endsWith(u"_1.pdf"_s)) << "the sale number names the file";
+                           u"¡Atención!|¿Generar comprobante de venta?"_s,
+                           u"Seleccionar carpeta para guardar el PDF|"_s + ruta_predeterminada() + u"/Brantel"_s,
+                           u"Comprobante generado|Comprobante generado: "_s + archivo}));
     const std::string pdf = texto(pdfs().first());
+    const std::string fecha = "Fecha: " + momento.toString(u"dd/MM/yyyy HH:mm"_s).toStdString();
+    for (const std::string& esperado : {std::string("Comprobante de venta"), std::string("Venta Nº 1"), fecha})
+        EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
     for (const char* esperado : {"Comprobante de venta",
                                  "Kiosco Ñandú",
                                  "Cuit: 20-11111111-2",
@@ -345,20 +354,25 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
                                  "CUIT/DNI: 30111222",
                                  "Condición IVA: Consumidor Final",
                                  "Provincia:",
-                                 "2.0",
                                  "YERBA MATE",
-                                 "$150.00",
-                                 "$300.00",
-                                 "1.5",
+                                 "$ 150,00",
+                                 "$ 300,00",
+                                 "1,5",
                                  "PIÑA",
-                                 "$12.50",
-                                 "$18.75",
+                                 "$ 12,50",
+                                 "$ 18,75",
                                  "Descuento:",
-                                 "-$25.00",
+                                 "-$ 25,00",
                                  "Recargo:",
-                                 "$10.00",
+                                 "$ 10,00",
                                  "Total:",
-                                 "$303.75",
+                                 "$ 303,75",
+                                 "Forma de pago:",
+                                 "Efectivo",
+                                 "Entregado:",
+                                 "$ 500,00",
+                                 "Vuelto:",
+                                 "$ 196,25",
                                  "Este comprobante no tiene validez fiscal."})
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
     EXPECT_EQ(salida.find("Ana Pérez"), std::string::npos) << "no personal data on standard output";
@@ -376,10 +390,10 @@ TEST_F(Recibo, TheReceiptNeedsNoInvoicingData)
     testkit::prompter().answerChoice(0); // "Sí"
     testkit::prompter().answerPath(carpeta);
     cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
-    EXPECT_EQ(venta::avisos().last(), u"Factura Generada|La factura se ha generado correctamente"_s);
     ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_EQ(venta::avisos().last(), u"Comprobante generado|Comprobante generado: "_s + pdfs().first());
     const std::string pdf = texto(pdfs().first());
-    for (const char* esperado : {"Cuit: -", "IIBB: -", "Nombre: Ana Pérez", "YERBA MATE", "$150.00"})
+    for (const char* esperado : {"Cuit: -", "IIBB: -", "Nombre: Ana Pérez", "YERBA MATE", "$ 150,00"})
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
 }
 
@@ -395,8 +409,12 @@ TEST_F(Recibo, TheSurchargeIsPrintedAndCounted)
     cobrar(u"Crédito"_s, u"Ana Pérez"_s);
     ASSERT_EQ(pdfs().size(), 1);
     const std::string pdf = texto(pdfs().first());
-    EXPECT_NE(pdf.find("$100.00"), std::string::npos) << pdf;
-    EXPECT_NE(pdf.find("$1100.00"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("$ 100,00"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("$ 1.100,00"), std::string::npos) << pdf;
+    // A card payment: the method, and no cash handed over nor change.
+    EXPECT_NE(pdf.find("Crédito"), std::string::npos) << pdf;
+    EXPECT_EQ(pdf.find("Entregado:"), std::string::npos) << pdf;
+    EXPECT_EQ(pdf.find("Vuelto:"), std::string::npos) << pdf;
 }
 
 TEST_F(Recibo, ThirtyThreeRowsFlowOntoASecondPage)
@@ -420,17 +438,25 @@ TEST_F(Recibo, ThirtyThreeRowsFlowOntoASecondPage)
     EXPECT_GT(pdf.find("Total:"), salto);
 }
 
-TEST_F(Recibo, NoReceiptForTheWalkInCustomerOrWhenTheCashierSaysNo)
+TEST_F(Recibo, TheWalkInCustomerIsAFinalConsumerWithoutACustomerBox)
 {
     venta::agregar(*w, u"C3"_s, 1);
     testkit::prompter().answerChoice(0);
+    testkit::prompter().answerPath(carpeta);
     cobrar(u"Efectivo"_s);
-    EXPECT_EQ(venta::avisos().last(), u"¡ERROR!|Debes elegir un cliente, agregalo si no existe"_s);
+    ASSERT_EQ(pdfs().size(), 1);
+    const std::string pdf = texto(pdfs().first());
+    EXPECT_NE(pdf.find("Consumidor final"), std::string::npos) << pdf;
+    for (const char* ausente : {"Datos del Cliente:", "Nombre:", "Domicilio:", "CUIT/DNI:"})
+        EXPECT_EQ(pdf.find(ausente), std::string::npos) << ausente << "\n" << pdf;
+}
 
+TEST_F(Recibo, NoReceiptWhenTheCashierSaysNoOrCancelsTheFolder)
+{
     venta::agregar(*w, u"C3"_s, 1);
     testkit::prompter().answerChoice(1); // "No"
     cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
-    EXPECT_EQ(venta::avisos().last(), u"Atención|¿Generar comprobante de venta?"_s);
+    EXPECT_EQ(venta::avisos().last(), u"¡Atención!|¿Generar comprobante de venta?"_s);
 
     venta::agregar(*w, u"C3"_s, 1);
     testkit::prompter().answerChoice(0);
@@ -439,7 +465,7 @@ TEST_F(Recibo, NoReceiptForTheWalkInCustomerOrWhenTheCashierSaysNo)
     EXPECT_EQ(venta::avisos().last().section(u'|', 0, 0), u"Seleccionar carpeta para guardar el PDF"_s);
 
     EXPECT_TRUE(pdfs().isEmpty());
-    EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{3LL}}));
+    EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{2LL}}));
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
 }
 
@@ -449,7 +475,7 @@ TEST_F(Recibo, AFolderThatCannotBeWrittenSaysSoAndTheSaleStays)
     testkit::prompter().answerChoice(0);
     testkit::prompter().answerPath(carpeta + u"/no-existe"_s);
     cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
-    EXPECT_TRUE(venta::avisos().last().startsWith(u"Error|Error al generar la factura: "_s))
+    EXPECT_TRUE(venta::avisos().last().startsWith(u"Error|Error al generar el comprobante: "_s))
         << venta::avisos().last().toStdString();
     EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{1LL}}));
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);

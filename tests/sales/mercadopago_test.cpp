@@ -78,7 +78,7 @@ TEST_F(MercadoPago, TheOrderGoesOutAsTheApiWantsIt)
 {
     venta::agregar(*w, u"A1"_s, 1);
     venta::agregar(*w, u"C3"_s, 1);      // 162.5
-    testkit::prompter().answerChoice(1); // "Copiar Enlace"
+    testkit::prompter().answerChoice(1); // "Copiar link"
     testkit::prompter().answerChoice(0); // the payment was made
     const QDateTime antes = QDateTime::currentDateTime();
     cobrar(u"Link MP"_s);
@@ -99,12 +99,12 @@ TEST_F(MercadoPago, TheOrderGoesOutAsTheApiWantsIt)
     EXPECT_GE(antes.secsTo(vence), 59 * 60) << "a link valid for the configured window, not already expired";
     EXPECT_LE(antes.secsTo(vence), 61 * 60);
 
-    EXPECT_TRUE(testkit::prompter().progressLabels().value(0).startsWith(u"Creando el pago en MercadoPago…"_s))
+    EXPECT_TRUE(testkit::prompter().progressLabels().value(0).startsWith(u"Creando el pago en Mercado Pago…"_s))
         << "the window stays alive while the service answers";
     EXPECT_EQ(venta::avisos().value(0),
-              u"Enlace de Pago Generado|Link de pago generado: "_s + QString::fromStdString(mp.link(1)));
+              u"Link de pago generado|Link de pago generado: "_s + QString::fromStdString(mp.link(1)));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(mp.link(1)));
-    EXPECT_EQ(venta::avisos().value(1), u"Confirmar Pago|¿El pago fue completado exitosamente?"_s);
+    EXPECT_EQ(venta::avisos().value(1), u"Confirmar pago|¿El pago fue completado exitosamente?"_s);
     EXPECT_EQ(filas(u"SELECT n_venta, met_pago, total FROM ventas"_s), (Rows{{1LL, u"Link MP"_s, 162.5}}));
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
     EXPECT_FALSE(todoLoVisible().contains(kToken)) << todoLoVisible().toStdString();
@@ -153,11 +153,11 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
          u"Error al crear el link de pago"_s},
         {"201 without init_point", responder(201, R"({"id":"1"})"), u"Error al crear el link de pago"_s},
         {"refused token", [](fakes::FakeMercadoPago&) { configurarMercadoPago(u"APP_USR-otro"_s); },
-         u"Error al procesar pago: MercadoPago rechazó el pedido (estado 401): invalid access token"_s},
+         u"Error al procesar pago: Mercado Pago rechazó el pedido (estado 401): invalid access token"_s},
         {"refused order", responder(400, R"({"message":"unit_price invalid","error":"bad_request","status":400})"),
-         u"Error al procesar pago: MercadoPago rechazó el pedido (estado 400): unit_price invalid"_s},
+         u"Error al procesar pago: Mercado Pago rechazó el pedido (estado 400): unit_price invalid"_s},
         {"not JSON", responder(201, "<html>Bad Gateway</html>"),
-         u"Error al procesar pago: MercadoPago respondió algo que no es JSON (estado 201)"_s},
+         u"Error al procesar pago: Mercado Pago respondió algo que no es JSON (estado 201)"_s},
         {"dropped connection",
          [](fakes::FakeMercadoPago& f) {
              testkit::Reply r;
@@ -196,7 +196,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
          u"el "
          u"servidor"_s},
         {"plain HTTP", [](fakes::FakeMercadoPago&) { qputenv("BRANTEL_MERCADOPAGO_URL", "http://127.0.0.1:9"); },
-         u"Error al procesar pago: la dirección de MercadoPago debe ser HTTPS: http://127.0.0.1:9"_s},
+         u"Error al procesar pago: la dirección de Mercado Pago debe ser HTTPS: http://127.0.0.1:9"_s},
     };
     for (const Fallo& caso : casos) {
         SCOPED_TRACE(caso.caso);
@@ -263,7 +263,7 @@ TEST_F(MercadoPago, TheLinkGoesByWhatsAppAndTheDialogConfirms)
     EXPECT_TRUE(enlace.startsWith(u"https://wa.me/543875551234?text="_s)) << enlace.toStdString();
     EXPECT_TRUE(enlace.endsWith(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(mp.link(1)), "/"))))
         << enlace.toStdString();
-    EXPECT_FALSE(venta::avisos().join(u"\n"_s).contains(u"Confirmar Pago"_s)) << "confirmed in the dialog: no question";
+    EXPECT_FALSE(venta::avisos().join(u"\n"_s).contains(u"Confirmar pago"_s)) << "confirmed in the dialog: no question";
     EXPECT_EQ(filas(u"SELECT met_pago FROM ventas"_s), (Rows{{u"Link MP"_s}}));
 
     // Cancelled in the dialog: the question decides; "No" stores nothing.
@@ -272,7 +272,7 @@ TEST_F(MercadoPago, TheLinkGoesByWhatsAppAndTheDialogConfirms)
     testkit::prompter().answerChoice(1);
     testkit::whenModal([](QWidget* modal) { qobject_cast<WhatsappWindow*>(modal)->boton_cancelar()->click(); });
     cobrar(u"Link MP"_s);
-    EXPECT_EQ(venta::avisos().last(), u"Confirmar Pago|¿El pago fue completado exitosamente?"_s);
+    EXPECT_EQ(venta::avisos().last(), u"Confirmar pago|¿El pago fue completado exitosamente?"_s);
     EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{1LL}}));
     EXPECT_EQ(w->tableSubtotal()->rowCount(), 0);
 }
@@ -303,9 +303,9 @@ TEST(MercadoPagoRespuesta, TheAnswerIsReadAsTheServiceMeansIt)
         {200, R"({"init_point":"https://mp/1"})", std::nullopt, nullptr},
         {500, R"({"error":"internal_error"})", std::nullopt, nullptr},
         {401, R"({"message":"invalid access token","error":"unauthorized","status":401})", std::nullopt,
-         "MercadoPago rechazó el pedido (estado 401): invalid access token"},
-        {201, "", std::nullopt, "MercadoPago respondió algo que no es JSON (estado 201)"},
-        {201, "{\"init_point\":\"\xff\"}", std::nullopt, "MercadoPago respondió algo que no es JSON (estado 201)"},
+         "Mercado Pago rechazó el pedido (estado 401): invalid access token"},
+        {201, "", std::nullopt, "Mercado Pago respondió algo que no es JSON (estado 201)"},
+        {201, "{\"init_point\":\"\xff\"}", std::nullopt, "Mercado Pago respondió algo que no es JSON (estado 201)"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.body);

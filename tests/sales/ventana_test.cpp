@@ -6,12 +6,15 @@
 #include "products/productos.h"
 #include "sales/ventas.h"
 #include "startup/brantelapp.h"
+#include "ui/visorimporte.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -46,12 +49,46 @@ TEST_F(Ventana, AFreshWindowShowsTodayAndTheShopsCurrency)
     EXPECT_EQ(w.des(), 0);
     EXPECT_EQ(w.rec(), 0);
     for (const QDoubleSpinBox* importe : {w.subtotal(), w.descuento(), w.recargo(), w.clienteEfectivo()})
-        EXPECT_EQ(importe->prefix(), u"US$"_s);
+        EXPECT_EQ(importe->prefix(), u"US$ "_s);
 
     venta::agregar(w, u"A1"_s, 2);
     EXPECT_EQ(venta::carrito(w).value(0),
-              (QStringList{u"A1"_s, u"YERBA MATE"_s, u"US$150.0"_s, u"2.0"_s, u"US$300.00"_s}));
+              (QStringList{u"A1"_s, u"YERBA MATE"_s, u"US$ 150,00"_s, u"2"_s, u"US$ 300,00"_s}));
     EXPECT_EQ(venta::cifras(w), (Cifras{300, 0, 0, 300}));
+}
+
+// The total and the change read as money, and the fields take what they show and what the
+// cashier types: "1.234,50", "1234,50" and "1234.50" are one amount, "2,5" a quantity.
+TEST_F(Ventana, TheTotalShowsAsMoneyAndTheFieldsReadWhatTheyShow)
+{
+    sells w;
+    venta::producto(u"F6"_s, u"HELADERA"_s, 1234.5, 3);
+    venta::agregar(w, u"F6"_s, 1);
+    const auto* total = dynamic_cast<const VisorImporte*>(w.lcd());
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->texto(), u"$ 1.234,50"_s);
+    EXPECT_EQ(w.subtotal()->text(), u"$ 1.234,50"_s);
+
+    w.metodo_pago()->setCurrentText(u"Efectivo"_s);
+    for (const QString& tecleado : {u"1.300,00"_s, u"1300,00"_s, u"1300.00"_s, u"$ 1.300"_s}) {
+        w.clienteEfectivo()->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(w.clienteEfectivo()->findChild<QLineEdit*>(), tecleado);
+        w.clienteEfectivo()->interpretText();
+        EXPECT_EQ(w.clienteEfectivo()->value(), 1300.0) << tecleado.toStdString();
+        EXPECT_EQ(dynamic_cast<const VisorImporte*>(w.vuelto())->texto(), u"$ 65,50"_s) << tecleado.toStdString();
+        w.clienteEfectivo()->setValue(0);
+    }
+    w.clienteEfectivo()->setValue(1000);
+    EXPECT_EQ(dynamic_cast<const VisorImporte*>(w.vuelto())->texto(), u"-$ 234,50"_s);
+
+    w.cantidad()->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(w.cantidad()->findChild<QLineEdit*>(), u"2,5"_s);
+    w.cantidad()->interpretText();
+    EXPECT_EQ(w.cantidad()->value(), 2.5);
+    EXPECT_EQ(w.cantidad()->text(), u"2,5"_s);
+    // Letters never reach the field.
+    QTest::keyClicks(w.cantidad()->findChild<QLineEdit*>(), u"kg"_s);
+    EXPECT_EQ(w.cantidad()->text(), u"2,5"_s);
 }
 
 TEST_F(Ventana, TheInvoicingBoxFollowsTheSetting)
@@ -215,7 +252,7 @@ TEST_F(Ventana, ItsOwnCustomerDialogRefreshesTheCustomerList)
     const Guardado previsto = dialogo->add_new_client();
     dialogo->boton_guardar()->click();
     if (previsto.estado == Guardado::Estado::Rechazado) {
-        EXPECT_EQ(venta::avisos().value(0), u"Warning|"_s + previsto.mensaje);
+        EXPECT_EQ(venta::avisos().value(0), u"¡Atención!|"_s + previsto.mensaje);
         EXPECT_TRUE(dialogo->isVisible());
     }
     EXPECT_EQ(w.clientes()->itemText(0), u"Ocasional"_s);
@@ -291,7 +328,7 @@ TEST_F(Ventana, AfterASaleThePagesShowTheNewFiguresWithTheirFilter)
     EXPECT_EQ(mw::columna(app.ui.tableSells, 2), (QStringList{u"1"_s, u"2"_s}));
     EXPECT_EQ(app.current_filter.type, u"fecha_venta"_s);
     EXPECT_TRUE(app.current_filter.active);
-    EXPECT_EQ(app.ui.totalVentas->text(), u"$310.00"_s);
+    EXPECT_EQ(app.ui.totalVentas->text(), u"$ 310,00"_s);
     EXPECT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"A1"_s}) << "the search stays";
     EXPECT_EQ(mw::columna(app.ui.tableProd, 11), QStringList{u"8"_s});
 }

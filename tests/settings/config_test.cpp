@@ -4,6 +4,7 @@
 #include "startup/secure.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
+#include "tools/module.h"
 #include "tools/settings/config.h"
 
 #include <QCheckBox>
@@ -277,7 +278,7 @@ TEST_F(ConfigTest, LogoUploadReplaceAndRemove)
     dialog.subirlogoBtn()->click();
     EXPECT_EQ(testkit::prompter().last().op, u"open"_s);
     EXPECT_EQ(testkit::prompter().last().title, u"Seleccionar logo"_s);
-    EXPECT_TRUE(testkit::prompter().last().text.endsWith(u"/documents"_s));
+    EXPECT_EQ(testkit::prompter().last().text, ruta_predeterminada());
     EXPECT_EQ(testkit::prompter().last().buttons, QStringList{u"Archivos de imagen (*.png *.jpg *.jpeg)"_s});
     EXPECT_FALSE(QFileInfo::exists(config::ruta_logo()));
     EXPECT_EQ(dialog.subirlogoBtn()->text(), u"Subir logo"_s);
@@ -346,8 +347,8 @@ TEST_F(ConfigTest, EveryBackupIsKeptUnderItsDateAndTime)
 {
     config dialog;
     dialog.respaldo()->click();
-    EXPECT_EQ(testkit::prompter().last().title, u"Realizar Backup"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"Backup de la base de datos realizado exitosamente."_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Realizar respaldo"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"Respaldo de la base de datos realizado exitosamente."_s);
     ASSERT_EQ(datatest::backups().size(), 1);
 
     set(u"nombre_negocio"_s, u"Después"_s);
@@ -375,7 +376,7 @@ TEST_F(ConfigTest, RestoreRefusesABadFileAndReloadsAfterAGoodOne)
     testkit::prompter().answerPath(u"data/backup/falso.db"_s);
     dialog.restaurar()->click();
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);
-    EXPECT_EQ(testkit::prompter().last().title, u"Restaurar Backup"_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Restaurar respaldo"_s);
     EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al restaurar la base de datos: "_s));
     EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant(u"Actual"_s));
     EXPECT_EQ(dialog.nombreNegocio()->text(), u"editando"_s);

@@ -133,7 +133,7 @@ TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
     };
     const QList<Caso> casos{
         {"MercadoPago sin token", [](config& c) { c.checkMP()->setChecked(true); },
-         u"Para activar MercadoPago ingresá el token de acceso"_s},
+         u"Para activar Mercado Pago ingresá el token de acceso"_s},
         {"CUIT con otro dígito verificador", [](config& c) { c.cuit()->setText(u"20123456785"_s); },
          u"El CUIT no es válido"_s},
         {"CUIT corto", [](config& c) { c.cuit()->setText(u"2012345678"_s); }, u"El CUIT no es válido"_s},
@@ -224,17 +224,17 @@ TEST_F(MainWindowSettings, TheReportButtonOpensANewReportEachTime)
     QPointer<CostosGanancias> primero = app.costos_ganancias;
     ASSERT_TRUE(primero);
     EXPECT_TRUE(primero->checkEntradas()->isChecked());
-    EXPECT_EQ(primero->totinv()->text(), u"$2.000,00"_s);
-    EXPECT_EQ(primero->totgan()->text(), u"$1.000,00"_s);
+    EXPECT_EQ(primero->totinv()->text(), u"$ 2.000,00"_s);
+    EXPECT_EQ(primero->totgan()->text(), u"$ 1.000,00"_s);
     primero->checkStock()->click();
-    EXPECT_EQ(primero->totven()->text(), u"$1.500,00"_s);
+    EXPECT_EQ(primero->totven()->text(), u"$ 1.500,00"_s);
 
     app.ui.cost_gan_btn->click();
     ASSERT_NE(app.costos_ganancias, primero);
     EXPECT_TRUE(primero->isVisible());
     EXPECT_TRUE(primero->checkStock()->isChecked());
     EXPECT_TRUE(app.costos_ganancias->checkEntradas()->isChecked());
-    EXPECT_EQ(app.costos_ganancias->totven()->text(), u"$3.000,00"_s);
+    EXPECT_EQ(app.costos_ganancias->totven()->text(), u"$ 3.000,00"_s);
 }
 
 } // namespace

@@ -26,21 +26,13 @@ TEST(CostosGanancias, MoneyTextWithoutTheProcessLocale)
         double valor;
         const char16_t* texto;
     } casos[] = {
-        {0.0, u"0"},
-        {-0.0, u"0"},
-        {0.001, u"$0,00"},
-        {999.99, u"$999,99"},
-        {1000.0, u"$1.000,00"},
-        {1500.0, u"$1.500,00"},
-        {2250.5, u"$2.250,50"},
-        {1e6, u"$1.000.000,00"},
-        {1234567.891, u"$1.234.567,89"},
-        {-200.0, u"$-200,00"},
-        {-1234.5, u"$-1.234,50"},
-        {123456.0, u"$123.456,00"},
+        {0.0, u"$ 0,00"},        {-0.0, u"$ 0,00"},         {0.001, u"$ 0,00"},
+        {999.99, u"$ 999,99"},   {1000.0, u"$ 1.000,00"},   {1500.0, u"$ 1.500,00"},
+        {2250.5, u"$ 2.250,50"}, {1e6, u"$ 1.000.000,00"},  {1234567.891, u"$ 1.234.567,89"},
+        {-200.0, u"-$ 200,00"},  {-1234.5, u"-$ 1.234,50"}, {123456.0, u"$ 123.456,00"},
     };
     for (const auto& caso : casos)
-        EXPECT_EQ(CostosGanancias::dinero(caso.valor), QString::fromUtf16(caso.texto)) << caso.valor;
+        EXPECT_EQ(CostosGanancias::dinero(caso.valor, u"$"_s), QString::fromUtf16(caso.texto)) << caso.valor;
     QLocale::setDefault(antes);
 }
 
@@ -81,18 +73,18 @@ TEST_F(ReportTest, FiguresByUnitsEnteredOrInStock)
     reporte->inicio_ventana();
     EXPECT_TRUE(reporte->checkEntradas()->isChecked());
     EXPECT_FALSE(reporte->checkStock()->isChecked());
-    EXPECT_EQ(figuras(*reporte), (QStringList{u"$1.500,00"_s, u"$2.250,50"_s, u"$750,50"_s}));
+    EXPECT_EQ(figuras(*reporte), (QStringList{u"$ 1.500,00"_s, u"$ 2.250,50"_s, u"$ 750,50"_s}));
 
     reporte->checkStock()->click();
     EXPECT_FALSE(reporte->checkEntradas()->isChecked());
     EXPECT_TRUE(reporte->checkStock()->isChecked());
-    EXPECT_EQ(figuras(*reporte), (QStringList{u"$300,00"_s, u"$450,00"_s, u"$150,00"_s}));
+    EXPECT_EQ(figuras(*reporte), (QStringList{u"$ 300,00"_s, u"$ 450,00"_s, u"$ 150,00"_s}));
 
     // A click on the ticked box leaves it ticked and reads the figures afresh.
     producto(u"E"_s, 1000.0, 0.0, 0, 1);
     reporte->checkStock()->click();
     EXPECT_TRUE(reporte->checkStock()->isChecked());
-    EXPECT_EQ(figuras(*reporte), (QStringList{u"$1.300,00"_s, u"$450,00"_s, u"$-850,00"_s}));
+    EXPECT_EQ(figuras(*reporte), (QStringList{u"$ 1.300,00"_s, u"$ 450,00"_s, u"-$ 850,00"_s}));
 
     // Any other quantity: zeros, boxes untouched, nothing read.
     reporte->verificar_check(u"otra"_s);
@@ -111,14 +103,14 @@ TEST_F(ReportTest, EmptyAndBreakEvenInventories)
 {
     CostosGanancias vacio;
     vacio.inicio_ventana();
-    EXPECT_EQ(figuras(vacio), (QStringList{u"0"_s, u"0"_s, u"0"_s}));
+    EXPECT_EQ(figuras(vacio), (QStringList{u"$ 0,00"_s, u"$ 0,00"_s, u"$ 0,00"_s}));
 
     producto(u"A"_s, 80.0, 80.0, 2, 2);
     CostosGanancias parejo;
     parejo.inicio_ventana();
-    EXPECT_EQ(figuras(parejo), (QStringList{u"$160,00"_s, u"$160,00"_s, u"0"_s}));
+    EXPECT_EQ(figuras(parejo), (QStringList{u"$ 160,00"_s, u"$ 160,00"_s, u"$ 0,00"_s}));
     // The earlier report keeps its own figures until it is clicked.
-    EXPECT_EQ(figuras(vacio), (QStringList{u"0"_s, u"0"_s, u"0"_s}));
+    EXPECT_EQ(figuras(vacio), (QStringList{u"$ 0,00"_s, u"$ 0,00"_s, u"$ 0,00"_s}));
 }
 
 } // namespace

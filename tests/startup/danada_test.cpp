@@ -143,7 +143,7 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
                         u"¿Restaurar db_backup_2024-01-01.db, el respaldo sano más reciente? Antes se guarda una "
                         u"copia de la base actual en la carpeta data/backup."_s);
         EXPECT_TRUE(
-            testkit::prompter().messages().contains(u"Restaurar Backup|Base de datos restaurada exitosamente."_s));
+            testkit::prompter().messages().contains(u"Restaurar respaldo|Base de datos restaurada exitosamente."_s));
         EXPECT_EQ(QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*"_s}, QDir::Files).size(),
                   c.copiasDeSeguridad);
     }
@@ -252,7 +252,7 @@ TEST(BaseDanada, AnOperationThatMeetsTheDamageBringsOneOfferHoweverManyFail)
     waitUntil([] { return !testkit::prompter().messages().isEmpty(); });
     EXPECT_EQ(ofertas().size(), 1);
     EXPECT_EQ(testkit::prompter().messages(),
-              QStringList{u"Restaurar Backup|Base de datos restaurada exitosamente."_s});
+              QStringList{u"Restaurar respaldo|Base de datos restaurada exitosamente."_s});
     EXPECT_EQ(codigosListados(&app), QStringList{u"R1"_s});
 }
 

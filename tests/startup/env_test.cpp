@@ -180,10 +180,12 @@ TEST(Provision, TheToolPrintsOnlyThePathsItCreated)
     EXPECT_TRUE(again.standardOutput().isEmpty());
 }
 
-TEST(ToolsModule, TheDocumentsFolderIsUnderHomeAndNothingIsCreated)
+TEST(ToolsModule, TheDocumentsFolderIsTheDesktopsOwnAndNothingIsCreated)
 {
+    // A Spanish desktop names its documents folder in Spanish; the program proposes that one.
+    testkit::writeFile(testkit::configHome() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
     tools_module::inicializar();
-    EXPECT_EQ(ruta_predeterminada(), qpath(testkit::homeDir()) + u"/documents"_s);
+    EXPECT_EQ(ruta_predeterminada(), qpath(testkit::homeDir()) + u"/Documentos"_s);
     EXPECT_FALSE(QFileInfo::exists(ruta_predeterminada()));
 }
 

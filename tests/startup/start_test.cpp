@@ -434,8 +434,8 @@ TEST(ErrorLog, EveryWarningOrCriticalBoxAWindowShowsIsRecorded)
     ASSERT_EQ(testkit::prompter().messages().size(), 3);
 
     EXPECT_EQ(errorLog(), u"ERROR:root:["_s + app.windowTitle()
-                              + u"] ¡Atención!: Debes seleccionar un producto primero\n"_s
-                                u"ERROR:root:[Ajustes] Restaurar Backup: Error al restaurar la base de datos: El "
+                              + u"] ¡Atención!: Elegí un producto primero\n"_s
+                                u"ERROR:root:[Ajustes] Restaurar respaldo: Error al restaurar la base de datos: El "
                                 u"archivo elegido no existe\n"_s);
 }
 

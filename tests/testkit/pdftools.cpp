@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 namespace testkit {
@@ -22,6 +23,20 @@ std::string correr(const std::string& programa, const std::vector<std::string>& 
 std::string pdfText(const std::filesystem::path& pdf)
 {
     return correr("/usr/bin/pdftotext", {"-enc", "UTF-8", pdf.string(), "-"});
+}
+
+std::vector<PalabraPdf> pdfWords(const std::filesystem::path& pdf)
+{
+    const std::string html = correr("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+    static const std::regex palabra(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<PalabraPdf> palabras;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), palabra); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        palabras.push_back(
+            {m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()), std::stod(m[4].str())});
+    }
+    return palabras;
 }
 
 std::string pdfInfo(const std::filesystem::path& pdf, const std::string& clave)

@@ -1,5 +1,6 @@
 #include "tools/accounts/cuentacorriente.h"
 
+#include "core/formato.h"
 #include "data/importes.h"
 #include "data/search.h"
 #include "platform/prompts.h"
@@ -94,8 +95,9 @@ void cuentaCorriente::data(const Rows& rows)
     mHaber = 0.0;
     mPago = 0.0;
     if (rows.isEmpty()) {
+        const QString moneda = Search::get_currency(db);
         for (QLabel* total : {mTotalDeuda, mTotalPagado, mTotalPendiente})
-            total->setText(u"$0"_s);
+            total->setText(dinero(moneda, 0.0));
         return;
     }
     mTabla->setRowCount(static_cast<int>(rows.size()));
@@ -106,9 +108,12 @@ void cuentaCorriente::data(const Rows& rows)
         const Row& m = rows[fila];
         const double haber = importes::centavos(m.value(1).toDouble());
         const double pago = importes::centavos(m.value(2).toDouble());
-        const QStringList textos{celdas::plain(m.value(0)), dinero(moneda, haber),
-                                 dinero(moneda, pago),      dinero(moneda, m.value(3).toDouble()),
-                                 celdas::plain(m.value(4)), celdas::plain(m.value(5))};
+        const QStringList textos{formato::fechaGuardada(celdas::plain(m.value(0))),
+                                 dinero(moneda, haber),
+                                 dinero(moneda, pago),
+                                 dinero(moneda, m.value(3).toDouble()),
+                                 celdas::plain(m.value(4)),
+                                 celdas::plain(m.value(5))};
         for (int columna = 0; columna < textos.size(); ++columna) {
             auto* item = new QTableWidgetItem(textos[columna]);
             item->setTextAlignment(Qt::AlignCenter);
@@ -180,11 +185,11 @@ void cuentaCorriente::eliminar_btn()
 {
     const QTableWidgetItem* item = movimiento_actual();
     if (item == nullptr) {
-        prompts::warning(this, u"Error"_s, u"Elige un registro primero"_s);
+        prompts::warning(this, u"Error"_s, u"Elegí un registro primero"_s);
         return;
     }
     const QString pregunta = u"¿Estás seguro de eliminar el pago del "_s + item->text() + u"?"_s;
-    if (traducir.traducir(u"si_no"_s, u"Eliminar Registro"_s, pregunta).exec() != 0)
+    if (traducir.traducir(u"si_no"_s, u"Eliminar registro"_s, pregunta).exec() != 0)
         return;
     const bool error = db.eliminar_movimiento(item->data(kIdRole), mClienteId);
     refresh();
@@ -203,7 +208,7 @@ void cuentaCorriente::show_productos_de_venta()
 {
     const QTableWidgetItem* item = movimiento_actual();
     if (item == nullptr || item->data(kVentaRole).isNull()) {
-        prompts::warning(this, kAtencion, u"Elige primero el cargo de una venta."_s);
+        prompts::warning(this, kAtencion, u"Elegí primero el cargo de una venta."_s);
         return;
     }
     const Rows lineas = Search::get_productos_de_venta(db, item->data(kVentaRole));

@@ -34,7 +34,7 @@ void Combo::metodos_de_pago(QComboBox* combo)
 {
     const Rows rows = mDb.search_all(u"SELECT act_mp FROM configuracion"_s);
     if (rows.isEmpty() || rows.first().isEmpty())
-        throw DatabaseError("No se pudo leer la configuración de MercadoPago");
+        throw DatabaseError("No se pudo leer la configuración de Mercado Pago");
     mMPenable = rows.first().first();
 
     QStringList metodos{u"Efectivo"_s, u"Cta. Corriente"_s, u"Débito"_s, u"Crédito"_s, u"Transferencia"_s, u"Cheque"_s};

@@ -42,7 +42,7 @@ void disRecDialog::iniciar()
     else if (mCP->isChecked())
         mRecorded = {mValor->value(), u"porcentaje"_s};
     else
-        prompts::warning(this, u"¡Atención!"_s, u"Debes elegir un tipo de precio primero"_s);
+        prompts::warning(this, u"¡Atención!"_s, u"Elegí un tipo de precio primero"_s);
 }
 
 void disRecDialog::cerrar()

@@ -1,5 +1,6 @@
 #include "tools/dialogs/quanty.h"
 
+#include "ui/camponumero.h"
 #include "ui/formloader.h"
 
 #include <QDoubleSpinBox>
@@ -11,6 +12,7 @@ quanty::quanty()
 {
     forms::loadInto(this, u"quanty.ui"_s);
     mCantidadDialog = forms::find<QDoubleSpinBox>(this, u"cantidad"_s);
+    CampoNumero::comoCantidad(mCantidadDialog);
     mBtnAplicar = forms::find<QPushButton>(this, u"btnAplicar"_s);
 }
 

@@ -42,7 +42,7 @@ private:
 /// The builder of every yes/no question of the program (delete a record, back up before an import,
 /// confirm a payment, write a receipt). Windows make one and keep it for their lifetime:
 /// @code
-/// if (traducir.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Desea eliminar el producto?"_s).exec() == 0)
+/// if (traducir.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Querés eliminar el producto?"_s).exec() == 0)
 ///     ... // yes
 /// @endcode
 /// GUI thread only.

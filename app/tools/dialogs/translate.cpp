@@ -1,22 +1,20 @@
 #include "tools/dialogs/translate.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// The start-up's notes on the language are for whoever reads the program's log, not for the shop:
+// they go to Qt's message output, never to the console window.
 void linea(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    qInfo().noquote() << text;
 }
 
 // QApplication keeps references to its argument count and list for its whole life.
@@ -42,7 +40,7 @@ void Translate::setup_translation()
 
 void Translate::setup_translation(const QString& carpeta)
 {
-    QLocale::setDefault(QLocale(QLocale::Spanish));
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     linea(u"Locale establecido: "_s + QLocale().name());
 
     const QString ruta = QDir::toNativeSeparators(QDir(carpeta).filePath(u"qt_es.qm"_s));

@@ -7,10 +7,11 @@
 
 class QApplication;
 
-/// Makes Spanish the default locale and installs Qt's Spanish catalogue "qt_es.qm", so the texts
+/// Makes Argentine Spanish the default locale and installs Qt's Spanish catalogue "qt_es.qm", so the texts
 /// that Qt itself supplies (standard buttons and dialogs, context menus of text fields) read in
 /// Spanish. The catalogue is looked up in the folder "translations" beside the program's
-/// executable, whatever the working folder; it is optional. Progress goes to standard output only.
+/// executable, whatever the working folder; it is optional. Progress goes to Qt's message output (the log), never to
+/// the console.
 ///
 /// The main window keeps one for the whole run: the installed catalogue stays in force while the
 /// Translate lives. GUI thread only.
@@ -23,7 +24,7 @@ public:
     Translate(const Translate&) = delete;
     Translate& operator=(const Translate&) = delete;
 
-    /// Sets the default locale to Spanish and installs the catalogue from the folder "translations"
+    /// Sets the default locale to Argentine Spanish and installs the catalogue from the folder "translations"
     /// beside the executable. Call once per run.
     void setup_translation();
 

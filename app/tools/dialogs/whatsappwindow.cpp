@@ -51,7 +51,7 @@ QUrl WhatsappWindow::enlace(const QString& prefijo, const QString& numero, const
     const QString digitos = soloDigitos(numero);
     if (digitos.isEmpty())
         return {};
-    const QByteArray mensaje = QUrl::toPercentEncoding(u"Hola! Aquí está tu link de pago: "_s + link, "/");
+    const QByteArray mensaje = QUrl::toPercentEncoding(u"¡Hola! Acá está tu link de pago: "_s + link, "/");
     QUrl url(base_url() + soloDigitos(prefijo) + digitos);
     url.setQuery(u"text="_s + QString::fromLatin1(mensaje), QUrl::StrictMode);
     return url;
@@ -70,7 +70,7 @@ void WhatsappWindow::abrir_whatsapp()
 {
     const QUrl url = enlace(mCombointernacional->currentText(), mTelefono->text(), mLink);
     if (url.isEmpty()) {
-        prompts::warning(this, u"Error"_s, u"Debes ingresar un número de teléfono"_s);
+        prompts::warning(this, u"Error"_s, u"Ingresá un número de teléfono"_s);
         return;
     }
     if (!checks::telefono_valido(mTelefono->text())) {

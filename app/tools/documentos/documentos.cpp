@@ -1,5 +1,7 @@
 #include "tools/documentos/documentos.h"
 
+#include "core/formato.h"
+
 #include "korvent/pdf/documento.h"
 #include "korvent/utils/errores.h"
 #include "korvent/utils/numtext.h"
@@ -68,9 +70,9 @@ QString dosDecimales(double valor)
     return QString::fromStdString(korvent::fixed(valor, 2));
 }
 
-QString dinero(double valor)
+QString dinero(double valor, const QString& simbolo)
 {
-    return u"$"_s + dosDecimales(valor);
+    return formato::dinero(valor, simbolo);
 }
 
 QString real(double valor)
@@ -135,7 +137,7 @@ void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& e
     doc.set_xy(x, 28);
     // Wrapped at the page's right margin, not at the box.
     doc.multi_cell(0, 5, (u"Dirección: "_s + e.direccion).toStdString());
-    for (const QString& texto : {u"Cuit: "_s + e.cuit, u"IVA: "_s + e.iva,
+    for (const QString& texto : {u"CUIT: "_s + e.cuit, u"IVA: "_s + e.iva,
                                  u"Inicio de actividades: "_s + e.inicioActividades, u"IIBB: "_s + e.iibb}) {
         doc.set_xy(x, doc.get_y() + 2);
         doc.cell(0, 5, texto.toStdString(), 0, 1);
@@ -154,7 +156,7 @@ void cabecera(korvent::pdf::Documento& doc, const char* titulo, double ancho, do
     lineasEmpresa(doc, logo.isEmpty() ? 12 : 32.5, empresa);
 }
 
-double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas)
+double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas, const QString& simbolo)
 {
     doc.set_xy(10, 75);
     doc.set_font("Arial", "B", 9);
@@ -168,10 +170,10 @@ double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas)
     for (const LineaVenta& linea : lineas) {
         const double importe = linea.cantidad * linea.precio;
         suma += importe;
-        doc.cell(20, 6, real(linea.cantidad).toStdString(), 1);
+        doc.cell(20, 6, formato::cantidad(linea.cantidad).toStdString(), 1);
         doc.cell(100, 6, linea.descripcion.toStdString(), 1);
-        doc.cell(35, 6, dinero(linea.precio).toStdString(), 1);
-        doc.cell(35, 6, dinero(importe).toStdString(), 1);
+        doc.cell(35, 6, dinero(linea.precio, simbolo).toStdString(), 1);
+        doc.cell(35, 6, dinero(importe, simbolo).toStdString(), 1);
         doc.ln();
     }
     return suma;

@@ -44,8 +44,8 @@ void crearCarpeta(const QString& carpeta);
 /// @throw ErrorDocumento with the system's reason when the file cannot be written.
 void escribir(korvent::pdf::Documento& doc, const QString& ruta);
 
-/// "$" and the amount with exactly two decimals and a point, no grouping: 1234.5 → "$1234.50", -5 → "$-5.00".
-QString dinero(double valor);
+/// The amount in the shop's money form with the currency symbol @p simbolo: "$ 1.234,50", "-$ 5,00".
+QString dinero(double valor, const QString& simbolo);
 /// @p valor with exactly two decimals and a point: "1234.50".
 QString dosDecimales(double valor);
 /// The shortest text that reads back as the same real, always with a point: 2 → "2.0", 0.25 → "0.25".
@@ -94,9 +94,10 @@ void cabecera(korvent::pdf::Documento& doc, const char* titulo, double ancho, do
 
 /// @brief The line table of a sale document from (10, 75): the framed heading "Cant.", "Descripción",
 /// "Precio Unit.", "Subtotal" (bold 9, 20/100/35/35 × 7), then one framed row of 6 mm a line (regular 8):
-/// the quantity as real(), the description, the unit price and the line amount as dinero(). Rows that
-/// do not fit continue on the next page through the automatic page break.
+/// the quantity without needless decimals ("2,5"), the description, the unit price and the line amount
+/// as dinero() with @p simbolo. Rows that do not fit continue on the next page through the automatic
+/// page break.
 /// @return the sum of the line amounts, unrounded.
-double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas);
+double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas, const QString& simbolo);
 
 } // namespace documentos

@@ -2,6 +2,7 @@
 // in the working folder's "factura", opened in the PDF viewer once written.
 #include "tools/tools.h"
 
+#include "core/formato.h"
 #include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "platform/desktop.h"
@@ -38,7 +39,7 @@ struct Fila
 {
     QString descripcion;
     QVariant precio;      ///< as given
-    QString cantidad;     ///< plain text of the quantity as given
+    QString cantidad;     ///< the quantity as shown ("2,5")
     double importe = 0;   ///< unit price × quantity
     double precioNum = 0; ///< the unit price as a number
 };
@@ -68,8 +69,9 @@ QList<Fila> filasDe(const QVariantMap& registro, bool precioTexto)
         f.descripcion = documentos::textoPlano(item[1]);
         f.precio = item[2];
         f.precioNum = documentos::numero(item[2], fila + u"el precio unitario"_s);
-        f.cantidad = documentos::textoPlano(item[3]);
-        f.importe = f.precioNum * documentos::numero(item[3], fila + u"la cantidad"_s);
+        const double cantidad = documentos::numero(item[3], fila + u"la cantidad"_s);
+        f.cantidad = formato::cantidad(cantidad);
+        f.importe = f.precioNum * cantidad;
         filas.append(f);
     }
     return filas;
@@ -197,7 +199,7 @@ private:
         celda(17, 33, 98, 5, u"Teléfono: "_s + mEmpresa[kTelefono]);
         celda(17, 38, 98, 5, u"Correo: "_s + mEmpresa[kCorreo]);
         celda(17, 43, 98, 5, u"IVA: "_s + mEmpresa[kIva]);
-        celda(102, 30.5, 81, 7, u"Fecha: "_s + mFecha, 'R');
+        celda(102, 30.5, 81, 7, u"Fecha: "_s + formato::fechaGuardada(mFecha), 'R');
         celda(102, 35.5, 81, 7, u"CUIT: "_s + mEmpresa[kCuit], 'R');
         celda(102, 40.5, 81, 7, u"IIBB: "_s + mEmpresa[kIibb], 'R');
         celda(102, 45.5, 81, 7, u"Inicio de actividades: "_s + mEmpresa[kInicio], 'R');
@@ -260,19 +262,19 @@ void Tools::presupuesto(const QVariantMap& invoice)
         const double y = formulario.siguienteFila({});
         formulario.celda(15, y, 10, 7, fila.cantidad);
         formulario.celda(35, y, 100, 7, fila.descripcion);
-        formulario.celda(135, y, 30, 7, u"$"_s + documentos::textoPlano(fila.precio));
-        formulario.celda(159, y, 30, 7, u"$"_s + documentos::real(fila.importe));
+        formulario.celda(135, y, 30, 7, formato::dinero(fila.precioNum, moneda));
+        formulario.celda(159, y, 30, 7, formato::dinero(fila.importe, moneda));
         total += fila.importe;
     }
     formulario.linea(15, 230, 185, 230);
     doc.set_font("arial", "", 12);
     formulario.celda(105, 234, 45, 9, u"NETO GRAVADO:"_s, 'R');
     doc.set_font("arial", "B", 12);
-    formulario.celda(146, 234, 33, 9, moneda + documentos::dosDecimales(total), 'R');
+    formulario.celda(146, 234, 33, 9, formato::dinero(total, moneda), 'R');
     doc.set_font("arial", "", 12);
     formulario.celda(115, 251, 35, 9, u"Total:"_s, 'R');
     doc.set_font("arial", "B", 12);
-    formulario.celda(146, 251, 33, 9, moneda + documentos::dosDecimales(total), 'R');
+    formulario.celda(146, 251, 33, 9, formato::dinero(total, moneda), 'R');
     formulario.rectangulo(151, 252, 30, 7);
 
     documentos::crearCarpeta(carpeta);
@@ -327,14 +329,14 @@ void Tools::facturas(const QVariantMap& invoice)
         const double y = formulario.siguienteFila(bloqueCliente);
         formulario.celda(15, y, 10, 7, fila.cantidad);
         formulario.celda(35, y, 100, 7, fila.descripcion);
-        formulario.celda(135, y, 30, 7, documentos::dosDecimales(fila.precioNum));
-        formulario.celda(159, y, 30, 7, moneda + documentos::dosDecimales(fila.importe));
+        formulario.celda(135, y, 30, 7, formato::dinero(fila.precioNum, moneda));
+        formulario.celda(159, y, 30, 7, formato::dinero(fila.importe, moneda));
         neto += fila.importe;
     }
     // Figures in cents, so that the net amount and the VAT printed add up to the total printed.
     const double netoCentavos = std::round(neto * 100);
     const double ivaCentavos = std::round(netoCentavos * 0.21);
-    const auto pesos = [&](double centavos) { return moneda + documentos::dosDecimales(centavos / 100); };
+    const auto pesos = [&](double centavos) { return formato::dinero(centavos / 100, moneda); };
 
     formulario.linea(15, 230, 185, 230);
     doc.set_font("arial", "", 10);

@@ -2,6 +2,7 @@
 // mode), and the voucher PDF.
 #include "startup/brantelapp.h"
 
+#include "core/formato.h"
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "tools/invoice/invoicedialog.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -25,27 +27,27 @@ public:
 
 const QString kAtencion = u"¡Atención!"_s;
 
-/// The date part of a stored "yyyy-MM-dd hh:mm:ss" as "yyyyMMdd".
+/// The date part of the sales table's "dd/MM/yyyy hh:mm" (or a stored "yyyy-MM-dd hh:mm:ss") as
+/// "yyyyMMdd".
 QString fechaDeVenta(const QString& texto)
 {
     const QStringList partes = texto.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
     if (partes.isEmpty())
         throw std::runtime_error("la venta no tiene fecha");
-    const QDate fecha = QDate::fromString(partes.first(), u"yyyy-MM-dd"_s);
+    QDate fecha = QDate::fromString(partes.first(), u"dd/MM/yyyy"_s);
+    if (!fecha.isValid())
+        fecha = QDate::fromString(partes.first(), u"yyyy-MM-dd"_s);
     if (!fecha.isValid())
         throw ValorIlegible("la fecha '" + partes.first().toStdString() + "' no tiene la forma año-mes-día");
     return fecha.toString(u"yyyyMMdd"_s);
 }
 
-double descuentoDeVenta(QString texto, const QString& moneda)
+double descuentoDeVenta(const QString& texto, const QString& moneda)
 {
-    if (!moneda.isEmpty())
-        texto.remove(moneda);
-    bool ok = false;
-    const double valor = texto.trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> valor = formato::leerImporte(texto, moneda);
+    if (!valor)
         throw ValorIlegible("el descuento '" + texto.toStdString() + "' no es un número");
-    return valor;
+    return *valor;
 }
 
 } // namespace
@@ -68,7 +70,7 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         const int fila = ui.tableSells->currentRow();
         const auto celda = [&](int columna) { return fila < 0 ? nullptr : ui.tableSells->item(fila, columna); };
         if (!celda(1) || !celda(2) || !celda(5)) {
-            prompts::warning(this, kAtencion, u"Debes elegir una venta para generar la factura"_s);
+            prompts::warning(this, kAtencion, u"Elegí una venta para generar la factura"_s);
             return;
         }
         const QString numero = celda(2)->text();
@@ -78,7 +80,7 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         const QString empresa = filasAjustes.isEmpty() ? QString() : filasAjustes.first().value(1).toString();
         if (empresa.isEmpty()) {
             prompts::warning(this, kAtencion,
-                             u"Faltan datos de la empresa por configurar, por favor configure los datos de la "
+                             u"Faltan datos de la empresa por configurar, por favor configurá los datos de la "
                              u"empresa en ajustes, pestaña 'Facturación'"_s);
             return;
         }

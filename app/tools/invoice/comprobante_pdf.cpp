@@ -44,11 +44,11 @@ void dibujar(Documento& doc, const Datos& d)
 {
     documentos::cabecera(doc, "Comprobante de venta", 95, 50, d.logo, d.empresa);
     cajaCliente(doc, d);
-    const double suma = documentos::tablaVenta(doc, d.lineas);
-    filaTotal(doc, "Descuento:", u"-"_s + documentos::dinero(d.descuento), false);
+    const double suma = documentos::tablaVenta(doc, d.lineas, d.simbolo);
+    filaTotal(doc, "Descuento:", documentos::dinero(-d.descuento, d.simbolo), false);
     if (d.recargo != 0)
-        filaTotal(doc, "Recargo:", documentos::dinero(d.recargo), false);
-    filaTotal(doc, "Total:", documentos::dinero(suma - d.descuento + d.recargo), true);
+        filaTotal(doc, "Recargo:", documentos::dinero(d.recargo, d.simbolo), false);
+    filaTotal(doc, "Total:", documentos::dinero(suma - d.descuento + d.recargo, d.simbolo), true);
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
 }

@@ -30,6 +30,7 @@ struct Datos
     double descuento = 0;
     /// The sale's surcharge: a "Recargo:" row when it is not zero; the total includes it.
     double recargo = 0;
+    QString simbolo = QStringLiteral("$"); ///< the shop's currency symbol
 };
 
 /// @brief Draws the voucher on @p doc (a new document: margins 10 mm, automatic page break). Lines

@@ -86,7 +86,7 @@ Facturar::Facturar()
 {
     const Rows filas = mDb.get_config();
     if (filas.isEmpty())
-        fallar(u"Faltan datos de la empresa por configurar, por favor configure los datos de la empresa en "_s
+        fallar(u"Faltan datos de la empresa por configurar, por favor configurá los datos de la empresa en "_s
                + kAjustes);
     const Row& fila = filas.first();
     const AjustesAfip ajustes = mDb.get_config_afip().value_or(AjustesAfip{});
@@ -103,10 +103,10 @@ Facturar::Facturar()
 
     const QString cuit = fila.value(7).isNull() ? QString() : fila.value(7).toString();
     if (!checks::cuit_valido(cuit))
-        fallar(u"El CUIT de la empresa no es válido; revíselo en "_s + kAjustes);
+        fallar(u"El CUIT de la empresa no es válido; revisalo en "_s + kAjustes);
     CUIT = checks::digitos_documento(cuit).value_or(QString()).toLongLong();
     if (!ajustes.punto_venta)
-        fallar(u"Falta el punto de venta de AFIP; configúrelo en "_s + kAjustes);
+        fallar(u"Falta el punto de venta de AFIP; configuralo en "_s + kAjustes);
     PUNTO_VENTA = *ajustes.punto_venta;
 
     CERT = credenciales::ruta_certificado().toStdString();
@@ -147,12 +147,12 @@ void Facturar::comprobarCredenciales() const
 {
     namespace fs = std::filesystem;
     if (!fs::is_regular_file(CERT))
-        fallar(u"Falta el certificado de AFIP; cárguelo en "_s + kAjustes);
+        fallar(u"Falta el certificado de AFIP; cargalo en "_s + kAjustes);
     if (!fs::is_regular_file(PRIVATEKEY))
-        fallar(u"Falta la clave privada de AFIP; cárguela en "_s + kAjustes);
+        fallar(u"Falta la clave privada de AFIP; cargala en "_s + kAjustes);
     const fs::perms ajenos = fs::perms::group_all | fs::perms::others_all;
     if ((fs::status(PRIVATEKEY).permissions() & ajenos) != fs::perms::none)
-        fallar(u"La clave privada de AFIP puede ser leída por otros usuarios; cárguela de nuevo en "_s + kAjustes);
+        fallar(u"La clave privada de AFIP puede ser leída por otros usuarios; cargala de nuevo en "_s + kAjustes);
 }
 
 int Facturar::plazo_segundos()
@@ -352,7 +352,7 @@ void Facturar::resolverPendiente(Comprobante& comp, const FacturaElectronica& pe
         Comprobante::ultimo_autorizado(wsfev1, comp.encabezado.at("tipo_cbte"), comp.encabezado.at("punto_vta"));
     if (ultimo >= pendiente.cbte_nro)
         fallar(u"La factura pendiente %1-%2 de la venta %3 no figura autorizada en AFIP con estos datos, y su "
-               u"número ya fue usado. Revise los comprobantes emitidos en AFIP antes de volver a facturar la venta"_s
+               u"número ya fue usado. Revisá los comprobantes emitidos en AFIP antes de volver a facturar la venta"_s
                    .arg(pendiente.punto_vta, 5, 10, QChar(u'0'))
                    .arg(pendiente.cbte_nro, 8, 10, QChar(u'0'))
                    .arg(pendiente.venta_num));
@@ -383,7 +383,7 @@ void Facturar::solicitar(Comprobante& comp, qint64 id, WSFEv1& wsfev1)
     try {
         mDb.confirmar_factura_electronica(id, numero, cae, textoQ(comp.encabezado.at("fch_venc_cae")));
     } catch (const DatabaseError& e) {
-        fallar(u"AFIP autorizó la factura %1 (CAE %2), pero no se pudo guardar: %3. Vuelva a facturar la venta "
+        fallar(u"AFIP autorizó la factura %1 (CAE %2), pero no se pudo guardar: %3. Volvé a facturar la venta "
                u"para completarla"_s.arg(numero)
                    .arg(cae, QString::fromUtf8(e.what())));
     }

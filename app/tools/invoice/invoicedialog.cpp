@@ -1,6 +1,7 @@
 #include "tools/invoice/invoicedialog.h"
 
 #include "contacts/campos.h"
+#include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "korvent/utils/http.h"
 #include "korvent/wsfev1/condiciones.h"
@@ -188,6 +189,7 @@ bool invoiceDialog::factura_offline()
         .cuitCliente = mCliCuit->text(),
         .ivaCliente = mCliIva->text(),
         .descuento = mDescuento.value_or(0),
+        .simbolo = Search::get_currency(mDb),
     };
     const QString logo = executable_dir_path(u"assets/img/logo_empresa.png"_s);
     if (QFileInfo::exists(logo))
@@ -289,7 +291,7 @@ VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectron
     } else {
         const auto tipo = mTiposFacturas.constFind(mFactTipo->currentText());
         if (tipo == mTiposFacturas.constEnd())
-            throw std::runtime_error("elija el tipo de factura: A, B o C");
+            throw std::runtime_error("elegí el tipo de factura: A, B o C");
         venta.tipo_cbte = tipo->first;
         venta.tasa_tipo = tipo->second;
         venta.documento = mCliCuit->text();
@@ -323,7 +325,7 @@ bool invoiceDialog::ofrecerPdf(const FacturaElectronica& guardada, const korvent
 {
     const int respuesta = prompts::current().choose(
         this, prompts::Kind::Question, kFacturacion,
-        Facturar::ya_facturada(guardada) + u". ¿Desea generar su PDF nuevamente?"_s, {u"Sí"_s, u"No"_s}, 1, 1);
+        Facturar::ya_facturada(guardada) + u". ¿Querés generar su PDF nuevamente?"_s, {u"Sí"_s, u"No"_s}, 1, 1);
     if (respuesta != 0)
         return false;
     const std::string ruta = segundoplano::ejecutar(this, kFacturacion, u"Generando el PDF de la factura…"_s,

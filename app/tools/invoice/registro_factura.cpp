@@ -73,7 +73,7 @@ Registro registro_factura(const VentaAFacturar& venta)
     const QString condicion =
         venta.condicion_iva_receptor_id ? condicion_iva::nombre(*venta.condicion_iva_receptor_id) : QString();
     if (condicion.isEmpty())
-        fallar(u"Elija la condición frente al IVA del cliente"_s);
+        fallar(u"Elegí la condición frente al IVA del cliente"_s);
 
     std::vector<std::int64_t> importes;
     for (int i = 0; i < venta.lineas.size(); ++i) {

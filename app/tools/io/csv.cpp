@@ -194,7 +194,7 @@ QString decodificar(const QByteArray& bytes)
         ++numero;
     }
     throw ErrorCsv("El archivo no es texto UTF-8: la línea " + std::to_string(numero)
-                   + " tiene caracteres que no se pueden leer. Guárdelo como CSV UTF-8 e intente de nuevo.");
+                   + " tiene caracteres que no se pueden leer. Guardalo como CSV UTF-8 e intentá de nuevo.");
 }
 
 QList<Registro> leer(QStringView texto, const std::function<void()>& avance)

@@ -57,7 +57,7 @@ Exportacion cuentaCorriente(const QString& client_name, const QVariant& client_i
             {client_id},
             {u"FECHA"_s, u"HABER"_s, u"PAGO"_s, u"SALDO"_s, u"MÉTODO DE PAGO"_s, u"OBSERVACIONES"_s},
             ruta_predeterminada() + u"/cuenta corriente_"_s + client_name + u".csv"_s,
-            u"Los registros de la cuentra corriente de '"_s + capitalizar(client_name) + u"' se exportaron con éxito"_s,
+            u"Los registros de la cuenta corriente de '"_s + capitalizar(client_name) + u"' se exportaron con éxito"_s,
             {}};
 }
 

@@ -184,7 +184,7 @@ bool Tools::importar(const QString& Flag)
 {
     if (Flag != u"productos"_s)
         return false;
-    if (mTraducir.traducir(u"si_no"_s, u"Crear Backup"_s, u"¿Desea crear un respaldo?"_s).exec() == 0)
+    if (mTraducir.traducir(u"si_no"_s, u"Crear respaldo"_s, u"¿Querés crear un respaldo?"_s).exec() == 0)
         mDb.realizar_backup(mainwindow());
     const QString archivo =
         prompts::current().openFileName(mainwindow(), tr("Importar desde CSV"), QString(), tr("Archivos CSV (*.csv)"));

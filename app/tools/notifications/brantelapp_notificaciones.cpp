@@ -54,14 +54,16 @@ void BrantelApp::show_notifications()
         return;
     }
     notification_widget->setFixedWidth(300);
+    // The list first: it sets the panel's height, which the position must keep on the screen.
+    notification_widget->show_notifications();
     const QRect boton = notification_btn->geometry();
     const QPoint esquina = notification_btn->mapToGlobal(QPoint(0, boton.height()));
     QRect pantalla;
-    if (const QScreen* primaria = QGuiApplication::primaryScreen())
-        pantalla = primaria->availableGeometry();
+    const QScreen* suya = notification_btn->screen();
+    if (const QScreen* donde = suya ? suya : QGuiApplication::primaryScreen())
+        pantalla = donde->availableGeometry();
     notification_widget->move(
-        notification_panel_position(esquina, boton.width(), notification_widget->width(), pantalla));
-    notification_widget->show_notifications();
+        notification_panel_position(esquina, boton.width(), notification_widget->size(), pantalla));
     notification_widget->show();
     update_notification_icon();
 }

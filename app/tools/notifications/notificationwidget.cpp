@@ -85,15 +85,20 @@ QLabel* icono(const QString& tipo)
 
 } // namespace
 
-QPoint notification_panel_position(const QPoint& buttonBottomLeft, int buttonWidth, int panelWidth,
+QPoint notification_panel_position(const QPoint& buttonBottomLeft, int buttonWidth, const QSize& panel,
                                    const QRect& available)
 {
-    int x = buttonBottomLeft.x() - panelWidth + buttonWidth;
-    if (x + panelWidth > available.right())
-        x = available.right() - panelWidth;
+    int x = buttonBottomLeft.x() - panel.width() + buttonWidth;
+    if (x + panel.width() > available.right())
+        x = available.right() - panel.width();
     if (x < available.left())
         x = available.left();
-    return {x, buttonBottomLeft.y()};
+    int y = buttonBottomLeft.y();
+    if (y + panel.height() > available.bottom())
+        y = available.bottom() - panel.height();
+    if (y < available.top())
+        y = available.top();
+    return {x, y};
 }
 
 NotificationWidget::NotificationWidget(NotificationManager& notification_manager,

@@ -15,9 +15,10 @@ class QVBoxLayout;
 /// Where the panel opens under the bell button: its right edge on the button's right edge and its
 /// top on the button's bottom edge, moved left so it does not pass the right edge of @p available
 /// (the screen without the task bar; right() is its last pixel column) and then right so it does
-/// not start before its left edge. The height is not corrected.
+/// not start before its left edge; likewise moved up so its bottom does not pass the bottom of
+/// @p available, and then down so it does not start above its top.
 /// @param buttonBottomLeft the button's bottom-left corner, in screen coordinates.
-[[nodiscard]] QPoint notification_panel_position(const QPoint& buttonBottomLeft, int buttonWidth, int panelWidth,
+[[nodiscard]] QPoint notification_panel_position(const QPoint& buttonBottomLeft, int buttonWidth, const QSize& panel,
                                                  const QRect& available);
 
 /// The bell button's pop-up panel: a frameless pop-up 300 pixels wide, built in code, that lists

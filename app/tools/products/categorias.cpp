@@ -4,6 +4,7 @@
 #include "startup/utils.h"
 #include "ui/slotguard.h"
 
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -38,7 +39,7 @@ Categorias::Categorias()
         return button;
     };
     mInput = new QLineEdit(this);
-    mInput->setPlaceholderText(u"Ingrese el nombre de la categoría"_s);
+    mInput->setPlaceholderText(u"Ingresá el nombre de la categoría"_s);
     mAgregar = boton(u"Agregar"_s, &Categorias::agregar_categoria);
     mCambiar = boton(u"Cambiar"_s, &Categorias::cambiar_categoria);
     mCambiar->hide();
@@ -51,10 +52,10 @@ Categorias::Categorias()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mInput);
     layout->addWidget(mAgregar);
-    auto* cambio = new QHBoxLayout();
-    cambio->addWidget(mCambiar);
-    cambio->addWidget(mCancelar);
-    layout->addLayout(cambio);
+    auto* cambio = new QDialogButtonBox(this);
+    cambio->addButton(mCambiar, QDialogButtonBox::AcceptRole);
+    cambio->addButton(mCancelar, QDialogButtonBox::RejectRole);
+    layout->addWidget(cambio);
     layout->addWidget(mList);
     auto* acciones = new QHBoxLayout();
     acciones->addWidget(mModificar);
@@ -78,7 +79,7 @@ void Categorias::agregar_categoria()
 {
     const QString nombre = mInput->text();
     if (nombre.isEmpty()) {
-        prompts::warning(this, kTitulo, u"Debes ingresar una categoría"_s);
+        prompts::warning(this, kTitulo, u"Ingresá una categoría"_s);
         return;
     }
     if (db.add_new(u"categorias"_s, {{u"nombre"_s, nombre}})) {
@@ -94,7 +95,7 @@ void Categorias::preparar_modificacion()
 {
     const QList<QListWidgetItem*> elegidas = mList->selectedItems();
     if (elegidas.isEmpty()) {
-        prompts::warning(this, kTitulo, u"Selecciona una categoría para modificar"_s);
+        prompts::warning(this, kTitulo, u"Elegí una categoría para modificar"_s);
         return;
     }
     mInput->setText(elegidas.first()->text());
@@ -108,7 +109,7 @@ void Categorias::cambiar_categoria()
     const QString nombre = mInput->text();
     const QList<QListWidgetItem*> elegidas = mList->selectedItems();
     if (nombre.isEmpty() || elegidas.isEmpty()) {
-        prompts::warning(this, kTitulo, u"Debes ingresar una categoría"_s);
+        prompts::warning(this, kTitulo, u"Ingresá una categoría"_s);
         return;
     }
     const QVariant id = elegidas.first()->data(Qt::UserRole);
@@ -135,7 +136,7 @@ void Categorias::eliminar_categoria()
 {
     const QList<QListWidgetItem*> elegidas = mList->selectedItems();
     if (elegidas.isEmpty()) {
-        prompts::warning(this, kTitulo, u"Selecciona una categoría para eliminar"_s);
+        prompts::warning(this, kTitulo, u"Elegí una categoría para eliminar"_s);
         return;
     }
     for (const QListWidgetItem* item : elegidas) {

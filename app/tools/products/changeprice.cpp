@@ -1,8 +1,10 @@
 #include "tools/products/changeprice.h"
 
+#include "data/search.h"
 #include "platform/prompts.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
+#include "ui/visorimporte.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,6 +50,8 @@ changePrice::changePrice()
     mStacked = forms::find<QStackedWidget>(this, u"stackedWidget"_s);
     mPorcentaje = forms::find<QDoubleSpinBox>(this, u"porcentaje"_s);
     mVistaPrevia = forms::find<QLCDNumber>(this, u"vistaPrevia"_s);
+    for (QLCDNumber* visor : {mPrecioElegido, mVistaPrevia})
+        VisorImporte::conSimbolo(visor, Search::get_currency(db));
     mStacked->setCurrentIndex(0);
     mComboCategoria = forms::find<QComboBox>(this, u"comboCategoria"_s);
     mTipoPrecioCat = forms::find<QComboBox>(this, u"comboTipoPrecioCat"_s);
@@ -149,9 +153,9 @@ Guardado changePrice::guardar_producto()
     vistaprevia();
     const QString precio = columna(mTipoPrecio->currentText());
     if (precio.isEmpty())
-        return avisar(u"Debes elegir un tipo de precio"_s);
+        return avisar(u"Elegí un tipo de precio"_s);
     if (mTipoAumento->currentText() != kFijo && mTipoAumento->currentText() != kPorcentaje)
-        return avisar(u"Debes elegir un tipo de aumento"_s);
+        return avisar(u"Elegí un tipo de aumento"_s);
     if (mProductoId.isNull() || db.get_product_by_id(mProductoId).isEmpty())
         return avisar(u"El producto ya no existe: puede que se haya eliminado."_s);
     if (db.ejecutar_cons(u"UPDATE productos SET "_s + precio + u" = ? WHERE id = ?"_s,
@@ -163,13 +167,13 @@ Guardado changePrice::guardar_producto()
 Guardado changePrice::guardar_categoria()
 {
     if (mComboCategoria->currentIndex() <= 0 || mComboCategoria->currentData().isNull())
-        return avisar(u"Debes elegir una categoría"_s);
+        return avisar(u"Elegí una categoría"_s);
     const QString precio = columna(mTipoPrecioCat->currentText());
     if (precio.isEmpty())
-        return avisar(u"Debes elegir un tipo de precio"_s);
+        return avisar(u"Elegí un tipo de precio"_s);
     const QString cambio = mTipoCambioCat->currentText();
     if (cambio != kFijo && cambio != kPorcentaje)
-        return avisar(u"Debes elegir un tipo de aumento"_s);
+        return avisar(u"Elegí un tipo de aumento"_s);
     if (mSpinCategoria->value() == 0)
         return avisar(u"El valor no puede ser 0"_s);
     const QString nuevo = cambio == kFijo ? precio + u" + ?"_s : precio + u" + ("_s + precio + u" * ? / 100)"_s;

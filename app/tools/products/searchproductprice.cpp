@@ -1,5 +1,6 @@
 #include "tools/products/searchproductprice.h"
 
+#include "core/formato.h"
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "startup/celdas.h"
@@ -16,10 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// A price as this dialog writes it: "$" and the shortest decimal text; "$" alone for no price.
-QString precio(const QVariant& value)
+/// A price in the shop's money form; nothing for no price.
+QString precio(const QVariant& value, const QString& moneda)
 {
-    return u"$"_s + celdas::plain(value.isNull() ? QVariant() : QVariant(value.toDouble()));
+    return value.isNull() ? QString() : formato::dinero(value.toDouble(), moneda);
 }
 
 } // namespace
@@ -67,14 +68,15 @@ void SearchProductPrice::selected_product()
     if (rows.isEmpty()) {
         prompts::warning(this, u"¡Atención!"_s,
                          item ? u"El producto ya no existe: puede que se haya eliminado."_s
-                              : u"Elige un producto de la lista."_s);
+                              : u"Elegí un producto de la lista."_s);
         return;
     }
     const Row& producto = rows.first();
     mCodigo->setText(producto.value(0).toString());
     mStock->setText(producto.value(1).isNull() ? u"0"_s : celdas::compact(producto.value(1).toDouble()));
-    mMinorista->setText(precio(producto.value(2)));
-    mMayorista->setText(precio(producto.value(3)));
+    const QString moneda = Search::get_currency(db);
+    mMinorista->setText(precio(producto.value(2), moneda));
+    mMayorista->setText(precio(producto.value(3), moneda));
 }
 
 void SearchProductPrice::buscar_codigo()

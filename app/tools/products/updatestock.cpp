@@ -1,6 +1,7 @@
 #include "tools/products/updatestock.h"
 
 #include "startup/celdas.h"
+#include "ui/camponumero.h"
 #include "ui/formloader.h"
 #include "ui/listanombres.h"
 #include "ui/slotguard.h"
@@ -23,6 +24,7 @@ UpdateStock::UpdateStock()
     mShow = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
     mList = forms::find<QListWidget>(this, u"listWidget"_s);
     mNewStock = forms::find<QDoubleSpinBox>(this, u"spinBox"_s);
+    CampoNumero::comoCantidad(mNewStock);
     mIn = forms::find<QRadioButton>(this, u"radioButton"_s);
     mOut = forms::find<QRadioButton>(this, u"radioButton_2"_s);
     mShow->setReadOnly(true);
@@ -67,7 +69,7 @@ void UpdateStock::select_product()
 Guardado UpdateStock::submit()
 {
     if (mElegido.isNull())
-        return Guardado::rechazado(u"Primero elige un producto"_s);
+        return Guardado::rechazado(u"Primero elegí un producto"_s);
     const double cantidad = mNewStock->value();
     const bool entrada = mIn->isChecked();
     switch (db.mover_stock(mElegido, cantidad, entrada ? u"updateIn"_s : u"updateOut"_s)) {
@@ -76,7 +78,7 @@ Guardado UpdateStock::submit()
         return Guardado::hecho();
     case Database::MovimientoStock::StockInsuficiente: {
         const Rows rows = db.get_product_by_id(mElegido);
-        return Guardado::rechazado(u"No hay stock suficiente de %1: hay %2 y quieres sacar %3."_s.arg(
+        return Guardado::rechazado(u"No hay stock suficiente de %1: hay %2 y querés sacar %3."_s.arg(
             mShow->text(), celdas::compact(rows.value(0).value(1).toDouble()), celdas::compact(cantidad)));
     }
     case Database::MovimientoStock::ProductoInexistente:

@@ -1,10 +1,9 @@
 #include "tools/report/costosganancias.h"
 
+#include "core/formato.h"
 #include "data/search.h"
 #include "ui/formloader.h"
 #include "ui/slotguard.h"
-
-#include "korvent/utils/numtext.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,18 +15,6 @@ namespace {
 
 const QString kEntradas = u"entradas"_s;
 const QString kStock = u"stock"_s;
-
-/// @p digits (no sign) with a "." before every group of three, counted from the right.
-QString agrupar(const QString& digits)
-{
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += u'.';
-        grouped += digits.at(i);
-    }
-    return grouped;
-}
 
 } // namespace
 
@@ -50,20 +37,9 @@ CostosGanancias::CostosGanancias()
     conectar(mCheckStock, kStock);
 }
 
-QString CostosGanancias::dinero(double valor)
+QString CostosGanancias::dinero(double valor, const QString& simbolo)
 {
-    if (valor == 0.0)
-        return u"0"_s;
-    QString fijo = QString::fromStdString(korvent::fixed(valor, 2));
-    QString signo;
-    if (fijo.startsWith(u'-')) {
-        signo = u"-"_s;
-        fijo.remove(0, 1);
-    }
-    const qsizetype punto = fijo.indexOf(u'.');
-    if (punto < 0) // inf or nan: nothing to group
-        return u"$"_s + signo + fijo;
-    return u"$"_s + signo + agrupar(fijo.left(punto)) + u","_s + fijo.mid(punto + 1);
+    return formato::dinero(valor, simbolo);
 }
 
 void CostosGanancias::inicio_ventana()
@@ -83,9 +59,10 @@ void CostosGanancias::verificar_check(const QString& senal)
     mCheckStock->setChecked(senal == kStock);
     const double compra = Search::get_total_purchase_price(mDb, senal);
     const double venta = Search::get_total_sale_price(mDb, senal);
-    mTotinv->setText(dinero(compra));
-    mTotven->setText(dinero(venta));
-    mTotgan->setText(dinero(venta - compra));
+    const QString moneda = Search::get_currency(mDb);
+    mTotinv->setText(dinero(compra, moneda));
+    mTotven->setText(dinero(venta, moneda));
+    mTotgan->setText(dinero(venta - compra, moneda));
 }
 
 void CostosGanancias::clear()

@@ -26,11 +26,9 @@ public:
     /// @throw FormError when the form or one of its widgets is missing.
     CostosGanancias();
 
-    /// The money text of the report, independent of the process locale: "$" followed by the value
-    /// rounded to two decimals, thousands grouped by "." and "," before the decimals
-    /// (1234567.891 → "$1.234.567,89", -200 → "$-200,00", 0.001 → "$0,00"); a value equal to zero
-    /// is "0".
-    [[nodiscard]] static QString dinero(double valor);
+    /// The money text of the report, in the shop's form with the currency symbol @p simbolo
+    /// (1234567.891 → "$ 1.234.567,89", -200 → "-$ 200,00", 0 → "$ 0,00").
+    [[nodiscard]] static QString dinero(double valor, const QString& simbolo);
 
     /// The opening state: "entradas" selected and its figures shown.
     void inicio_ventana();

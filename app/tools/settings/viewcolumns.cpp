@@ -1,9 +1,11 @@
 #include "tools/settings/viewcolumns.h"
 
+#include "platform/prompts.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,7 +35,7 @@ const QStringList& ViewColumns::columnas()
 
 ViewColumns::ViewColumns(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(u"Columnas Visibles"_s);
+    setWindowTitle(u"Columnas visibles"_s);
     setMinimumWidth(350);
     setStyleSheet(kEstilo);
 
@@ -41,7 +43,7 @@ ViewColumns::ViewColumns(QWidget* parent) : QDialog(parent)
     layout->setSpacing(10);
     layout->setContentsMargins(20, 20, 20, 20);
 
-    auto* titulo = new QLabel(u"Selecciona las columnas que deseas mostrar:"_s);
+    auto* titulo = new QLabel(u"Elegí las columnas que querés mostrar:"_s);
     titulo->setStyleSheet(u"font-size: 11pt; font-weight: bold; margin-bottom: 10px; background-color: white;"_s);
     layout->addWidget(titulo);
 
@@ -67,16 +69,14 @@ ViewColumns::ViewColumns(QWidget* parent) : QDialog(parent)
     scroll->setWidget(lista);
     layout->addWidget(scroll);
 
-    auto* botones = new QHBoxLayout;
-    botones->addStretch();
-    mCancelar = new QPushButton(u"Cancelar"_s);
-    mAplicar = new QPushButton(u"Aplicar"_s);
+    auto* botones = new QDialogButtonBox;
+    mAplicar = botones->addButton(u"Aplicar"_s, QDialogButtonBox::AcceptRole);
     mAplicar->setObjectName(u"aplicar"_s);
-    botones->addWidget(mCancelar);
-    botones->addWidget(mAplicar);
+    mCancelar = botones->addButton(QDialogButtonBox::Cancel);
+    mCancelar->setText(prompts::textoBoton(QDialogButtonBox::Cancel));
     connect(mAplicar, &QPushButton::clicked, this, &QDialog::accept);
     connect(mCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addLayout(botones);
+    layout->addWidget(botones);
     setLayout(layout);
     // Tall enough for every box (measured with the dialog's style): the list scrolls only on a
     // smaller screen.
