@@ -1,10 +1,10 @@
 // The program's start sequence, once per process: the components' set-up (the plain ".env" of the
 // program's folder), the error log, the launcher hand-off, then run_app, whose result is the exit
 // status.
-#include "startup/errorlog.h"
+#include "core/errorlog.h"
+#include "core/utils.h"
 #include "startup/launcher.h"
 #include "startup/run_app.h"
-#include "startup/utils.h"
 #include "tools/module.h"
 
 #include <exception>

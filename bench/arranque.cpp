@@ -17,9 +17,9 @@
 // measured offline and no update check is made. The figures inside the window come from the driver
 // run again as a child ("--panel"), which makes the main window on the offscreen platform.
 #include "bench/comun/tienda.h"
+#include "core/errorlog.h"
 #include "data/search.h"
-#include "startup/brantelapp.h"
-#include "startup/errorlog.h"
+#include "mainwindow/brantelapp.h"
 #include "startup/provision.h"
 
 #include <QApplication>

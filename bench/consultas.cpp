@@ -12,7 +12,7 @@
 #include "bench/comun/tienda.h"
 #include "data/conexion.h"
 #include "data/search.h"
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "carpeta_programa.h"
 #include "medir.h"

@@ -16,8 +16,8 @@
 #include "bench/comun/tienda.h"
 #include "data/conexion.h"
 #include "data/search.h"
+#include "mainwindow/brantelapp.h"
 #include "sales/sells.h"
-#include "startup/brantelapp.h"
 
 #include "carpeta_programa.h"
 #include "medir.h"

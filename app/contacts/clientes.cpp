@@ -1,10 +1,10 @@
 #include "contacts/clientes.h"
 
 #include "contacts/campos.h"
+#include "core/slotguard.h"
 #include "platform/prompts.h"
 #include "tools/dialogs/edicion.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

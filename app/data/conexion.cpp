@@ -1,12 +1,12 @@
 #include "data/conexion.h"
 
+#include "core/secure.h"
 #include "data/busqueda.h"
 #include "data/preparacion.h"
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/vendidos.h"
 #include "data/version.h"
-#include "startup/secure.h"
 
 #include <QDir>
 #include <QFileInfo>

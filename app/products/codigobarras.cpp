@@ -1,6 +1,6 @@
 #include "products/codigobarras.h"
 
-#include "startup/utils.h"
+#include "core/utils.h"
 
 #include <zint.h>
 

@@ -1,14 +1,14 @@
 #include "products/formularioproducto.h"
 
+#include "core/errorlog.h"
+#include "core/slotguard.h"
+#include "core/trace.h"
 #include "platform/prompts.h"
 #include "products/codigobarras.h"
-#include "startup/errorlog.h"
-#include "startup/trace.h"
 #include "tools/checks/inputchecks.h"
 #include "tools/tools.h"
 #include "ui/camponumero.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "products/productos.h"
 
+#include "core/celdas.h"
+#include "core/slotguard.h"
 #include "platform/prompts.h"
 #include "products/codigobarras.h"
-#include "startup/celdas.h"
 #include "tools/checks/inputchecks.h"
 #include "tools/dialogs/edicion.h"
 #include "tools/tools.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,20 +1,20 @@
 #include "sales/presupuesto.h"
 
+#include "core/celdas.h"
 #include "core/formato.h"
+#include "core/slotguard.h"
+#include "core/utils.h"
 #include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "platform/lienzos.h"
 #include "platform/prompts.h"
 #include "products/productos.h"
 #include "sales/presupuesto_pdf.h"
-#include "startup/celdas.h"
-#include "startup/utils.h"
 #include "tools/dialogs/quanty.h"
 #include "tools/documentos/documentos.h"
 #include "tools/module.h"
 #include "ui/camponumero.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "sales/sells.h"
 
 #include "contacts/clientes.h"
+#include "core/slotguard.h"
 #include "platform/prompts.h"
 #include "products/productos.h"
 #include "tools/dialogs/combo.h"
@@ -12,7 +13,6 @@
 #include "tools/dialogs/whatsappwindow.h"
 #include "ui/camponumero.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 #include "ui/visorimporte.h"
 
 #include <QCloseEvent>

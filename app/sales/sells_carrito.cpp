@@ -1,10 +1,10 @@
 // The sale window's product search, cart, totals and cart editing.
 #include "sales/sells.h"
 
+#include "core/celdas.h"
 #include "core/formato.h"
 #include "platform/prompts.h"
 #include "sales/cifras.h"
-#include "startup/celdas.h"
 #include "tools/dialogs/disrecdialog.h"
 #include "tools/dialogs/quanty.h"
 

@@ -2,10 +2,10 @@
 // movement, the sale registration and the non-fiscal sale receipt.
 #include "sales/sells.h"
 
+#include "core/utils.h"
 #include "korvent/pdf/documento.h"
 #include "platform/prompts.h"
 #include "sales/cifras.h"
-#include "startup/utils.h"
 #include "tools/dialogs/combo.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/documentos/documentos.h"

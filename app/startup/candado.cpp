@@ -1,7 +1,7 @@
 #include "startup/candado.h"
 
+#include "core/utils.h"
 #include "platform/prompts.h"
-#include "startup/utils.h"
 
 #include <QDir>
 

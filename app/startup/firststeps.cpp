@@ -1,9 +1,9 @@
 #include "startup/firststeps.h"
 
+#include "core/secure.h"
+#include "core/trace.h"
+#include "data/basedatos.h"
 #include "platform/prompts.h"
-#include "startup/basedatos.h"
-#include "startup/secure.h"
-#include "startup/trace.h"
 #include "ui/formloader.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/conexion.h"
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include <QDialog>
 #include <QStringList>

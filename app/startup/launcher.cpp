@@ -1,9 +1,9 @@
 #include "startup/launcher.h"
 
+#include "core/errorlog.h"
+#include "core/trace.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
-#include "startup/errorlog.h"
-#include "startup/trace.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "startup/provision.h"
 
-#include "startup/secure.h"
-#include "startup/utils.h"
+#include "core/secure.h"
+#include "core/utils.h"
 
 #include <QFile>
 

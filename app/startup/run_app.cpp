@@ -1,14 +1,14 @@
 #include "startup/run_app.h"
 
+#include "core/errorlog.h"
+#include "core/trace.h"
+#include "core/vigilancia.h"
 #include "data/conexion.h"
 #include "data/search.h"
+#include "mainwindow/brantelapp.h"
 #include "platform/prompts.h"
-#include "startup/brantelapp.h"
 #include "startup/candado.h"
-#include "startup/errorlog.h"
 #include "startup/firststeps.h"
-#include "startup/trace.h"
-#include "startup/vigilancia.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "tools/module.h"
 
-#include "startup/dotenv.h"
-#include "startup/utils.h"
+#include "core/dotenv.h"
+#include "core/utils.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 // Record writes and the settings row.
 #include "datatest.h"
 
-#include "startup/secure.h"
-#include "startup/utils.h"
+#include "core/secure.h"
+#include "core/utils.h"
 
 #include <QFile>
 

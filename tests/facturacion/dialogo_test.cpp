@@ -3,11 +3,11 @@
 // authority off the window's thread, what the shopkeeper reads afterwards, and the sales page.
 #include "negocio.h"
 
+#include "core/errorlog.h"
 #include "data/datatest.h"
 #include "korvent/utils/http.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/fallasred.h"
-#include "startup/errorlog.h"
 #include "testkit/fakeserver.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"

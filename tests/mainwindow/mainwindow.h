@@ -4,7 +4,7 @@
 // with the records a test needs, and the main window built on it.
 
 #include "data/conexion.h"
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 #include "startup/provision.h"
 #include "ui/botonopciones.h"
 

@@ -1,8 +1,8 @@
 // The notifications in the real main window: the bell button, its icon, and where each card leads.
+#include "core/utils.h"
 #include "data/conexion.h"
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 #include "startup/provision.h"
-#include "startup/utils.h"
 #include "tools/notifications/notificationmanager.h"
 #include "tools/notifications/notificationwidget.h"
 

@@ -3,9 +3,9 @@
 // read back from the PDF.
 #include "ventatest.h"
 
+#include "core/errorlog.h"
+#include "core/vigilancia.h"
 #include "data/averias.h"
-#include "startup/errorlog.h"
-#include "startup/vigilancia.h"
 #include "testkit/montaje.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"

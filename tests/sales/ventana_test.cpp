@@ -3,9 +3,9 @@
 #include "ventatest.h"
 
 #include "contacts/clientes.h"
+#include "mainwindow/brantelapp.h"
 #include "products/productos.h"
 #include "sales/ventas.h"
-#include "startup/brantelapp.h"
 #include "ui/visorimporte.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The settings dialog against a real database file: save and fill, the protected token, failed
 // saves, the logo, backup and restore through its buttons, and the contact links.
+#include "core/secure.h"
 #include "data/datatest.h"
-#include "startup/secure.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 #include "tools/module.h"

@@ -2,12 +2,12 @@
 // one box offers the newest sound backup (the real start path, the scripted prompter answering).
 #include "startuptest.h"
 
+#include "core/errorlog.h"
+#include "core/vigilancia.h"
 #include "data/averias.h"
-#include "startup/brantelapp.h"
-#include "startup/errorlog.h"
+#include "mainwindow/brantelapp.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
-#include "startup/vigilancia.h"
 #include "testkit/montaje.h"
 #include "testkit_qt/danar.h"
 #include "testkit_qt/scripted.h"

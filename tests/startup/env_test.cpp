@@ -2,8 +2,8 @@
 // files.
 #include "startuptest.h"
 
-#include "startup/dotenv.h"
-#include "startup/secure.h"
+#include "core/dotenv.h"
+#include "core/secure.h"
 #include "tools/module.h"
 
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // failures that end in the "¡Atención!" box and a normal start.
 #include "startuptest.h"
 
-#include "startup/errorlog.h"
+#include "core/errorlog.h"
 #include "startup/launcher.h"
 #include "testkit_qt/scripted.h"
 

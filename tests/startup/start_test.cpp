@@ -2,12 +2,12 @@
 // errors (with the scripted prompter, so no box can block).
 #include "startuptest.h"
 
+#include "core/errorlog.h"
+#include "core/secure.h"
 #include "data/version.h"
-#include "startup/brantelapp.h"
-#include "startup/errorlog.h"
+#include "mainwindow/brantelapp.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
-#include "startup/secure.h"
 #include "testkit_qt/scripted.h"
 #include "tools/settings/config.h"
 

@@ -3,9 +3,9 @@
 // Helpers of the start-up tests: the per-user protected files, the program run as a child process,
 // and polling for what a start shows.
 
+#include "core/utils.h"
 #include "data/conexion.h"
 #include "startup/provision.h"
-#include "startup/utils.h"
 #include "testkit/workdir.h"
 
 #include <QApplication>

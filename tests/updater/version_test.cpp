@@ -1,10 +1,10 @@
 // The main window's version step and update flow, with the real window and the fake update service.
 #include "updatetest.h"
 
+#include "core/secure.h"
 #include "data/conexion.h"
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 #include "startup/provision.h"
-#include "startup/secure.h"
 #include "tools/notifications/notificationmanager.h"
 #include "tools/updater/updatearchive.h"
 

@@ -1,14 +1,14 @@
 #include "tools/accounts/cuentacorriente.h"
 
+#include "core/celdas.h"
 #include "core/formato.h"
+#include "core/slotguard.h"
 #include "data/importes.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "startup/celdas.h"
 #include "tools/accounts/ventanaproductos.h"
 #include "tools/tools.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "tools/accounts/ventanaproductos.h"
 
+#include "core/celdas.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "startup/celdas.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "tools/invoice/comprobante.h"
 
+#include "core/utils.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/wsfev1/wsfev1.h"
-#include "startup/utils.h"
 #include "tools/invoice/montos.h"
 
 #include <QDir>

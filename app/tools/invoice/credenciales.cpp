@@ -1,6 +1,6 @@
 #include "tools/invoice/credenciales.h"
 
-#include "startup/utils.h"
+#include "core/utils.h"
 
 #include <QDir>
 #include <QFile>

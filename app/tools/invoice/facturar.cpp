@@ -1,10 +1,10 @@
 #include "tools/invoice/facturar.h"
 
+#include "core/utils.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/utils/conversion.h"
 #include "korvent/wsaa/wsaa.h"
 #include "korvent/wsfev1/wsfev1.h"
-#include "startup/utils.h"
 #include "tools/checks/cuit.h"
 #include "tools/invoice/comprobante.h"
 #include "tools/invoice/credenciales.h"

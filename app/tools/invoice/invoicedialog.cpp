@@ -1,6 +1,8 @@
 #include "tools/invoice/invoicedialog.h"
 
 #include "contacts/campos.h"
+#include "core/errorlog.h"
+#include "core/utils.h"
 #include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "korvent/utils/http.h"
@@ -9,8 +11,6 @@
 #include "platform/fallasred.h"
 #include "platform/lienzos.h"
 #include "platform/prompts.h"
-#include "startup/errorlog.h"
-#include "startup/utils.h"
 #include "tools/documentos/documentos.h"
 #include "tools/invoice/comprobante_pdf.h"
 #include "tools/invoice/condicion_iva.h"

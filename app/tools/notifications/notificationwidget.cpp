@@ -1,7 +1,7 @@
 #include "tools/notifications/notificationwidget.h"
 
+#include "core/utils.h"
 #include "platform/prompts.h"
-#include "startup/utils.h"
 #include "tools/notifications/notificationtarget.h"
 
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "tools/products/categorias.h"
 
+#include "core/slotguard.h"
+#include "core/utils.h"
 #include "platform/prompts.h"
-#include "startup/utils.h"
-#include "ui/slotguard.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "tools/products/changeprice.h"
 
+#include "core/slotguard.h"
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 #include "ui/visorimporte.h"
 
 #include <QCloseEvent>

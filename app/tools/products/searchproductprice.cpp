@@ -1,12 +1,12 @@
 #include "tools/products/searchproductprice.h"
 
+#include "core/celdas.h"
 #include "core/formato.h"
+#include "core/slotguard.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "startup/celdas.h"
 #include "ui/formloader.h"
 #include "ui/listanombres.h"
-#include "ui/slotguard.h"
 
 #include <QCloseEvent>
 #include <QLabel>

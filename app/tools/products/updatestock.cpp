@@ -1,10 +1,10 @@
 #include "tools/products/updatestock.h"
 
-#include "startup/celdas.h"
+#include "core/celdas.h"
+#include "core/slotguard.h"
 #include "ui/camponumero.h"
 #include "ui/formloader.h"
 #include "ui/listanombres.h"
-#include "ui/slotguard.h"
 
 #include <QCloseEvent>
 #include <QDoubleSpinBox>

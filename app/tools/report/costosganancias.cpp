@@ -1,9 +1,9 @@
 #include "tools/report/costosganancias.h"
 
 #include "core/formato.h"
+#include "core/slotguard.h"
 #include "data/search.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

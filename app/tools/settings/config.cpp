@@ -1,15 +1,15 @@
 #include "tools/settings/config.h"
 
 #include "contacts/campos.h"
+#include "core/slotguard.h"
+#include "core/utils.h"
 #include "data/version.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
 #include "startup/firststeps.h"
-#include "startup/utils.h"
 #include "tools/invoice/credenciales.h"
 #include "tools/module.h"
 #include "ui/formloader.h"
-#include "ui/slotguard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

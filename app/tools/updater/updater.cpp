@@ -1,9 +1,9 @@
 #include "tools/updater/updater.h"
 
+#include "core/utils.h"
 #include "data/version.h"
 #include "korvent/utils/http.h"
 #include "platform/fallasred.h"
-#include "startup/utils.h"
 #include "tools/updater/updateerror.h"
 #include "tools/updater/updatesignature.h"
 

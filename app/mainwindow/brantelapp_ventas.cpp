@@ -1,5 +1,5 @@
 // The main window's sale-window slots.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "sales/ventas.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/secure.h"
+#include "core/slotguard.h"
 #include "data/conexion.h"
-#include "startup/secure.h"
-#include "ui/slotguard.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -63,10 +63,10 @@ class Updater;
 /// Every slot that a signal reaches catches what it calls: an unexpected error is shown as
 /// "Error inesperado: " and its text, and the window stays open. GUI thread only.
 ///
-/// The slots are spread over several files, next to the feature they serve: the shell, the tables
-/// and paging, the filters, the dashboard and the column setting in app/startup/; the record
-/// actions and product tools in app/products/, the contacts in app/contacts/, the sale window in
-/// app/sales/, the settings, report, invoicing and import slots under app/tools/.
+/// The slots are spread over several files beside this one in app/mainwindow/, one per page or
+/// concern: the shell, the tables and paging, the filters, the dashboard, the column setting,
+/// the record actions and product tools, the contacts, the sale window, and the settings,
+/// report, invoicing, import, notification and update slots.
 class BrantelApp : public QMainWindow
 {
     Q_OBJECT

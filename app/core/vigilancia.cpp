@@ -1,9 +1,9 @@
-#include "startup/vigilancia.h"
+#include "core/vigilancia.h"
 
+#include "core/errorlog.h"
 #include "data/averias.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"
-#include "startup/errorlog.h"
 
 #include <QCoreApplication>
 #include <QDir>

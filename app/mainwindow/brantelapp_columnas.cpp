@@ -1,5 +1,5 @@
 // Which columns of the product table are hidden, kept in the settings store between runs.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "tools/settings/viewcolumns.h"
 

@@ -1,4 +1,4 @@
-#include "startup/dotenv.h"
+#include "core/dotenv.h"
 
 #include <QFile>
 #include <QFileInfo>

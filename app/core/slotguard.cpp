@@ -1,4 +1,4 @@
-#include "ui/slotguard.h"
+#include "core/slotguard.h"
 
 #include "platform/prompts.h"
 

@@ -1,8 +1,8 @@
 // The main window's side of the notifications: the bell button, the panel's hold on the window,
 // and the start-up checks.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
-#include "startup/utils.h"
+#include "core/utils.h"
 #include "tools/notifications/notificationmanager.h"
 #include "tools/notifications/notificationtarget.h"
 #include "tools/notifications/notificationwidget.h"

@@ -1,10 +1,10 @@
 // The dashboard: rebuilt from the database every time it runs.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
+#include "core/celdas.h"
 #include "core/formato.h"
+#include "core/utils.h"
 #include "data/search.h"
-#include "startup/celdas.h"
-#include "startup/utils.h"
 
 #include <QLabel>
 #include <QPixmap>

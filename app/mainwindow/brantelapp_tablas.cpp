@@ -1,9 +1,9 @@
 // The record tables: one method writes rows of any record kind into its table.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
+#include "core/celdas.h"
 #include "core/formato.h"
 #include "data/search.h"
-#include "startup/celdas.h"
 #include "tools/invoice/textos_factura.h"
 #include "ui/botonopciones.h"
 

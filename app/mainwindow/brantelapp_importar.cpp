@@ -1,5 +1,5 @@
 // The main window's product import slot.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "tools/tools.h"
 

@@ -1,10 +1,10 @@
 // The record filters: each records the filter in force (so paging continues it) and shows the
 // filter's first rows.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
+#include "core/celdas.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "startup/celdas.h"
 
 #include <QComboBox>
 #include <QDate>

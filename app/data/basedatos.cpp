@@ -1,4 +1,4 @@
-#include "startup/basedatos.h"
+#include "data/basedatos.h"
 
 #include <QDir>
 #include <QFileInfo>

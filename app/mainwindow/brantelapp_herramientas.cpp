@@ -1,5 +1,5 @@
 // The page tool buttons: one slot finds the button that was clicked and runs its action.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "sales/ventas.h"
 #include "tools/tools.h"

@@ -1,5 +1,5 @@
 // The main window's customer and supplier slots: the add dialogs' launchers and the current account.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"

@@ -1,6 +1,6 @@
 // The main window's settings slots: opening and saving the settings dialog, and bringing the
 // windows in line with the stored settings after a save or a restored backup.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "platform/prompts.h"
 #include "sales/ventas.h"

@@ -1,4 +1,4 @@
-#include "startup/celdas.h"
+#include "core/celdas.h"
 
 #include "core/formato.h"
 

@@ -1,14 +1,14 @@
 // The main window's version step and update flow: the connectivity test and update check at the
 // end of the construction, the update button's question, and the slots of the Updater's signals.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
+#include "core/slotguard.h"
+#include "core/utils.h"
 #include "data/search.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
-#include "startup/utils.h"
 #include "tools/updater/updatearchive.h"
 #include "tools/updater/updater.h"
-#include "ui/slotguard.h"
 
 #include <QCoreApplication>
 #include <QDir>

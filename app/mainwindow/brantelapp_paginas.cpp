@@ -1,6 +1,6 @@
 // Lazy paging of the record tables, their first pages, the dashboard's count cards and the search
 // bars.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "data/search.h"
 

@@ -1,5 +1,5 @@
 // The main window's slot of the costs-and-profits report.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "tools/report/costosganancias.h"
 

@@ -1,6 +1,6 @@
 // The main window's voucher slots: the selected sale into the voucher dialog (voucher or electronic-invoice
 // mode), and the voucher PDF.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "core/formato.h"
 #include "data/search.h"

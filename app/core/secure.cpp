@@ -1,7 +1,7 @@
-#include "startup/secure.h"
+#include "core/secure.h"
 
-#include "startup/dotenv.h"
-#include "startup/utils.h"
+#include "core/dotenv.h"
+#include "core/utils.h"
 
 #include <QDateTime>
 #include <QFile>

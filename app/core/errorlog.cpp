@@ -1,7 +1,7 @@
-#include "startup/errorlog.h"
+#include "core/errorlog.h"
 
+#include "core/utils.h"
 #include "platform/prompts.h"
-#include "startup/utils.h"
 
 #include <QFile>
 #include <QMutex>

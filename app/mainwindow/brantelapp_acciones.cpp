@@ -1,14 +1,14 @@
 // The main window's record actions (save, edit, cancel, delete for every record kind) and its
 // product tools. Records are addressed by the id their table row keeps: names and codes may repeat.
-#include "startup/brantelapp.h"
+#include "mainwindow/brantelapp.h"
 
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"
+#include "core/celdas.h"
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "products/productos.h"
 #include "sales/ventas.h"
-#include "startup/celdas.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/invoice/textos_factura.h"
 #include "tools/products/categorias.h"

@@ -1,4 +1,4 @@
-#include "startup/trace.h"
+#include "core/trace.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "startup/utils.h"
+#include "core/utils.h"
 
 #include <QCoreApplication>
 #include <QDir>
