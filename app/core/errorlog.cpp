@@ -1,5 +1,6 @@
 #include "core/errorlog.h"
 
+#include "core/trace.h"
 #include "core/utils.h"
 #include "platform/prompts.h"
 
@@ -112,3 +113,15 @@ YaAnotado::~YaAnotado()
 }
 
 } // namespace errorlog
+
+int fatalStartupError(const std::exception_ptr& error, bool showBox)
+{
+    const QString text = u"Error crítico: "_s + errorMessage(error);
+    errorlog::error(text + u"\n\nTraceback:\n"_s + traceText(error));
+    // The box shows the error's text only; its trace is for the log, which has the error already.
+    if (showBox) {
+        const errorlog::YaAnotado anotado;
+        prompts::critical(nullptr, u"Error crítico"_s, text);
+    }
+    return 1;
+}

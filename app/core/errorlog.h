@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 class QWidget;
 
 /// The program's error log: the file "error_log.txt" in the working folder, threshold ERROR.
@@ -44,3 +46,9 @@ public:
 };
 
 } // namespace errorlog
+
+/// The fatal start-up path: writes "Error crítico: " + the error's message + "\n\nTraceback:\n" +
+/// its trace to the error log as one ERROR record, then shows "Error crítico: " + the message (no
+/// trace) in the modal critical box "Error crítico" with no parent, when @p showBox.
+/// @return 1, the exit status the process ends with.
+int fatalStartupError(const std::exception_ptr& error, bool showBox = true);

@@ -2,6 +2,7 @@
 
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"
+#include "core/errorlog.h"
 #include "core/secure.h"
 #include "core/trace.h"
 #include "core/vigilancia.h"
@@ -9,7 +10,6 @@
 #include "data/version.h"
 #include "products/productos.h"
 #include "sales/ventas.h"
-#include "startup/run_app.h"
 #include "tools/accounts/cuentacorriente.h"
 #include "tools/dialogs/traducir.h"
 #include "tools/dialogs/translate.h"

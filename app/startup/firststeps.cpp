@@ -4,6 +4,7 @@
 #include "core/trace.h"
 #include "data/basedatos.h"
 #include "platform/prompts.h"
+#include "tools/settings/config.h"
 #include "ui/formloader.h"
 
 #include <QComboBox>
@@ -11,9 +12,6 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-
-const QStringList CURRENCY_SYMBOLS{u"$"_s,   u"€"_s,  u"¥"_s, u"£"_s,   u"A$"_s, u"C$"_s,
-                                   u"CHF"_s, u"元"_s, u"₹"_s, u"₽"_s, u"R$"_s};
 
 firststeps::firststeps()
 {

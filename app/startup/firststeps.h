@@ -4,7 +4,6 @@
 #include "mainwindow/brantelapp.h"
 
 #include <QDialog>
-#include <QStringList>
 
 #include <exception>
 #include <memory>
@@ -12,10 +11,6 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-
-/// The currency symbols offered by the first-run dialog, in order: "$" first, "R$" last. The
-/// chosen symbol itself is stored in the settings row.
-extern const QStringList CURRENCY_SYMBOLS;
 
 /// The first-run dialog: shown until it has been saved once (see primeros_pasos_pendientes). No parent.
 ///

@@ -19,18 +19,6 @@
 
 using namespace Qt::StringLiterals;
 
-int fatalStartupError(const std::exception_ptr& error, bool showBox)
-{
-    const QString text = u"Error crítico: "_s + errorMessage(error);
-    errorlog::error(text + u"\n\nTraceback:\n"_s + traceText(error));
-    // The box shows the error's text only; its trace is for the log, which has the error already.
-    if (showBox) {
-        const errorlog::YaAnotado anotado;
-        prompts::critical(nullptr, u"Error crítico"_s, text);
-    }
-    return 1;
-}
-
 bool primeros_pasos_pendientes()
 {
     // A dialog closed without saving leaves the database it created, with no business name: the

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <exception>
-
 class QApplication;
 
 /// The program's entry after the start sequence: makes the application object from the command
@@ -26,9 +24,3 @@ bool primeros_pasos_pendientes();
 /// database was not restored, and after a fatal start-up error (see fatalStartupError), which also
 /// covers a failure of the main window built by the first-run dialog's save.
 int start_program(QApplication& app);
-
-/// The fatal start-up path: writes "Error crítico: " + the error's message + "\n\nTraceback:\n" +
-/// its trace to the error log as one ERROR record, then shows "Error crítico: " + the message (no
-/// trace) in the modal critical box "Error crítico" with no parent, when @p showBox.
-/// @return 1, the exit status the process ends with.
-int fatalStartupError(const std::exception_ptr& error, bool showBox = true);

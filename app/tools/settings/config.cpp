@@ -6,7 +6,6 @@
 #include "data/version.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
-#include "startup/firststeps.h"
 #include "tools/invoice/credenciales.h"
 #include "tools/module.h"
 #include "ui/formloader.h"
@@ -31,6 +30,9 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+const QStringList CURRENCY_SYMBOLS{u"$"_s,   u"€"_s,  u"¥"_s, u"£"_s,   u"A$"_s, u"C$"_s,
+                                   u"CHF"_s, u"元"_s, u"₹"_s, u"₽"_s, u"R$"_s};
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -20,6 +21,10 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+
+/// The currency symbols offered by the first-run dialog and the settings dialog, in order: "$"
+/// first, "R$" last. The chosen symbol itself is stored in the settings row.
+extern const QStringList CURRENCY_SYMBOLS;
 
 /// The settings dialog "Ajustes" (form "config.ui"): the single settings row of the database
 /// (business and tax data, start of activities, the invoicing and MercadoPago switches, the
