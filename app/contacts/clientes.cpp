@@ -1,8 +1,6 @@
 #include "contacts/clientes.h"
 
 #include "contacts/campos.h"
-#include "core/slotguard.h"
-#include "platform/prompts.h"
 #include "tools/dialogs/edicion.h"
 #include "ui/formloader.h"
 
@@ -24,9 +22,8 @@ const edicion::Clase kCliente{u"clientes"_s, u"cliente"_s};
 // ---- FormularioCliente -------------------------------------------------------------------------
 
 FormularioCliente::FormularioCliente(const QString& formulario, const QString& titulo)
+    : FormularioContacto(formulario, titulo)
 {
-    forms::loadInto(this, formulario);
-    setWindowTitle(titulo);
     mNom = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
     mIva = forms::find<QComboBox>(this, u"comboBox"_s);
     mDir = forms::find<QLineEdit>(this, u"lineEdit"_s);
@@ -35,12 +32,7 @@ FormularioCliente::FormularioCliente(const QString& formulario, const QString& t
     mLocalidad = forms::find<QLineEdit>(this, u"localidad"_s);
     mProvincia = forms::find<QComboBox>(this, u"comboBox_2"_s);
     mDni = forms::find<QLineEdit>(this, u"lineEdit_5"_s);
-    connect(mTel, &QLineEdit::textChanged, this,
-            [this] { slotguard::run(this, [this] { campos::marcar(mTel, campos::Tipo::Telefono); }); });
-    connect(mMail, &QLineEdit::textChanged, this,
-            [this] { slotguard::run(this, [this] { campos::marcar(mMail, campos::Tipo::Email); }); });
-    connect(mDni, &QLineEdit::textChanged, this,
-            [this] { slotguard::run(this, [this] { campos::marcar(mDni, campos::Tipo::Documento); }); });
+    marcar_en_vivo({{mTel, campos::Tipo::Telefono}, {mMail, campos::Tipo::Email}, {mDni, campos::Tipo::Documento}});
     combo();
 }
 
@@ -64,19 +56,13 @@ QVariantMap FormularioCliente::valores() const
     };
 }
 
-bool FormularioCliente::avisar_invalido(const QString& textoMail)
+QList<FormularioContacto::Revision> FormularioCliente::revisiones(const QString& textoMail) const
 {
-    QString aviso;
-    if (!campos::valido(campos::Tipo::Email, mMail->text()))
-        aviso = textoMail;
-    else if (!campos::valido(campos::Tipo::Telefono, mTel->text()))
-        aviso = u"El teléfono no es válido"_s;
-    else if (!campos::valido(campos::Tipo::Documento, mDni->text()))
-        aviso = u"El CUIT no es válido"_s;
-    if (aviso.isEmpty())
-        return false;
-    prompts::warning(this, u"¡ERROR!"_s, aviso);
-    return true;
+    return {
+        {mMail, campos::Tipo::Email, textoMail},
+        {mTel, campos::Tipo::Telefono, u"El teléfono no es válido"_s},
+        {mDni, campos::Tipo::Documento, u"El CUIT no es válido"_s},
+    };
 }
 
 // ---- addClient ---------------------------------------------------------------------------------
@@ -99,10 +85,8 @@ std::optional<QVariantMap> addClient::new_client_data() const
 Guardado addClient::add_new_client()
 {
     const std::optional<QVariantMap> record = new_client_data();
-    if (avisar_invalido(u"El mail no es válido"_s))
-        return Guardado::avisado();
-    if (!record)
-        return Guardado::rechazado(u"Es necesario el nombre"_s);
+    if (const auto rechazo = rechazar(record, revisiones(u"El mail no es válido"_s), u"Es necesario el nombre"_s))
+        return *rechazo;
     return edicion::insertar(db, kCliente, *record);
 }
 
@@ -150,9 +134,7 @@ void UpdateClient::set_data(const Rows& client_data, const QString& client_name)
     campos::elegir(provincia(), row.value(5));
     dni()->setText(row.value(6).toString());
     // The marks show the loaded texts, whatever the previous customer left.
-    campos::marcar(tel(), campos::Tipo::Telefono);
-    campos::marcar(mail(), campos::Tipo::Email);
-    campos::marcar(dni(), campos::Tipo::Documento);
+    remarcar();
 }
 
 std::optional<QVariantMap> UpdateClient::get_updated_data() const
@@ -167,10 +149,8 @@ std::optional<QVariantMap> UpdateClient::get_updated_data() const
 Guardado UpdateClient::update_client_info()
 {
     const std::optional<QVariantMap> record = get_updated_data();
-    if (avisar_invalido(u"El email no es válido"_s))
-        return Guardado::avisado();
-    if (!record)
-        return Guardado::rechazado(u"Faltan datos: completá el nombre del cliente."_s);
+    if (const auto rechazo = rechazar(record, revisiones(u"El email no es válido"_s), u"Faltan datos: completá el nombre del cliente."_s))
+        return *rechazo;
     const QVariantMap& r = *record;
     return edicion::actualizar(kCliente, mId, [&] {
         return db.update_client(kCliente.tabla, {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "data/conexion.h"
-#include "tools/dialogs/guardado.h"
+#include "contacts/formulariocontacto.h"
 
-#include <QDialog>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -20,7 +18,7 @@ class QPushButton;
 /// telephone, e-mail, town, province and document, with the live marks of the telephone and the
 /// e-mail (see campos::marcar). The saves judge the texts themselves: an empty telephone or e-mail
 /// is accepted, a filled one must pass its check. GUI thread only.
-class FormularioCliente : public QDialog
+class FormularioCliente : public FormularioContacto
 {
     Q_OBJECT
 
@@ -45,12 +43,9 @@ protected:
     /// The values both records share: NOMBRE, DIRECCION, LOCALIDAD and PROVINCIA upper-cased,
     /// TELEFONO, EMAIL and DNI as typed, IVA as listed.
     [[nodiscard]] QVariantMap valores() const;
-    /// The first invalid checked field, shown in a "¡ERROR!" warning (the e-mail first, with
-    /// @p textoMail, then the telephone, then a document that is a CUIT with a wrong check digit,
-    /// "El CUIT no es válido"): true when one was found and shown.
-    bool avisar_invalido(const QString& textoMail);
-
-    Database db;
+    /// The checks of a save, in their order: the e-mail first (warning @p textoMail), then the
+    /// telephone, then a document that is a CUIT with a wrong check digit ("El CUIT no es válido").
+    [[nodiscard]] QList<Revision> revisiones(const QString& textoMail) const;
 
 private:
     QLineEdit* mNom;

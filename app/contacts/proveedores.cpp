@@ -1,8 +1,6 @@
 #include "contacts/proveedores.h"
 
 #include "contacts/campos.h"
-#include "core/slotguard.h"
-#include "platform/prompts.h"
 #include "tools/dialogs/edicion.h"
 #include "ui/formloader.h"
 
@@ -24,9 +22,8 @@ const edicion::Clase kProveedor{u"proveedores"_s, u"proveedor"_s};
 // ---- FormularioProveedor -----------------------------------------------------------------------
 
 FormularioProveedor::FormularioProveedor(const QString& formulario, const QString& titulo)
+    : FormularioContacto(formulario, titulo)
 {
-    forms::loadInto(this, formulario);
-    setWindowTitle(titulo);
     mRazon = forms::find<QLineEdit>(this, u"razonSocial"_s);
     mNom = forms::find<QLineEdit>(this, u"lineEdit_2"_s);
     mDir = forms::find<QLineEdit>(this, u"lineEdit"_s);
@@ -36,11 +33,7 @@ FormularioProveedor::FormularioProveedor(const QString& formulario, const QStrin
     mMail = forms::find<QLineEdit>(this, u"lineEdit_4"_s);
     mIva = forms::find<QComboBox>(this, u"iva"_s);
     mEst = forms::find<QComboBox>(this, u"comboBox"_s);
-    const QList<QPair<QLineEdit*, campos::Tipo>> marcados{
-        {mTel, campos::Tipo::Telefono}, {mCuit, campos::Tipo::Cuit}, {mMail, campos::Tipo::Email}};
-    for (const auto& [campo, tipo] : marcados)
-        connect(campo, &QLineEdit::textChanged, this,
-                [this, campo, tipo] { slotguard::run(this, [campo, tipo] { campos::marcar(campo, tipo); }); });
+    marcar_en_vivo({{mTel, campos::Tipo::Telefono}, {mCuit, campos::Tipo::Cuit}, {mMail, campos::Tipo::Email}});
     combo();
 }
 
@@ -49,25 +42,12 @@ void FormularioProveedor::combo()
     mIva->addItems(campos::condiciones_proveedor());
 }
 
-bool FormularioProveedor::avisar_invalido(bool cuitAntesQueMail)
+QList<FormularioContacto::Revision> FormularioProveedor::revisiones(bool cuitAntesQueMail) const
 {
-    struct Revision
-    {
-        QLineEdit* campo;
-        campos::Tipo tipo;
-        QString aviso;
-    };
     const Revision telefono{mTel, campos::Tipo::Telefono, u"El teléfono no es válido"_s};
     const Revision cuit{mCuit, campos::Tipo::Cuit, u"El CUIT no es válido"_s};
     const Revision mail{mMail, campos::Tipo::Email, u"El email no es válido"_s};
-    const QList<Revision> orden =
-        cuitAntesQueMail ? QList<Revision>{telefono, cuit, mail} : QList<Revision>{telefono, mail, cuit};
-    for (const Revision& r : orden)
-        if (!campos::valido(r.tipo, r.campo->text())) {
-            prompts::warning(this, u"¡ERROR!"_s, r.aviso);
-            return true;
-        }
-    return false;
+    return cuitAntesQueMail ? QList<Revision>{telefono, cuit, mail} : QList<Revision>{telefono, mail, cuit};
 }
 
 bool FormularioProveedor::completo() const
@@ -103,10 +83,8 @@ std::optional<QVariantMap> Proveedores::new_supplier_data() const
 Guardado Proveedores::add_new_supplier()
 {
     const std::optional<QVariantMap> record = new_supplier_data();
-    if (avisar_invalido(true))
-        return Guardado::avisado();
-    if (!record)
-        return Guardado::rechazado(kRequeridos);
+    if (const auto rechazo = rechazar(record, revisiones(true), kRequeridos))
+        return *rechazo;
     return edicion::insertar(db, kProveedor, *record);
 }
 
@@ -152,9 +130,7 @@ void UpdateSupplier::set_data(const Rows& supplier_data, const QString& supplier
     localidad()->setText(row.value(6).toString());
     campos::elegir(iva(), row.value(7));
     // The marks show the loaded texts, whatever the previous supplier left.
-    campos::marcar(tel(), campos::Tipo::Telefono);
-    campos::marcar(cuit(), campos::Tipo::Cuit);
-    campos::marcar(mail(), campos::Tipo::Email);
+    remarcar();
 }
 
 std::optional<QVariantMap> UpdateSupplier::get_updated_data() const
@@ -173,10 +149,8 @@ std::optional<QVariantMap> UpdateSupplier::get_updated_data() const
 Guardado UpdateSupplier::update_supplier_info()
 {
     const std::optional<QVariantMap> record = get_updated_data();
-    if (avisar_invalido(false))
-        return Guardado::avisado();
-    if (!record)
-        return Guardado::rechazado(kRequeridos);
+    if (const auto rechazo = rechazar(record, revisiones(false), kRequeridos))
+        return *rechazo;
     const QVariantMap& r = *record;
     return edicion::actualizar(kProveedor, mId, [&] {
         return db.update_supplier(kProveedor.tabla, {

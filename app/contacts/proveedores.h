@@ -1,9 +1,7 @@
 #pragma once
 
-#include "data/conexion.h"
-#include "tools/dialogs/guardado.h"
+#include "contacts/formulariocontacto.h"
 
-#include <QDialog>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -21,7 +19,7 @@ class QPushButton;
 /// the telephone, the CUIT and the e-mail (see campos::marcar). The saves judge the texts
 /// themselves: an empty CUIT or e-mail is accepted, a filled one must pass its check; the razón
 /// social and the telephone are required. GUI thread only.
-class FormularioProveedor : public QDialog
+class FormularioProveedor : public FormularioContacto
 {
     Q_OBJECT
 
@@ -44,13 +42,11 @@ protected:
     /// @throw FormError when the form or one of its fields is missing.
     FormularioProveedor(const QString& formulario, const QString& titulo);
 
-    /// The first invalid checked field, shown in a "¡ERROR!" warning: the telephone, then the CUIT
-    /// and the e-mail (the e-mail first unless @p cuitAntesQueMail). True when one was shown.
-    bool avisar_invalido(bool cuitAntesQueMail);
+    /// The checks of a save, in their order: the telephone, then the CUIT and the e-mail (the
+    /// e-mail first unless @p cuitAntesQueMail).
+    [[nodiscard]] QList<Revision> revisiones(bool cuitAntesQueMail) const;
     /// Whether the razón social and the telephone are filled.
     [[nodiscard]] bool completo() const;
-
-    Database db;
 
 private:
     QLineEdit* mRazon;
