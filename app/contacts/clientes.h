@@ -124,7 +124,7 @@ public:
 
     /// @brief Stores the fields over the loaded customer.
     /// @return done; Avisado after "El email no es válido" or "El teléfono no es válido";
-    /// Rechazado with "More data needed to input.", no customer loaded, or a failed update.
+    /// Rechazado with "Faltan datos: completá el nombre del cliente.", no customer loaded, or a failed update.
     [[nodiscard]] Guardado update_client_info();
 
     /// The loaded customer's name before editing, and its record id (null before a load).
