@@ -149,7 +149,8 @@ std::optional<QVariantMap> UpdateClient::get_updated_data() const
 Guardado UpdateClient::update_client_info()
 {
     const std::optional<QVariantMap> record = get_updated_data();
-    if (const auto rechazo = rechazar(record, revisiones(u"El email no es válido"_s), u"Faltan datos: completá el nombre del cliente."_s))
+    if (const auto rechazo = rechazar(record, revisiones(u"El email no es válido"_s),
+                                      u"Faltan datos: completá el nombre del cliente."_s))
         return *rechazo;
     const QVariantMap& r = *record;
     return edicion::actualizar(kCliente, mId, [&] {
