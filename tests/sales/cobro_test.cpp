@@ -348,7 +348,7 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
     for (const char* esperado : {"Comprobante de venta",
                                  "Kiosco Ñandú",
-                                 "Cuit: 20-11111111-2",
+                                 "CUIT: 20-11111111-2",
                                  "IIBB: -",
                                  "Nombre: Ana Pérez",
                                  "CUIT/DNI: 30111222",
@@ -393,7 +393,7 @@ TEST_F(Recibo, TheReceiptNeedsNoInvoicingData)
     ASSERT_EQ(pdfs().size(), 1);
     EXPECT_EQ(venta::avisos().last(), u"Comprobante generado|Comprobante generado: "_s + pdfs().first());
     const std::string pdf = texto(pdfs().first());
-    for (const char* esperado : {"Cuit: -", "IIBB: -", "Nombre: Ana Pérez", "YERBA MATE", "$ 150,00"})
+    for (const char* esperado : {"CUIT: -", "IIBB: -", "Nombre: Ana Pérez", "YERBA MATE", "$ 150,00"})
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
 }
 

@@ -82,7 +82,7 @@ struct LineaVenta
 };
 
 /// @brief The business name (bold 10 at (@p x, 22)), the address (regular 8, wrapped to the right
-/// margin from (@p x, 28)) and the "Cuit: ", "IVA: ", "Inicio de actividades: " and "IIBB: " lines,
+/// margin from (@p x, 28)) and the "CUIT: ", "IVA: ", "Inicio de actividades: " and "IIBB: " lines,
 /// each 2 mm below the previous one; every text as given.
 void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& empresa);
 

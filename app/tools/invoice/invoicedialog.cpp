@@ -213,7 +213,7 @@ bool invoiceDialog::factura_offline()
     if (!carpeta.isEmpty()) {
         const QString base = u"factura_"_s + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
         documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-        prompts::information(this, u"Factura Generado"_s, u"La factura se ha generado correctamente"_s);
+        prompts::information(this, u"Factura generada"_s, u"La factura se ha generado correctamente"_s);
     }
     clearData();
     mInvData.clear();

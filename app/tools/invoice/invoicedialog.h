@@ -74,7 +74,7 @@ public:
     /// @brief Draws the non-fiscal voucher of the sale shown (business box, customer box as typed,
     /// lines, discount, surcharge when there is one, total, legend), asks for a folder and writes
     /// "factura_<yyyyMMddhhmmss>.pdf" there whole ("_2", "_3", … when the name is taken), then says
-    /// so in the box "Factura Generado". After a written file or a cancelled folder choice the dialog
+    /// so in the box "Factura generada". After a written file or a cancelled folder choice the dialog
     /// is cleared and its lines emptied.
     /// @return true when the file was written or the choice cancelled: the dialog may close.
     /// @throw std::exception (a logo that cannot be read, a folder that cannot be written, a stored
