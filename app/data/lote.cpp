@@ -13,11 +13,14 @@ using namespace sqlite_util;
 
 namespace {
 
-/// Ends the bulk write when @p error is a condition of the file itself, in the shopkeeper's words.
-void terminarSiAveria(const SQLite::Exception& error)
+/// Reports @p error as every runner does, and ends the bulk write when it is a condition of the file
+/// itself (a full disk, a failing disk, a damaged file: every later statement would meet it too), in
+/// the shopkeeper's words.
+void informarOTerminar(const SQLite::Exception& error)
 {
+    const QString texto = informarFallo(error);
     if (averia(error))
-        throw DatabaseError(fallo(error).toStdString());
+        throw DatabaseError(texto.toStdString());
 }
 
 /// The products' old values, as the search index and the quantities sold hold them, of the products
@@ -107,9 +110,7 @@ bool Lote::ejecutar_cons(const QString& sql, const QVariantList& params)
         }
         return false;
     } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        // A full disk, a failing disk, a damaged file: every later statement would meet it too.
-        terminarSiAveria(e);
+        informarOTerminar(e);
         // SQLite undoes the failed statement alone, unless the failure was grave enough to end
         // the transaction: then later statements would commit on their own, one by one.
         exigirTransaccion();
@@ -123,8 +124,7 @@ Rows Lote::search_all(const QString& sql, const QVariantList& params)
     try {
         return query(*mCon, sql, params);
     } catch (const SQLite::Exception& e) {
-        printLine(kQueryError + message(e));
-        terminarSiAveria(e);
+        informarOTerminar(e);
         exigirTransaccion();
         return {};
     }
