@@ -1,26 +1,19 @@
 // The access ticket: taken by the invoice clients (SetTicketAcceso), read back from the ticket
 // cache, and its expiration time tested (from the ticket, and the input's first line as one).
+#include "fuzz/carpeta_propia.h"
 #include "korvent/wsaa/cache.h"
 #include "korvent/wsaa/wsaa.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-const std::string& carpeta()
+std::string carpeta()
 {
-    static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() / ("brantel-fuzz-ta-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        std::filesystem::permissions(p, std::filesystem::perms::owner_all);
-        return p.string();
-    }();
-    return path;
+    return fuzz::carpetaPropia("ta").string();
 }
 
 } // namespace

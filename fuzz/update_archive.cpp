@@ -3,6 +3,7 @@
 // describes (name length, name, Unix mode in two bytes, content length, content; repeated), so
 // names and file types reach the checks. Either way it is unpacked into a fresh folder, and
 // nothing may be written outside that folder, nor any link made.
+#include "fuzz/carpeta_propia.h"
 #include "tools/updater/updatearchive.h"
 
 #include <zip.h>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,13 +20,7 @@ namespace {
 
 const fs::path& raiz()
 {
-    static const fs::path path = [] {
-        const auto p = fs::temp_directory_path() / ("brantel-fuzz-update-" + std::to_string(getpid()));
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }();
-    return path;
+    return fuzz::carpetaPropia("update");
 }
 
 void escribirCrudo(const fs::path& zip, const std::uint8_t* data, std::size_t size)

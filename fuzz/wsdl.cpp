@@ -1,23 +1,20 @@
 // The service-description reader: the input as a WSDL file from which a SOAP client is built; each
 // operation is described and called once with a minimal answer of its own answer element.
+#include "fuzz/carpeta_propia.h"
 #include "korvent/soap/soapclient.h"
 #include "korvent/utils/errores.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::string archivo()
 {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("brantel-fuzz-" + std::to_string(getpid()) + ".wsdl")).string();
-    return path;
+    return (fuzz::carpetaPropia("wsdl") / "servicio.wsdl").string();
 }
 
 } // namespace
