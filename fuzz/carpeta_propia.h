@@ -14,7 +14,8 @@ namespace fuzz {
 
 inline const std::filesystem::path& carpetaPropia(const char* nombre)
 {
-    struct Carpeta {
+    struct Carpeta
+    {
         std::filesystem::path ruta;
         ~Carpeta()
         {
