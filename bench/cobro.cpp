@@ -3,12 +3,10 @@
 // the window's registration, beside the same writes done straight through SQLite in one transaction
 // on a connection kept open to the same file, and their ratio.
 // Goals: 1.2 flushes or fewer per sale on average; at most 1.5 times the bare writes' time.
-#include "bench/comun/callado.h"
-#include "bench/comun/tienda.h"
+#include "bench/comun/banco.h"
 #include "data/conexion.h"
 #include "sales/sells.h"
 
-#include "carpeta_programa.h"
 #include "medir.h"
 #include "volcados.h"
 
@@ -16,9 +14,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-#include <QApplication>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -123,17 +119,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir carpeta;
-    if (!prepararCarpetaPrograma(carpeta))
+    tienda::Banco banco(argc, argv);
+    if (!banco.preparar("Llenando la tienda grande (100.000 productos, 200.000 ventas con 600.000 líneas)..."))
         return 1;
-    std::printf("Llenando la tienda grande (100.000 productos, 200.000 ventas con 600.000 líneas)...\n");
-    tienda::crear(carpeta.path());
     const std::vector<std::string> codigos = codigosConStock();
 
-    tienda::Callado callado;
-    prompts::install(&callado);
     sells ventana;
     ventana.update_combos();
     Referencia referencia(codigos);
@@ -168,6 +158,5 @@ int main(int argc, char** argv)
                 medir::mediana(ref.ms), ref.syncsTipicos(), ref.syncsPorVenta());
     std::printf("  razón: %.2f (objetivo: <= 1,5 veces el tiempo y <= 1,2 fsyncs de media por venta)\n",
                 medir::mediana(nuestra.ms) / medir::mediana(ref.ms));
-    prompts::install(nullptr);
     return 0;
 }

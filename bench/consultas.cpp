@@ -8,22 +8,18 @@
 // pending-payments filter shows it. The reference runs the statements as the record queries first
 // describe them: sums and groups over every movement, sale line and sale.
 // Goals: the debtors list and the whole dashboard under 30 ms each.
-#include "bench/comun/callado.h"
-#include "bench/comun/tienda.h"
+#include "bench/comun/banco.h"
 #include "data/conexion.h"
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
 
-#include "carpeta_programa.h"
 #include "medir.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,18 +83,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("BRANTEL_CONEXION_HOST", "127.0.0.1");
-    qputenv("BRANTEL_CONEXION_PUERTO", "9");
-    QApplication qapp(argc, argv);
-    QTemporaryDir carpeta;
-    if (!prepararCarpetaPrograma(carpeta))
+    tienda::Banco banco(argc, argv);
+    if (!banco.preparar("Llenando la tienda grande (100.000 productos, 200.000 ventas con 600.000 líneas, "
+                        "20.000 movimientos de cuenta corriente)..."))
         return 1;
-    std::printf("Llenando la tienda grande (100.000 productos, 200.000 ventas con 600.000 líneas, "
-                "20.000 movimientos de cuenta corriente)...\n");
-    tienda::crear(carpeta.path());
-    tienda::Callado callado;
-    prompts::install(&callado);
 
     BrantelApp app;
     Referencia ref;
@@ -134,6 +122,5 @@ int main(int argc, char** argv)
         medir::fila(p.nombre, medir::ms([&] { p.boton->click(); }), medir::ms([&] { ref.pagina(p.sql); }));
     std::printf("\nObjetivo: deudores y panel entero < 30 ms: panel %.1f ms, deudores %.1f ms\n", panel,
                 std::max(deudores, conTabla));
-    prompts::install(nullptr);
     return 0;
 }

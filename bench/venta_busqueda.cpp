@@ -12,23 +12,19 @@
 // open connection.
 // Goals: an exact code in 0.1 ms or less and at most 4 times the bare query; every search, table
 // included, under 20 ms.
-#include "bench/comun/callado.h"
-#include "bench/comun/tienda.h"
+#include "bench/comun/banco.h"
 #include "data/conexion.h"
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
 #include "sales/sells.h"
 
-#include "carpeta_programa.h"
 #include "medir.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -216,18 +212,9 @@ void paginas(Peores& peores)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The main window's connectivity test goes to a closed loopback port.
-    qputenv("BRANTEL_CONEXION_HOST", "127.0.0.1");
-    qputenv("BRANTEL_CONEXION_PUERTO", "9");
-    QApplication app(argc, argv);
-    QTemporaryDir carpeta;
-    if (!prepararCarpetaPrograma(carpeta))
+    tienda::Banco banco(argc, argv);
+    if (!banco.preparar("Llenando la tienda grande (100.000 productos, 2.000 clientes, 200 proveedores)..."))
         return 1;
-    std::printf("Llenando la tienda grande (100.000 productos, 2.000 clientes, 200 proveedores)...\n");
-    tienda::crear(carpeta.path());
-    tienda::Callado callado;
-    prompts::install(&callado);
 
     Peores peores;
     ventanaDeVenta(peores);
@@ -235,6 +222,5 @@ int main(int argc, char** argv)
     std::printf("\nPeor código escaneado: %.3f ms, %.2f veces la consulta sola (objetivo: <= 0,1 ms y <= 4 veces)\n",
                 peores.codigo, peores.codigoRazon);
     std::printf("Peor búsqueda con su tabla: %.3f ms (objetivo: < 20 ms)\n", peores.busqueda);
-    prompts::install(nullptr);
     return 0;
 }
