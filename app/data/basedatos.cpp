@@ -1,5 +1,7 @@
 #include "data/basedatos.h"
 
+#include "data/schema.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,10 +29,7 @@ namespace {
 void leerAjustes(Database& db, bool exigirFila)
 {
     try {
-        const Rows ajustes = db.consultar(u"SELECT act_facturacion, empresa, razon_social, direccion, correo, "
-                                          u"telefono, iva, cuit, inicio_actividades, iibb, act_mp, access_token, "
-                                          u"nombre_negocio, moneda, idioma, version_actual FROM configuracion "
-                                          u"ORDER BY id LIMIT 1"_s);
+        const Rows ajustes = db.consultar(schema::kLecturaAjustes + u" ORDER BY id LIMIT 1"_s);
         if (exigirFila && ajustes.isEmpty())
             throw DatabaseError("la tabla configuracion no tiene ninguna fila");
     } catch (const DatabaseError& e) {

@@ -428,9 +428,7 @@ bool Database::update_client(const QString& table, const QVariantMap& kwargs)
 
 Rows Database::get_config()
 {
-    Rows rows = search_all(u"SELECT act_facturacion, empresa, razon_social, direccion, correo, telefono, iva, cuit, "
-                           u"inicio_actividades, iibb, act_mp, access_token, nombre_negocio, moneda, idioma, "
-                           u"version_actual FROM configuracion ORDER BY id"_s);
+    Rows rows = search_all(schema::kLecturaAjustes + u" ORDER BY id"_s);
     for (Row& row : rows)
         row[11] = revealToken(row.value(11));
     return rows;

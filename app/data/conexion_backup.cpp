@@ -59,13 +59,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// What PRAGMA integrity_check finds wrong with @p con (its first lines); empty when nothing.
-QString problemas(Conexion& con)
+/// What @p sql, a check that answers "ok" when all is well, finds wrong with @p con (its lines).
+std::optional<QString> problemas(Conexion& con, const QString& sql = u"PRAGMA integrity_check(5)"_s)
 {
     QStringList lineas;
-    for (const Row& row : query(con, u"PRAGMA integrity_check(5)"_s))
+    for (const Row& row : query(con, sql))
         lineas << row.value(0).toString();
-    return lineas == QStringList{u"ok"_s} ? QString() : lineas.join(u"; "_s);
+    if (lineas == QStringList{u"ok"_s})
+        return std::nullopt;
+    return lineas.join(u"; "_s);
 }
 
 /// Writes a consistent copy of the database @p source as the single file @p target, which is
@@ -83,12 +85,12 @@ void copyDatabase(const QString& source, const QString& target, bool sano = fals
         // The copy is one self-contained file, without a write-ahead log beside it.
         to.base().exec("PRAGMA journal_mode=DELETE");
         if (sano) {
-            if (const QString encontrado = problemas(to); !encontrado.isEmpty())
-                throw BaseDanada(encontrado.toStdString());
+            if (const std::optional<QString> encontrado = problemas(to))
+                throw BaseDanada(encontrado->toStdString());
         }
     } catch (const SQLite::Exception& e) {
         QFile::remove(partial);
-        if (const std::optional<averias::Averia> a = averia(e); a && a->tipo == averias::Tipo::Danada)
+        if (danada(e))
             throw BaseDanada(e.what());
         throw;
     } catch (const ArchivoDanado& e) {
@@ -161,7 +163,7 @@ void prepararCopia(Conexion& con)
 {
     QString version;
     try {
-        if (!problemas(con).isEmpty())
+        if (problemas(con))
             fail(u"El archivo de respaldo está dañado"_s);
         QStringList missing;
         for (const QString& table : kRequiredTables) {
@@ -226,8 +228,7 @@ void replaceLive(const QString& live, const QString& path)
         } catch (const SQLite::Exception& e) {
             // A live file that is no database at all takes no pages: it is emptied (its safety
             // copy is made) and given them.
-            const std::optional<averias::Averia> a = averia(e);
-            if (intento > 0 || !a || a->tipo != averias::Tipo::Danada)
+            if (intento > 0 || !danada(e))
                 throw;
         } catch (const ArchivoDanado&) {
             if (intento > 0)
@@ -298,20 +299,11 @@ namespace {
 /// What @p sql (a check that answers "ok" when all is well) finds wrong with the live database.
 std::optional<QString> revisar(const QString& sql)
 {
-    const QString live = Database::ruta_archivo();
-    if (!QFileInfo(live).isFile())
-        throw DatabaseError("No existe la base de datos " + live.toStdString());
     try {
-        Conexion con(live, Conexion::Apertura::SoloLectura);
-        QStringList lineas;
-        for (const Row& row : query(con, sql))
-            lineas << row.value(0).toString();
-        if (lineas == QStringList{u"ok"_s})
-            return std::nullopt;
-        return lineas.join(u"; "_s);
+        Conexion con(Database::ruta_archivo(), Conexion::Apertura::SoloLectura);
+        return problemas(con, sql);
     } catch (const SQLite::Exception& e) {
-        const std::optional<averias::Averia> a = averia(e);
-        if (a && a->tipo == averias::Tipo::Danada)
+        if (danada(e))
             return message(e);
         throw DatabaseError(message(e).toStdString());
     }

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -37,9 +38,14 @@ struct AlTerminarElHilo
 
     void anotar(std::weak_ptr<Conexiones> c)
     {
-        // Objects come and go while a thread lives; the list keeps only those still there.
+        // Objects come and go while a thread lives; the list keeps only those still there, each once
+        // (an object reopens its connection after every backup or restore).
         std::erase_if(conexiones, [](const std::weak_ptr<Conexiones>& w) { return w.expired(); });
-        conexiones.push_back(std::move(c));
+        const auto mismo = [&c](const std::weak_ptr<Conexiones>& w) {
+            return !w.owner_before(c) && !c.owner_before(w);
+        };
+        if (std::ranges::none_of(conexiones, mismo))
+            conexiones.push_back(std::move(c));
     }
 
     ~AlTerminarElHilo()
@@ -128,7 +134,7 @@ Conexion::Conexion(const QString& ruta, Apertura apertura) : mRuta(ruta)
             QFileInfo(ruta).absoluteFilePath() == QFileInfo(Database::ruta_archivo()).absoluteFilePath()
                 ? fallo(e).toStdString()
                 : std::string("No se pudo abrir la base de datos: ") + e.what();
-        if (const std::optional<averias::Averia> a = averia(e); a && a->tipo == averias::Tipo::Danada)
+        if (danada(e))
             throw ArchivoDanado(texto);
         throw DatabaseError(texto);
     }
@@ -146,19 +152,18 @@ Sentencia Conexion::sentencia(const QString& sql, const QVariantList& params)
     auto it = mGuardadas.find(sql);
     if (it != mGuardadas.end() && it->second.enUso) {
         auto propia = std::make_unique<SQLite::Statement>(*mDb, sql.toStdString());
-        bindCounted(*propia, params, propia->getBindParameterCount());
+        bindCounted(*propia, params);
         SQLite::Statement* st = propia.get();
         return Sentencia(st, nullptr, std::move(propia));
     }
     if (it == mGuardadas.end()) {
         if (mGuardadas.size() >= kMaximoGuardadas)
             std::erase_if(mGuardadas, [](const auto& par) { return !par.second.enUso; });
-        auto st = std::make_unique<SQLite::Statement>(*mDb, sql.toStdString());
-        const int marcas = st->getBindParameterCount();
-        it = mGuardadas.emplace(sql, Guardada{std::move(st), marcas, false}).first;
+        it = mGuardadas.emplace(sql, Guardada{std::make_unique<SQLite::Statement>(*mDb, sql.toStdString()), false})
+                 .first;
     }
     Guardada& guardada = it->second;
-    bindCounted(*guardada.st, params, guardada.marcas);
+    bindCounted(*guardada.st, params);
     guardada.enUso = true;
     return Sentencia(guardada.st.get(), &guardada.enUso, nullptr);
 }

@@ -114,7 +114,6 @@ private:
     struct Guardada
     {
         std::unique_ptr<SQLite::Statement> st;
-        int marcas = 0; ///< its placeholders
         bool enUso = false;
     };
 

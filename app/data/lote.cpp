@@ -105,9 +105,7 @@ bool Lote::ejecutar_cons(const QString& sql, const QVariantList& params)
 {
     exigirTransaccion();
     try {
-        const Sentencia st = mCon->sentencia(sql, params);
-        while (st->executeStep()) {
-        }
+        run(*mCon, sql, params);
         return false;
     } catch (const SQLite::Exception& e) {
         informarOTerminar(e);

@@ -19,6 +19,12 @@ struct Table
     QString create;      ///< "CREATE TABLE IF NOT EXISTS ..."
 };
 
+/// The settings row's columns as every window reads them (Database::get_config), in that order.
+inline const QString kLecturaAjustes =
+    QStringLiteral("SELECT act_facturacion, empresa, razon_social, direccion, correo, telefono, iva, cuit, "
+                   "inicio_actividades, iibb, act_mp, access_token, nombre_negocio, moneda, idioma, version_actual "
+                   "FROM configuracion");
+
 /// The tables, in creation order.
 const std::vector<Table>& tables();
 

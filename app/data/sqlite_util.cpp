@@ -144,8 +144,9 @@ void registrarPlegar(SQLite::Database& con)
         throw SQLite::Exception(con.getHandle(), rc);
 }
 
-void bindCounted(SQLite::Statement& st, const QVariantList& params, int count)
+void bindCounted(SQLite::Statement& st, const QVariantList& params)
 {
+    const int count = st.getBindParameterCount();
     if (params.size() != count)
         throw SQLite::Exception("Incorrect number of bindings supplied: the statement has " + std::to_string(count)
                                 + " placeholders and " + std::to_string(params.size()) + " values were given");
@@ -157,18 +158,13 @@ void bindCounted(SQLite::Statement& st, const QVariantList& params, int count)
 Rows query(Conexion& con, const QString& sql, const QVariantList& params)
 {
     const Sentencia st = con.sentencia(sql, params);
-    return rowsOf(*st);
-}
-
-Rows rowsOf(SQLite::Statement& st)
-{
     Rows rows;
-    const int columns = st.getColumnCount();
-    while (st.executeStep()) {
+    const int columns = st->getColumnCount();
+    while (st->executeStep()) {
         Row row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row.append(columnValue(st.getColumn(i)));
+            row.append(columnValue(st->getColumn(i)));
         rows.append(std::move(row));
     }
     return rows;
@@ -248,39 +244,49 @@ QString message(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-std::optional<averias::Averia> averia(const SQLite::Exception& error)
+namespace {
+
+/// The condition of the file that @p error reports, when it is one.
+std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
 {
-    averias::Tipo tipo;
     // The primary code: connections may give extended ones.
     switch (error.getErrorCode() & 0xff) {
     case SQLITE_FULL:
-        tipo = averias::Tipo::DiscoLleno;
-        break;
+        return averias::Tipo::DiscoLleno;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        tipo = averias::Tipo::SoloLectura;
-        break;
+        return averias::Tipo::SoloLectura;
     case SQLITE_CANTOPEN:
-        tipo = averias::Tipo::NoSeAbre;
-        break;
+        return averias::Tipo::NoSeAbre;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        tipo = averias::Tipo::EnUso;
-        break;
+        return averias::Tipo::EnUso;
     case SQLITE_IOERR:
-        tipo = averias::Tipo::ErrorDeDisco;
-        break;
+        return averias::Tipo::ErrorDeDisco;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        tipo = averias::Tipo::Danada;
-        break;
+        return averias::Tipo::Danada;
     default:
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<averias::Averia> averia(const SQLite::Exception& error)
+{
+    const std::optional<averias::Tipo> tipo = condicion(error);
+    if (!tipo)
+        return std::nullopt;
     const QString tecnico = u"Base de datos "_s + Database::ruta_archivo() + u": "_s + message(error) + u" (código "_s
                             + QString::number(error.getErrorCode() & 0xff) + u", extendido "_s
                             + QString::number(error.getExtendedErrorCode()) + u")"_s;
-    return averias::Averia{tipo, averias::mensaje(tipo), tecnico};
+    return averias::Averia{*tipo, averias::mensaje(*tipo), tecnico};
+}
+
+bool danada(const SQLite::Exception& error)
+{
+    return condicion(error) == averias::Tipo::Danada;
 }
 
 QString fallo(const std::exception& error, bool callada)

@@ -33,12 +33,9 @@ public:
 /// Gives @p con the SQL function plegar(text) of the searches (see likePattern).
 void registrarPlegar(SQLite::Database& con);
 
-/// Binds @p params to @p st, which has @p count placeholders; another number of values is an error,
-/// as a statement run with a placeholder left unbound would silently use NULL.
-void bindCounted(SQLite::Statement& st, const QVariantList& params, int count);
-
-/// Steps @p st to its end and returns every row.
-Rows rowsOf(SQLite::Statement& st);
+/// Binds @p params to @p st; a number of values other than its placeholders' is an error, as a
+/// statement run with a placeholder left unbound would silently use NULL.
+void bindCounted(SQLite::Statement& st, const QVariantList& params);
 
 /// Runs @p sql and returns every row.
 Rows query(Conexion& con, const QString& sql, const QVariantList& params = {});
@@ -87,6 +84,9 @@ QString message(const std::exception& error);
 /// The condition of the database file that @p error reports, when it is one (see averias); a
 /// statement's own fault (a constraint, a missing table, a wrong value) is none.
 std::optional<averias::Averia> averia(const SQLite::Exception& error);
+
+/// Whether @p error says the file is damaged (the condition averias::Tipo::Danada).
+bool danada(const SQLite::Exception& error);
 
 /// What the shopkeeper is told of @p error, met on the live database: for a condition of the file
 /// (averia), its Spanish text, once averias::avisar has passed it on with the technical text
