@@ -9,15 +9,6 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-std::string carpeta()
-{
-    return fuzz::carpetaPropia("ta").string();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string texto(reinterpret_cast<const char*>(data), size);
@@ -31,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ws.Expirado(linea);
 
     // Written plainly: the cache's own writer syncs to disk, which would be most of the time spent.
-    const std::string archivo = carpeta() + "/TA-fuzz.xml";
+    static const std::string archivo = (fuzz::carpetaPropia("ta") / "TA-fuzz.xml").string();
     std::ofstream(archivo, std::ios::binary | std::ios::trunc) << texto;
     if (const auto guardado = korvent::wsaa::cache::vigente(archivo); guardado && *guardado != texto)
         std::abort();

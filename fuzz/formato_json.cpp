@@ -1,37 +1,18 @@
 // The JSON interchange reader: bytes in any of the encodings it tells apart. Records it gives back
 // must write as JSON that reads back to the same text.
 #include "korvent/formatos/formato_json.h"
+#include "fuzz/carpeta_propia.h"
 #include "korvent/utils/errores.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
-
-namespace {
-
-// The file the input is read from, removed when the run ends.
-struct Archivo
-{
-    std::string ruta =
-        (std::filesystem::temp_directory_path() / ("fuzz-json-" + std::to_string(::getpid()) + ".json")).string();
-    ~Archivo()
-    {
-        std::error_code ec;
-        std::filesystem::remove(ruta, ec);
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     namespace json = korvent::formatos::formato_json;
-    static const Archivo archivo;
-    const std::string& ruta = archivo.ruta;
+    static const std::string ruta = (fuzz::carpetaPropia("json") / "registros.json").string();
     std::ofstream(ruta, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& raiz()
-{
-    return fuzz::carpetaPropia("update");
-}
-
 void escribirCrudo(const fs::path& zip, const std::uint8_t* data, std::size_t size)
 {
     std::ofstream out(zip, std::ios::binary | std::ios::trunc);
@@ -65,7 +60,8 @@ void empaquetar(const fs::path& zip, const std::uint8_t* data, std::size_t size)
 // Everything under the root is the archive or lies in the destination folder, and no link exists.
 void comprobar(const fs::path& zip, const fs::path& destino)
 {
-    for (auto it = fs::recursive_directory_iterator(raiz()); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(fuzz::carpetaPropia("update"));
+         it != fs::recursive_directory_iterator(); ++it) {
         const fs::path p = it->path();
         if (fs::is_symlink(fs::symlink_status(p)))
             std::abort();
@@ -83,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const fs::path zip = raiz() / "update.zip";
-    const fs::path destino = raiz() / "update";
+    const fs::path zip = fuzz::carpetaPropia("update") / "update.zip";
+    const fs::path destino = fuzz::carpetaPropia("update") / "update";
     if ((data[0] & 1) != 0)
         escribirCrudo(zip, data + 1, size - 1);
     else

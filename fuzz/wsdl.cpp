@@ -10,25 +10,17 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-std::string archivo()
-{
-    return (fuzz::carpetaPropia("wsdl") / "servicio.wsdl").string();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const std::string archivo = (fuzz::carpetaPropia("wsdl") / "servicio.wsdl").string();
     {
-        std::ofstream out(archivo(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(archivo, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!out)
             std::abort();
     }
     try {
-        korvent::soap::SoapClient c(korvent::soap::OpcionesCliente{.wsdl = archivo()});
+        korvent::soap::SoapClient c(korvent::soap::OpcionesCliente{.wsdl = archivo});
         int llamadas = 0;
         for (const auto& op : c.wsdl().operaciones) {
             if (++llamadas > 8)
