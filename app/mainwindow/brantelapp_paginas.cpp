@@ -3,6 +3,7 @@
 #include "mainwindow/brantelapp.h"
 
 #include "data/search.h"
+#include "ui/desplazamiento.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -12,13 +13,6 @@
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Scrolling within this many steps of the end loads the next page.
-constexpr int kMargenScroll = 10;
-
-} // namespace
 
 /// The object name of the line that an empty search result shows over its table.
 const QString BrantelApp::kSinResultados = u"sinResultados"_s;
@@ -34,8 +28,7 @@ void BrantelApp::connect_scroll_event(QTableWidget* table, const QString& Flag)
 
 void BrantelApp::check_scroll_position(QTableWidget* table, const QString& Flag)
 {
-    const QScrollBar* bar = table->verticalScrollBar();
-    if (bar->value() < bar->maximum() - kMargenScroll)
+    if (!desplazamiento::cercaDelFinal(table->verticalScrollBar()))
         return;
     if (no_more_data || table->rowCount() <= 0)
         return;

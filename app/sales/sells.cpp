@@ -12,6 +12,7 @@
 #include "tools/dialogs/traducir.h"
 #include "tools/dialogs/whatsappwindow.h"
 #include "ui/camponumero.h"
+#include "ui/desplazamiento.h"
 #include "ui/formloader.h"
 #include "ui/visorimporte.h"
 
@@ -36,9 +37,6 @@ namespace {
 
 /// How long typing must pause before the search runs (a scanner's keys come much faster).
 constexpr int kPausaBusquedaMs = 250;
-
-/// Scrolling the search results within this many steps of their end shows the next rows.
-constexpr int kMargenScroll = 10;
 
 void vaciar(QTableWidget* table)
 {
@@ -82,8 +80,8 @@ sells::sells()
     connect(mQuanty->btnAplicar(), &QPushButton::clicked, this, [this] { guardado([this] { cambiar_cantidad(); }); });
     connect(mTableSearch, &QTableWidget::cellClicked, this,
             [this](int row, int column) { guardado([&] { agregar_prod(row, column); }); });
-    connect(mTableSearch->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
-        if (valor >= mTableSearch->verticalScrollBar()->maximum() - kMargenScroll)
+    connect(mTableSearch->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (desplazamiento::cercaDelFinal(mTableSearch->verticalScrollBar()))
             guardado([this] { mas_resultados(); });
     });
 
@@ -243,40 +241,45 @@ void sells::limpiar(const QString& type)
         mCantidad->setValue(1);
         mBuscador->clear();
         mPausa->stop();
-        vaciar(mTableSearch);
+        vaciar_busqueda();
     }
+}
+
+void sells::vaciar_busqueda()
+{
+    mSiguientes.reset();
+    vaciar(mTableSearch);
 }
 
 bool sells::descartar_venta()
 {
     if (mTableSubtotal->rowCount() == 0)
         return true;
-    if (mTraducir->traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Descartar la venta en curso?"_s).exec() != 0)
-        return false;
-    limpiar(u"cobro"_s);
-    return true;
+    return mTraducir->traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Descartar la venta en curso?"_s).exec() == 0;
+}
+
+bool sells::puede_cerrar()
+{
+    bool descartada = false;
+    guardado([&] { descartada = descartar_venta(); });
+    if (descartada)
+        limpiar(u"cobro"_s);
+    return descartada;
 }
 
 void sells::closeEvent(QCloseEvent* event)
 {
-    bool descartada = false;
-    guardado([&] { descartada = descartar_venta(); });
-    if (!descartada) {
+    if (!puede_cerrar()) {
         event->ignore();
         return;
     }
-    limpiar(u"cobro"_s);
     QDialog::closeEvent(event);
 }
 
 void sells::reject()
 {
-    bool descartada = false;
-    guardado([&] { descartada = descartar_venta(); });
-    if (!descartada)
-        return;
-    limpiar(u"cobro"_s);
-    QDialog::reject();
+    if (puede_cerrar())
+        QDialog::reject();
 }
 
 // ---- the window's own add dialogs --------------------------------------------------------------

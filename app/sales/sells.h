@@ -249,8 +249,8 @@ public:
     /// The window's own data-store object.
     Database db;
 
-    /// With products in the cart, asks "¿Descartar la venta en curso?" and empties the window on
-    /// "Sí". @return whether the window may close: an empty cart, or "Sí".
+    /// With products in the cart, asks "¿Descartar la venta en curso?".
+    /// @return whether the window may close: an empty cart, or "Sí".
     bool descartar_venta();
 
 protected:
@@ -270,6 +270,12 @@ private:
         double stock = 0.0;
         QString tipo; ///< the price type the row was priced with
     };
+
+    /// What closing asks first (descartar_venta, under the window's error guard), and the full
+    /// reset when the window may close. @return whether it may.
+    bool puede_cerrar();
+    /// Empties the search results; scrolling brings no more rows until the next search.
+    void vaciar_busqueda();
 
     void tomar_widgets();
     void conectar_formulario();

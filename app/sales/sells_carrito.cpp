@@ -93,7 +93,7 @@ void sells::buscar_prod(const QString& entrie)
 
 void sells::mas_resultados()
 {
-    if (!mSiguientes || mTableSearch->rowCount() == 0)
+    if (!mSiguientes)
         return;
     const Rows filas =
         Search::get_products_for_sell(search.db, mSiguientes->texto, mSiguientes->despues, kFilasPorPagina);
@@ -115,9 +115,7 @@ void sells::mostrar_en_tabla(const Rows& filas, const QString& type)
         agregar_al_carrito();
         return;
     }
-    mSiguientes.reset();
-    mTableSearch->clearSelection();
-    mTableSearch->setRowCount(0);
+    vaciar_busqueda();
     anchos(mTableSearch, {140, 220, 100, 70});
     anexar_resultados(filas);
 }
@@ -165,9 +163,7 @@ void sells::boton_agregar()
 
 void sells::tipo_precio()
 {
-    mSiguientes.reset();
-    mTableSearch->clearSelection();
-    mTableSearch->setRowCount(0);
+    vaciar_busqueda();
 }
 
 void sells::buscar_codigo()
