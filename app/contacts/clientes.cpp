@@ -96,9 +96,6 @@ void addClient::clear_data()
         campo->clear();
     iva()->setCurrentIndex(0);
     provincia()->setCurrentIndex(0);
-    tel()->setStyleSheet(QString());
-    mail()->setStyleSheet(QString());
-    dni()->setStyleSheet(QString());
 }
 
 void addClient::closeEvent(QCloseEvent* event)
@@ -111,7 +108,7 @@ void addClient::closeEvent(QCloseEvent* event)
 
 UpdateClient::UpdateClient() : FormularioCliente(u"updateClient.ui"_s, u"Actualizar Cliente"_s)
 {
-    mBotones = edicion::botones(this, u"buttonCli"_s);
+    mBotones = forms::find<QDialogButtonBox>(this, u"buttonCli"_s);
 }
 
 bool UpdateClient::init_client_list(const QString& client_name, const QVariant& id)
@@ -133,8 +130,6 @@ void UpdateClient::set_data(const Rows& client_data, const QString& client_name)
     mail()->setText(row.value(4).toString());
     campos::elegir(provincia(), row.value(5));
     dni()->setText(row.value(6).toString());
-    // The marks show the loaded texts, whatever the previous customer left.
-    remarcar();
 }
 
 std::optional<QVariantMap> UpdateClient::get_updated_data() const

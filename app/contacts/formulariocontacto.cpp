@@ -16,16 +16,9 @@ FormularioContacto::FormularioContacto(const QString& formulario, const QString&
 
 void FormularioContacto::marcar_en_vivo(const QList<std::pair<QLineEdit*, campos::Tipo>>& marcados)
 {
-    mMarcados = marcados;
     for (const auto& [campo, tipo] : marcados)
         connect(campo, &QLineEdit::textChanged, this,
                 [this, campo, tipo] { slotguard::run(this, [campo, tipo] { campos::marcar(campo, tipo); }); });
-}
-
-void FormularioContacto::remarcar() const
-{
-    for (const auto& [campo, tipo] : mMarcados)
-        campos::marcar(campo, tipo);
 }
 
 bool FormularioContacto::avisar_invalido(const QList<Revision>& orden)

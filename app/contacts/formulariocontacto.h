@@ -34,10 +34,9 @@ protected:
     /// @throw FormError when the form is missing.
     FormularioContacto(const QString& formulario, const QString& titulo);
 
-    /// Marks each of @p marcados as it is typed (campos::marcar); remarcar() marks them all again.
+    /// Marks each of @p marcados whenever its text changes (campos::marcar), typed or set by the
+    /// program, so a mark always shows the field's current text.
     void marcar_en_vivo(const QList<std::pair<QLineEdit*, campos::Tipo>>& marcados);
-    /// Marks every live-marked field for its current text.
-    void remarcar() const;
 
     /// What every contact save checks before it writes: a field of @p orden that fails its check
     /// is shown (Avisado); then a missing @p registro is refused with @p faltante. Nothing when the
@@ -51,6 +50,4 @@ private:
     /// The first field of @p orden whose text fails its check, shown in a "¡ERROR!" warning with
     /// its text: true when one was found and shown.
     bool avisar_invalido(const QList<Revision>& orden);
-
-    QList<std::pair<QLineEdit*, campos::Tipo>> mMarcados;
 };

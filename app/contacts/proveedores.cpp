@@ -90,10 +90,8 @@ Guardado Proveedores::add_new_supplier()
 
 void Proveedores::clear_data()
 {
-    for (QLineEdit* campo : {razon(), nom(), dir(), localidad(), cuit(), tel(), mail()}) {
+    for (QLineEdit* campo : {razon(), nom(), dir(), localidad(), cuit(), tel(), mail()})
         campo->clear();
-        campo->setStyleSheet(QString());
-    }
     iva()->setCurrentIndex(0);
     est()->setCurrentIndex(0);
 }
@@ -108,7 +106,7 @@ void Proveedores::closeEvent(QCloseEvent* event)
 
 UpdateSupplier::UpdateSupplier() : FormularioProveedor(u"updateSupplier.ui"_s, u"Actualizar Proveedor"_s)
 {
-    mBotones = edicion::botones(this, u"buttonBox"_s);
+    mBotones = forms::find<QDialogButtonBox>(this, u"buttonBox"_s);
 }
 
 bool UpdateSupplier::init_suppler_list(const QString& supplier_name, const QVariant& id)
@@ -129,8 +127,6 @@ void UpdateSupplier::set_data(const Rows& supplier_data, const QString& supplier
     cuit()->setText(row.value(5).toString());
     localidad()->setText(row.value(6).toString());
     campos::elegir(iva(), row.value(7));
-    // The marks show the loaded texts, whatever the previous supplier left.
-    remarcar();
 }
 
 std::optional<QVariantMap> UpdateSupplier::get_updated_data() const

@@ -106,7 +106,7 @@ void addProduct::closeEvent(QCloseEvent* event)
 UpdateProduct::UpdateProduct() : FormularioProducto(u"updateProduct.ui"_s)
 {
     setWindowTitle(tr("Actualizar Producto"));
-    mBotones = edicion::botones(this, u"buttonBox"_s);
+    mBotones = forms::find<QDialogButtonBox>(this, u"buttonBox"_s);
     code()->setReadOnly(true);
 }
 

@@ -2,24 +2,12 @@
 
 #include "data/conexion.h"
 #include "platform/prompts.h"
-#include "ui/formloader.h"
 
-#include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace edicion {
-
-QDialogButtonBox* botones(QDialog* dialog, const QString& nombre)
-{
-    auto* box = forms::find<QDialogButtonBox>(dialog, nombre);
-    box->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("QDialogButtonBox", "Aceptar"));
-    box->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("QDialogButtonBox", "Cancelar"));
-    return box;
-}
 
 bool abrir(QDialog* dialog, Database& db, const Clase& clase, const QVariant& id, QVariant& cargado,
            const std::function<void(const Rows&)>& mostrar)

@@ -11,15 +11,9 @@
 
 class Database;
 class QDialog;
-class QDialogButtonBox;
 
 /// What the record edit dialogs (products, customers, suppliers) share.
 namespace edicion {
-
-/// The form's button box @p nombre of @p dialog, its OK button labelled "Aceptar" and its Cancel
-/// button "Cancelar" (through the translations).
-/// @throw FormError when the form has no such button box.
-QDialogButtonBox* botones(QDialog* dialog, const QString& nombre);
 
 /// The kind of record a dialog edits: its table and its name in the messages ("cliente").
 struct Clase
