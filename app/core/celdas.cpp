@@ -90,14 +90,9 @@ QString quantity(const QVariant& value)
     return amount ? formato::cantidad(*amount) : text;
 }
 
-QString expiry(const QVariant& value)
+QString fecha(const QVariant& value)
 {
     return formato::fechaGuardada(plain(value));
-}
-
-QString compact(double value)
-{
-    return formato::cantidad(value);
 }
 
 } // namespace celdas

@@ -23,11 +23,8 @@ QString rate(const QVariant& value);
 /// text shows unchanged.
 QString quantity(const QVariant& value);
 
-/// An expiry date stored year-month-day shown "17/12/2026"; a text that is not a date ("No
-/// aplica") shows unchanged.
-QString expiry(const QVariant& value);
-
-/// A quantity without needless decimals (formato::cantidad).
-QString compact(double value);
+/// A date stored year-month-day (a sale's, an expiry) shown "17/12/2026"; a text that is not a date
+/// ("No aplica") shows unchanged.
+QString fecha(const QVariant& value);
 
 } // namespace celdas

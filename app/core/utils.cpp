@@ -61,3 +61,8 @@ QString resource_path(const QString& relative_path)
     makePrivateFolders(QFileInfo(full).absolutePath());
     return full;
 }
+
+QSettings user_settings()
+{
+    return QSettings(u"Zorvik"_s, u"Brantel"_s);
+}

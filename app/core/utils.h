@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 /// The base folder of the program's files (the absolute working folder, taken anew at every call)
@@ -23,3 +24,7 @@ QString get_appdata_path();
 /// @throw std::runtime_error naming the folder when it cannot be created (no write access, a file
 /// standing where a folder is needed).
 QString resource_path(const QString& relative_path);
+
+/// The program's own per-user settings (the columns hidden in the tables, the last database found
+/// sound), kept where the platform keeps each user's program settings.
+QSettings user_settings();

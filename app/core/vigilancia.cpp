@@ -1,6 +1,8 @@
 #include "core/vigilancia.h"
 
 #include "core/errorlog.h"
+#include "core/formato.h"
+#include "core/utils.h"
 #include "data/averias.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"
@@ -10,7 +12,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 
@@ -100,8 +101,7 @@ void alOir(const averias::Averia& averia)
 /// One line of the list of backups.
 QString renglon(const Respaldo& r, const QString& estadoDelRespaldo = {})
 {
-    QString linea =
-        u"• "_s + QFileInfo(r.ruta).fileName() + u", datos del "_s + r.fecha.toString(u"dd/MM/yyyy HH:mm"_s);
+    QString linea = u"• "_s + QFileInfo(r.ruta).fileName() + u", datos del "_s + formato::fechaHora(r.fecha);
     if (!estadoDelRespaldo.isEmpty())
         linea += u": "_s + estadoDelRespaldo;
     return linea;
@@ -115,11 +115,6 @@ QString sello()
         return {};
     return info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
            + QString::number(info.lastModified().toMSecsSinceEpoch());
-}
-
-QSettings almacen()
-{
-    return QSettings(u"Zorvik"_s, u"Brantel"_s);
 }
 
 const QString kSelloSano = u"base_comprobada"_s;
@@ -153,7 +148,7 @@ private:
     {
         mSello = sello();
         mRestauraciones = estado().restauraciones;
-        if (mSello.isEmpty() || mSello == almacen().value(kSelloSano).toString())
+        if (mSello.isEmpty() || mSello == user_settings().value(kSelloSano).toString())
             return;
         mResultado = std::async(std::launch::async, [] {
             try {
@@ -177,7 +172,7 @@ private:
         if (!r.hecha) {
             errorlog::error(u"No se pudo comprobar la base de datos: "_s + r.error);
         } else if (!r.problemas) {
-            almacen().setValue(kSelloSano, mSello);
+            user_settings().setValue(kSelloSano, mSello);
         } else {
             averias::avisar({averias::Tipo::Danada, averias::mensaje(averias::Tipo::Danada),
                              u"PRAGMA quick_check de "_s + Database::ruta_archivo() + u": "_s + *r.problemas});

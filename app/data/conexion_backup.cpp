@@ -1,4 +1,5 @@
 // Database::realizar_backup and the restore of a backup: the database file as a whole.
+#include "core/formato.h"
 #include "data/conexion.h"
 
 #include "data/preparacion.h"
@@ -389,7 +390,7 @@ bool Database::restaurar_backup()
         const QString pregunta =
             u"¿Restaurar el respaldo %1, con los datos del %2?\n\nLa base de datos actual se reemplaza por la del "
             u"respaldo; antes se guarda una copia de ella en la carpeta data/backup."_s.arg(
-                QFileInfo(chosen).fileName(), preparada->fecha().toString(u"dd/MM/yyyy HH:mm"_s));
+                QFileInfo(chosen).fileName(), formato::fechaHora(preparada->fecha()));
         if (prompts::current().choose(mMainwindow, prompts::Kind::Question, title, pregunta, {u"Sí"_s, u"No"_s}, 1, 1)
             != 0)
             return false;

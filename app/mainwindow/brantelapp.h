@@ -438,6 +438,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Fills the category filter's list with the categories as they are now.
+    void llenar_filtro_categorias();
     /// The selected sale into the voucher dialog, in the mode @p tag ("comprobante" or "factura").
     void abrir_comprobante(const QString& tag);
     void tomar_widgets();

@@ -5,6 +5,7 @@
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"
 #include "core/celdas.h"
+#include "core/formato.h"
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "products/productos.h"
@@ -148,14 +149,14 @@ void BrantelApp::reescribir_producto(const QVariant& id)
         {3, categoria.isEmpty() ? u"Sin categoría"_s : categoria.first().value(0).toString()},
         {4, p.value(1).toString()},
         {5, celdas::rate(p.value(2))},
-        {11, celdas::compact(p.value(6).toDouble() - p.value(10).toDouble())},
+        {11, formato::cantidad(p.value(6).toDouble() - p.value(10).toDouble())},
         {6, celdas::money(moneda, p.value(3))},
         {7, celdas::money(moneda, p.value(4))},
         {8, celdas::money(moneda, p.value(5))},
-        {9, celdas::compact(p.value(6).toDouble())},
-        {10, celdas::compact(p.value(10).toDouble())},
+        {9, formato::cantidad(p.value(6).toDouble())},
+        {10, formato::cantidad(p.value(10).toDouble())},
         {12, proveedorTexto},
-        {13, celdas::expiry(p.value(8))},
+        {13, celdas::fecha(p.value(8))},
     };
     for (const auto& [columna, texto] : celdas)
         if (QTableWidgetItem* item = table->item(fila, columna))
@@ -199,9 +200,7 @@ void BrantelApp::categorias_cambiadas()
     // The category filter's list, while it is offered, keeps the name chosen.
     if (!filtrocatcombo->isHidden()) {
         const QString elegida = filtrocatcombo->currentText();
-        filtrocatcombo->clear();
-        for (const Row& row : db.get_categorias())
-            filtrocatcombo->addItem(celdas::plain(row.value(0)));
+        llenar_filtro_categorias();
         filtrocatcombo->setCurrentIndex(filtrocatcombo->findText(elegida));
     }
 }

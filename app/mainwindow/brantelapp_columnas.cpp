@@ -1,10 +1,10 @@
 // Which columns of the product table are hidden, kept in the settings store between runs.
 #include "mainwindow/brantelapp.h"
 
+#include "core/utils.h"
 #include "tools/settings/viewcolumns.h"
 
 #include <QCheckBox>
-#include <QSettings>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr char16_t kClave[] = u"columnas_ocultas";
-
-QSettings almacen()
-{
-    return QSettings(u"Zorvik"_s, u"Brantel"_s);
-}
 
 QString encabezado(const QTableWidget* tab, int column)
 {
@@ -28,7 +23,7 @@ QString encabezado(const QTableWidget* tab, int column)
 
 void BrantelApp::cargar_configuracion_columnas()
 {
-    const QStringList ocultas = almacen().value(QString::fromUtf16(kClave), QStringList()).toStringList();
+    const QStringList ocultas = user_settings().value(QString::fromUtf16(kClave), QStringList()).toStringList();
     for (int i = 0; i < ui.tableProd->columnCount(); ++i)
         ui.tableProd->setColumnHidden(i, ocultas.contains(encabezado(ui.tableProd, i)));
 }
@@ -39,7 +34,7 @@ void BrantelApp::guardar_configuracion_columnas()
     for (int i = 0; i < ui.tableProd->columnCount(); ++i)
         if (ui.tableProd->isColumnHidden(i))
             ocultas << encabezado(ui.tableProd, i);
-    almacen().setValue(QString::fromUtf16(kClave), ocultas);
+    user_settings().setValue(QString::fromUtf16(kClave), ocultas);
 }
 
 int BrantelApp::_get_column_index(const QString& column_name) const

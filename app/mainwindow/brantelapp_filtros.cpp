@@ -72,9 +72,7 @@ void BrantelApp::filter_producto(const std::optional<QString>& filtro)
             const QString texto = filtroproductos->currentText();
             if (texto == u"Categorías"_s) {
                 current_filter.active = false;
-                filtrocatcombo->clear();
-                for (const Row& row : db.get_categorias())
-                    filtrocatcombo->addItem(celdas::plain(row.value(0)));
+                llenar_filtro_categorias();
                 filtrocatcombo->show();
             } else if (texto == u"Nuevos"_s) {
                 aplicar(u"nuevo"_s, db.filter(F::Nuevos, {}, 0, 50));
@@ -199,4 +197,11 @@ void BrantelApp::combo_cliente_localidad()
     }
     std::sort(localidades.begin(), localidades.end());
     ui.comboLocalidad->addItems(localidades);
+}
+
+void BrantelApp::llenar_filtro_categorias()
+{
+    filtrocatcombo->clear();
+    for (const Row& row : db.get_categorias())
+        filtrocatcombo->addItem(celdas::plain(row.value(0)));
 }

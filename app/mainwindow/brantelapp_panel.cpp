@@ -97,7 +97,7 @@ void BrantelApp::panel_data_tables(const Rows& datos, QTableWidget* tab, const Q
         for (int r = 0; r < datos.size(); ++r) {
             const double second = datos[r].value(1).toDouble();
             const QStringList texts{celdas::plain(datos[r].value(0)),
-                                    deudas ? formato::dinero(second, moneda) : celdas::compact(second)};
+                                    deudas ? formato::dinero(second, moneda) : formato::cantidad(second)};
             for (int c = 0; c < 2; ++c) {
                 auto* item = new QTableWidgetItem(texts[c]);
                 item->setTextAlignment(Qt::AlignCenter);

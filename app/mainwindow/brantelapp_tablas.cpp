@@ -185,16 +185,11 @@ QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const 
                 celdas::plain(v(2)),         celdas::rate(v(3)),          celdas::money(moneda, v(4)),
                 celdas::money(moneda, v(5)), celdas::money(moneda, v(6)), celdas::quantity(v(7)),
                 celdas::quantity(v(8)),      celdas::quantity(v(9)),      nombres.proveedor(v(kProveedorDeProducto)),
-                celdas::expiry(v(11))};
+                celdas::fecha(v(11))};
     if (Flag == u"Ventas"_s)
-        return {formato::fechaGuardada(celdas::plain(v(0))),
-                celdas::plain(v(1)),
-                celdas::plain(v(2)),
-                celdas::money(moneda, v(3)),
-                celdas::money(moneda, v(4)),
-                celdas::money(moneda, v(5)),
-                celdas::money(moneda, v(6)),
-                celdas::plain(v(7))};
+        return {celdas::fecha(v(0)),         celdas::plain(v(1)),         celdas::plain(v(2)),
+                celdas::money(moneda, v(3)), celdas::money(moneda, v(4)), celdas::money(moneda, v(5)),
+                celdas::money(moneda, v(6)), celdas::plain(v(7))};
     if (Flag == u"Proveedores"_s) {
         QStringList texts;
         for (int i = 0; i < 9; ++i)

@@ -28,10 +28,4 @@ inline QString repr(double value)
     return QString::fromStdString(korvent::reprFloat(value));
 }
 
-/// The value with exactly @p decimals decimals.
-inline QString fijo(double value, int decimals)
-{
-    return QString::fromStdString(korvent::fixed(value, decimals));
-}
-
 } // namespace cifras

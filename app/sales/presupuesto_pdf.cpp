@@ -1,5 +1,6 @@
 #include "sales/presupuesto_pdf.h"
 
+#include "core/formato.h"
 #include "korvent/pdf/documento.h"
 
 using namespace Qt::StringLiterals;
@@ -19,7 +20,7 @@ void dibujar(Documento& doc, const Datos& d)
     const double total = documentos::tablaVenta(doc, d.lineas, d.simbolo);
     doc.set_font("Arial", "B", 10);
     doc.cell(155, 8, "Total:", 1);
-    doc.cell(35, 8, documentos::dinero(total, d.simbolo).toStdString(), 1);
+    doc.cell(35, 8, formato::dinero(total, d.simbolo).toStdString(), 1);
     doc.ln();
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');

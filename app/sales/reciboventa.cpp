@@ -108,14 +108,14 @@ void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
         doc.cell(35, 8, utf8(valor), 1);
         doc.ln();
     };
-    fila("Descuento:", documentos::dinero(-data.descuento, data.simbolo), false);
-    fila("Recargo:", documentos::dinero(data.recargo, data.simbolo), false);
+    fila("Descuento:", formato::dinero(-data.descuento, data.simbolo), false);
+    fila("Recargo:", formato::dinero(data.recargo, data.simbolo), false);
     // The total printed is the amount charged, so the receipt never disagrees with the sale.
-    fila("Total:", documentos::dinero(data.imp_total, data.simbolo), true);
+    fila("Total:", formato::dinero(data.imp_total, data.simbolo), true);
     fila("Forma de pago:", valor(data.metodo_pago), false);
     if (data.entregado) {
-        fila("Entregado:", documentos::dinero(*data.entregado, data.simbolo), false);
-        fila("Vuelto:", documentos::dinero(formato::centavos(*data.entregado - data.imp_total), data.simbolo), false);
+        fila("Entregado:", formato::dinero(*data.entregado, data.simbolo), false);
+        fila("Vuelto:", formato::dinero(formato::centavos(*data.entregado - data.imp_total), data.simbolo), false);
     }
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');

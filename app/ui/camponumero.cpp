@@ -29,8 +29,7 @@ QString CampoNumero::textFromValue(double value) const
 {
     if (mClase == Clase::Importe)
         return formato::importe(value);
-    const double escala = std::pow(10.0, decimals());
-    return formato::cantidad(std::round(value * escala) / escala);
+    return formato::cantidad(redondeado(value));
 }
 
 QString CampoNumero::numero(const QString& text) const
@@ -49,6 +48,12 @@ std::optional<double> CampoNumero::leer(const QString& text) const
     return mClase == Clase::Importe ? formato::leerImporte(limpio) : formato::leerCantidad(limpio);
 }
 
+double CampoNumero::redondeado(double valor) const
+{
+    const double escala = std::pow(10.0, decimals());
+    return std::round(valor * escala) / escala;
+}
+
 double CampoNumero::valueFromText(const QString& text) const
 {
     return leer(text).value_or(value());
@@ -58,9 +63,8 @@ QValidator::State CampoNumero::validate(QString& text, int& /*pos*/) const
 {
     const QString limpio = numero(text);
     if (const auto valor = leer(text)) {
-        const double escala = std::pow(10.0, decimals());
-        const double redondeado = std::round(*valor * escala) / escala;
-        return redondeado >= minimum() && redondeado <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+        const double guardado = redondeado(*valor);
+        return guardado >= minimum() && guardado <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
     }
     // Half-typed numbers ("", "-", "1.", "1.2") may still become one.
     for (const QChar c : limpio)

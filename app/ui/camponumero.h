@@ -21,7 +21,6 @@ public:
     explicit CampoNumero(QWidget* parent = nullptr);
 
     void setClase(Clase clase) { mClase = clase; }
-    [[nodiscard]] Clase clase() const noexcept { return mClase; }
 
     /// Marks @p campo, when it is a CampoNumero, as holding a quantity or a percentage.
     static void comoCantidad(QDoubleSpinBox* campo);
@@ -35,6 +34,8 @@ private:
     /// @p text without the prefix and suffix the field shows around the number.
     QString numero(const QString& text) const;
     std::optional<double> leer(const QString& text) const;
+    /// @p valor rounded to the field's decimals, as the field keeps it.
+    double redondeado(double valor) const;
 
     Clase mClase = Clase::Importe;
 };

@@ -1,4 +1,5 @@
 // The costs-and-profits report: its money text and its figures read from a real database.
+#include "core/formato.h"
 #include "data/datatest.h"
 #include "testkit_qt/scripted.h"
 #include "tools/report/costosganancias.h"
@@ -32,7 +33,7 @@ TEST(CostosGanancias, MoneyTextWithoutTheProcessLocale)
         {-200.0, u"-$ 200,00"},  {-1234.5, u"-$ 1.234,50"}, {123456.0, u"$ 123.456,00"},
     };
     for (const auto& caso : casos)
-        EXPECT_EQ(CostosGanancias::dinero(caso.valor, u"$"_s), QString::fromUtf16(caso.texto)) << caso.valor;
+        EXPECT_EQ(formato::dinero(caso.valor, u"$"_s), QString::fromUtf16(caso.texto)) << caso.valor;
     QLocale::setDefault(antes);
 }
 

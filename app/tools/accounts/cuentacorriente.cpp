@@ -1,7 +1,6 @@
 #include "tools/accounts/cuentacorriente.h"
 
 #include "core/celdas.h"
-#include "core/formato.h"
 #include "core/slotguard.h"
 #include "data/importes.h"
 #include "data/search.h"
@@ -108,12 +107,9 @@ void cuentaCorriente::data(const Rows& rows)
         const Row& m = rows[fila];
         const double haber = importes::centavos(m.value(1).toDouble());
         const double pago = importes::centavos(m.value(2).toDouble());
-        const QStringList textos{formato::fechaGuardada(celdas::plain(m.value(0))),
-                                 dinero(moneda, haber),
-                                 dinero(moneda, pago),
-                                 dinero(moneda, m.value(3).toDouble()),
-                                 celdas::plain(m.value(4)),
-                                 celdas::plain(m.value(5))};
+        const QStringList textos{celdas::fecha(m.value(0)), dinero(moneda, haber),
+                                 dinero(moneda, pago),      dinero(moneda, m.value(3).toDouble()),
+                                 celdas::plain(m.value(4)), celdas::plain(m.value(5))};
         for (int columna = 0; columna < textos.size(); ++columna) {
             auto* item = new QTableWidgetItem(textos[columna]);
             item->setTextAlignment(Qt::AlignCenter);

@@ -65,27 +65,12 @@ void escribir(korvent::pdf::Documento& doc, const QString& ruta)
     }
 }
 
-QString dosDecimales(double valor)
-{
-    return QString::fromStdString(korvent::fixed(valor, 2));
-}
-
-QString dinero(double valor, const QString& simbolo)
-{
-    return formato::dinero(valor, simbolo);
-}
-
-QString real(double valor)
-{
-    return QString::fromStdString(korvent::reprFloat(valor));
-}
-
 QString textoPlano(const QVariant& valor)
 {
     switch (valor.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return real(valor.toDouble());
+        return QString::fromStdString(korvent::reprFloat(valor.toDouble()));
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
@@ -172,8 +157,8 @@ double tablaVenta(korvent::pdf::Documento& doc, const QList<LineaVenta>& lineas,
         suma += importe;
         doc.cell(20, 6, formato::cantidad(linea.cantidad).toStdString(), 1);
         doc.cell(100, 6, linea.descripcion.toStdString(), 1);
-        doc.cell(35, 6, dinero(linea.precio, simbolo).toStdString(), 1);
-        doc.cell(35, 6, dinero(importe, simbolo).toStdString(), 1);
+        doc.cell(35, 6, formato::dinero(linea.precio, simbolo).toStdString(), 1);
+        doc.cell(35, 6, formato::dinero(importe, simbolo).toStdString(), 1);
         doc.ln();
     }
     return suma;

@@ -44,14 +44,9 @@ void crearCarpeta(const QString& carpeta);
 /// @throw ErrorDocumento with the system's reason when the file cannot be written.
 void escribir(korvent::pdf::Documento& doc, const QString& ruta);
 
-/// The amount in the shop's money form with the currency symbol @p simbolo: "$ 1.234,50", "-$ 5,00".
-QString dinero(double valor, const QString& simbolo);
-/// @p valor with exactly two decimals and a point: "1234.50".
-QString dosDecimales(double valor);
-/// The shortest text that reads back as the same real, always with a point: 2 → "2.0", 0.25 → "0.25".
-QString real(double valor);
 /// The plain text of a stored or given value: a text unchanged, an integer in decimal digits, a real
-/// by real(), no value as the empty text.
+/// as the shortest text that reads back as the same real, always with a point (2 → "2.0", 0.25 →
+/// "0.25"), no value as the empty text.
 QString textoPlano(const QVariant& valor);
 /// @brief The number @p valor holds: a number as it is, or a text holding a decimal number written with
 /// a point (blanks around it allowed).

@@ -38,7 +38,6 @@ std::string u8(const QString& texto)
 struct Fila
 {
     QString descripcion;
-    QVariant precio;      ///< as given
     QString cantidad;     ///< the quantity as shown ("2,5")
     double importe = 0;   ///< unit price × quantity
     double precioNum = 0; ///< the unit price as a number
@@ -67,7 +66,6 @@ QList<Fila> filasDe(const QVariantMap& registro, bool precioTexto)
                                  + item[2].toString());
         Fila f;
         f.descripcion = documentos::textoPlano(item[1]);
-        f.precio = item[2];
         f.precioNum = documentos::numero(item[2], fila + u"el precio unitario"_s);
         const double cantidad = documentos::numero(item[3], fila + u"la cantidad"_s);
         f.cantidad = formato::cantidad(cantidad);

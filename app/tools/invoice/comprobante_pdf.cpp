@@ -1,5 +1,6 @@
 #include "tools/invoice/comprobante_pdf.h"
 
+#include "core/formato.h"
 #include "korvent/pdf/documento.h"
 
 using namespace Qt::StringLiterals;
@@ -45,10 +46,10 @@ void dibujar(Documento& doc, const Datos& d)
     documentos::cabecera(doc, "Comprobante de venta", 95, 50, d.logo, d.empresa);
     cajaCliente(doc, d);
     const double suma = documentos::tablaVenta(doc, d.lineas, d.simbolo);
-    filaTotal(doc, "Descuento:", documentos::dinero(-d.descuento, d.simbolo), false);
+    filaTotal(doc, "Descuento:", formato::dinero(-d.descuento, d.simbolo), false);
     if (d.recargo != 0)
-        filaTotal(doc, "Recargo:", documentos::dinero(d.recargo, d.simbolo), false);
-    filaTotal(doc, "Total:", documentos::dinero(suma - d.descuento + d.recargo, d.simbolo), true);
+        filaTotal(doc, "Recargo:", formato::dinero(d.recargo, d.simbolo), false);
+    filaTotal(doc, "Total:", formato::dinero(suma - d.descuento + d.recargo, d.simbolo), true);
     doc.set_font("Arial", "I", 8);
     doc.cell(0, 10, "Este comprobante no tiene validez fiscal. Es solo para fines internos.", 0, 1, 'C');
 }

@@ -82,15 +82,22 @@ private:
         return true;
     }
 
+    /// Refuses the character @p c as the next of a value @p largo characters long so far, of the
+    /// record of @p lineaDelRegistro: a NUL, or one beyond the longest value taken.
+    void admitir(QChar c, qsizetype largo, int lineaDelRegistro) const
+    {
+        if (c.isNull())
+            throw ErrorCsv("El archivo tiene caracteres nulos en la línea " + numero(mLinea));
+        if (largo >= kLargoMaximoValor)
+            throw ErrorCsv("Un valor de la línea " + numero(lineaDelRegistro) + " supera los "
+                           + numero(kLargoMaximoValor) + " caracteres.");
+    }
+
     /// Appends the next character to @p v, which belongs to the record of @p lineaDelRegistro.
     void tomar(QString& v, int lineaDelRegistro)
     {
         const QChar c = mTexto[mPos];
-        if (c.isNull())
-            throw ErrorCsv("El archivo tiene caracteres nulos en la línea " + numero(mLinea));
-        if (v.size() >= kLargoMaximoValor)
-            throw ErrorCsv("Un valor de la línea " + numero(lineaDelRegistro) + " supera los "
-                           + numero(kLargoMaximoValor) + " caracteres.");
+        admitir(c, v.size(), lineaDelRegistro);
         v.append(c);
         avanzar();
     }
@@ -108,11 +115,7 @@ private:
             const QChar c = mTexto[mPos];
             if (c == u',' || c == u'\n' || c == u'\r')
                 break;
-            if (c.isNull())
-                throw ErrorCsv("El archivo tiene caracteres nulos en la línea " + numero(mLinea));
-            if (v.size() + (mPos - inicio) >= kLargoMaximoValor)
-                throw ErrorCsv("Un valor de la línea " + numero(lineaDelRegistro) + " supera los "
-                               + numero(kLargoMaximoValor) + " caracteres.");
+            admitir(c, v.size() + (mPos - inicio), lineaDelRegistro);
             avanzar();
         }
         v.append(mTexto.sliced(inicio, mPos - inicio));

@@ -1,5 +1,6 @@
 #include "tools/notifications/notificationwidget.h"
 
+#include "core/formato.h"
 #include "core/utils.h"
 #include "platform/prompts.h"
 #include "tools/notifications/notificationtarget.h"
@@ -200,9 +201,8 @@ void NotificationWidget::add_notification_item(const NotificationManager::Ptr& r
     auto* titulo = etiqueta(record->title, u"font-weight: bold; color: #2c3e50; font-size: 13px;"_s);
     titulo->setAlignment(Qt::AlignCenter);
     cabecera->addWidget(titulo);
-    cabecera->addWidget(
-        etiqueta(record->timestamp.toString(u"dd/MM/yyyy HH:mm"_s), u"color: #95a5a6; font-size: 11px;"_s), 0,
-        Qt::AlignRight);
+    cabecera->addWidget(etiqueta(formato::fechaHora(record->timestamp), u"color: #95a5a6; font-size: 11px;"_s), 0,
+                        Qt::AlignRight);
     contenido->addLayout(cabecera);
     auto* mensaje = etiqueta(record->message, u"color: #34495e; font-size: 12px; margin-top: 4px;"_s);
     mensaje->setWordWrap(true);

@@ -50,8 +50,9 @@ changePrice::changePrice()
     mStacked = forms::find<QStackedWidget>(this, u"stackedWidget"_s);
     mPorcentaje = forms::find<QDoubleSpinBox>(this, u"porcentaje"_s);
     mVistaPrevia = forms::find<QLCDNumber>(this, u"vistaPrevia"_s);
+    const QString moneda = Search::get_currency(db);
     for (QLCDNumber* visor : {mPrecioElegido, mVistaPrevia})
-        VisorImporte::conSimbolo(visor, Search::get_currency(db));
+        VisorImporte::conSimbolo(visor, moneda);
     mStacked->setCurrentIndex(0);
     mComboCategoria = forms::find<QComboBox>(this, u"comboCategoria"_s);
     mTipoPrecioCat = forms::find<QComboBox>(this, u"comboTipoPrecioCat"_s);

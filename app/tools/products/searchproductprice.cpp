@@ -1,6 +1,5 @@
 #include "tools/products/searchproductprice.h"
 
-#include "core/celdas.h"
 #include "core/formato.h"
 #include "core/slotguard.h"
 #include "data/search.h"
@@ -73,7 +72,7 @@ void SearchProductPrice::selected_product()
     }
     const Row& producto = rows.first();
     mCodigo->setText(producto.value(0).toString());
-    mStock->setText(producto.value(1).isNull() ? u"0"_s : celdas::compact(producto.value(1).toDouble()));
+    mStock->setText(producto.value(1).isNull() ? u"0"_s : formato::cantidad(producto.value(1).toDouble()));
     const QString moneda = Search::get_currency(db);
     mMinorista->setText(precio(producto.value(2), moneda));
     mMayorista->setText(precio(producto.value(3), moneda));

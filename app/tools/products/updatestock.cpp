@@ -1,6 +1,6 @@
 #include "tools/products/updatestock.h"
 
-#include "core/celdas.h"
+#include "core/formato.h"
 #include "core/slotguard.h"
 #include "ui/camponumero.h"
 #include "ui/formloader.h"
@@ -79,7 +79,7 @@ Guardado UpdateStock::submit()
     case Database::MovimientoStock::StockInsuficiente: {
         const Rows rows = db.get_product_by_id(mElegido);
         return Guardado::rechazado(u"No hay stock suficiente de %1: hay %2 y querés sacar %3."_s.arg(
-            mShow->text(), celdas::compact(rows.value(0).value(1).toDouble()), celdas::compact(cantidad)));
+            mShow->text(), formato::cantidad(rows.value(0).value(1).toDouble()), formato::cantidad(cantidad)));
     }
     case Database::MovimientoStock::ProductoInexistente:
         return Guardado::rechazado(u"El producto elegido ya no existe: puede que se haya eliminado."_s);

@@ -37,11 +37,6 @@ CostosGanancias::CostosGanancias()
     conectar(mCheckStock, kStock);
 }
 
-QString CostosGanancias::dinero(double valor, const QString& simbolo)
-{
-    return formato::dinero(valor, simbolo);
-}
-
 void CostosGanancias::inicio_ventana()
 {
     mCheckEntradas->setChecked(true);
@@ -60,9 +55,9 @@ void CostosGanancias::verificar_check(const QString& senal)
     const double compra = Search::get_total_purchase_price(mDb, senal);
     const double venta = Search::get_total_sale_price(mDb, senal);
     const QString moneda = Search::get_currency(mDb);
-    mTotinv->setText(dinero(compra, moneda));
-    mTotven->setText(dinero(venta, moneda));
-    mTotgan->setText(dinero(venta - compra, moneda));
+    mTotinv->setText(formato::dinero(compra, moneda));
+    mTotven->setText(formato::dinero(venta, moneda));
+    mTotgan->setText(formato::dinero(venta - compra, moneda));
 }
 
 void CostosGanancias::clear()

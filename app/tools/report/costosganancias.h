@@ -26,10 +26,6 @@ public:
     /// @throw FormError when the form or one of its widgets is missing.
     CostosGanancias();
 
-    /// The money text of the report, in the shop's form with the currency symbol @p simbolo
-    /// (1234567.891 → "$ 1.234.567,89", -200 → "-$ 200,00", 0 → "$ 0,00").
-    [[nodiscard]] static QString dinero(double valor, const QString& simbolo);
-
     /// The opening state: "entradas" selected and its figures shown.
     void inicio_ventana();
 
