@@ -23,14 +23,6 @@ Rows filas(const QString& sql)
     return Database().search_all(sql);
 }
 
-QStringList items(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
 void aceptar(QDialogButtonBox* box)
 {
     box->button(QDialogButtonBox::Ok)->click();
@@ -158,8 +150,8 @@ TEST_F(Contactos, ASavedCustomerIsStoredAsTypedAndListed)
     app.ventana_nuevo_cli();
     addClient& d = *app.nuevo_cliente;
     EXPECT_EQ(d.windowTitle(), u"Agregar Cliente"_s);
-    EXPECT_EQ(items(d.iva()).value(0), u"Consumidor Final"_s);
-    EXPECT_EQ(items(d.provincia()).size(), 23);
+    EXPECT_EQ(mw::items(d.iva()).value(0), u"Consumidor Final"_s);
+    EXPECT_EQ(mw::items(d.provincia()).size(), 23);
     d.nom()->setText(u"almacén la esquina"_s);
     d.dir()->setText(u"San Martín 12"_s);
     d.localidad()->setText(u"villa maría"_s);
@@ -173,7 +165,7 @@ TEST_F(Contactos, ASavedCustomerIsStoredAsTypedAndListed)
               (Rows{{u"ALMACÉN LA ESQUINA"_s, u"SAN MARTÍN 12"_s, u"VILLA MARÍA"_s, u"CÓRDOBA"_s,
                      u"Responsable Monotributo"_s, u"Ana@Correo.com"_s, u"20-30111222-0"_s, u""_s, 1LL}}));
     EXPECT_EQ(mw::columna(app.ui.tableCli, 1), QStringList{u"ALMACÉN LA ESQUINA"_s});
-    EXPECT_TRUE(items(app.ui.comboLocalidad).contains(u"VILLA MARÍA"_s));
+    EXPECT_TRUE(mw::items(app.ui.comboLocalidad).contains(u"VILLA MARÍA"_s));
     // The dialog reopens empty, without marks: the next customer needs no e-mail.
     app.ventana_nuevo_cli();
     EXPECT_EQ(d.mail()->text(), u""_s);
@@ -249,7 +241,7 @@ TEST_F(Contactos, StoredValuesSelectTheirListItems)
         EXPECT_EQ(d.provincia()->currentText(), provincias[i].second);
         EXPECT_EQ(d.iva()->currentText(), u"raro"_s);
     }
-    EXPECT_EQ(items(d.provincia()).size(), 24); // "Antártida" was added once
+    EXPECT_EQ(mw::items(d.provincia()).size(), 24); // "Antártida" was added once
 
     // The round trip: a province saved unchanged is stored again as it was.
     ASSERT_TRUE(d.init_client_list(u"C"_s, 1));
@@ -266,8 +258,8 @@ TEST_F(Contactos, SuppliersAreSavedEditedAndDeletedById)
     app.ventana_nuevo_prov();
     Proveedores& nuevo = *app.nuevo_proveedor;
     EXPECT_EQ(nuevo.windowTitle(), u"Agregar Proveedor"_s);
-    EXPECT_EQ(items(nuevo.est()), (QStringList{u"activo"_s, u"inactivo"_s}));
-    EXPECT_EQ(items(nuevo.iva()).value(0), u"IVA Responsable Inscripto"_s);
+    EXPECT_EQ(mw::items(nuevo.est()), (QStringList{u"activo"_s, u"inactivo"_s}));
+    EXPECT_EQ(mw::items(nuevo.iva()).value(0), u"IVA Responsable Inscripto"_s);
     for (const QString& razon : {u"arcor saic"_s, u"arcor srl"_s}) {
         app.ventana_nuevo_prov();
         nuevo.razon()->setText(razon);
@@ -279,7 +271,7 @@ TEST_F(Contactos, SuppliersAreSavedEditedAndDeletedById)
     EXPECT_EQ(
         filas(u"SELECT razon_social, nombre, direccion, estado FROM proveedores ORDER BY id"_s),
         (Rows{{u"ARCOR SAIC"_s, u""_s, u"Ruta 9"_s, u"activo"_s}, {u"ARCOR SRL"_s, u""_s, u"Ruta 9"_s, u"activo"_s}}));
-    EXPECT_EQ(items(app.nuevo_producto->supplier()), (QStringList{u"Sin especificar"_s, u""_s, u""_s}));
+    EXPECT_EQ(mw::items(app.nuevo_producto->supplier()), (QStringList{u"Sin especificar"_s, u""_s, u""_s}));
     EXPECT_EQ(mw::columna(app.ui.tableSupp, 1), (QStringList{u"ARCOR SAIC"_s, u"ARCOR SRL"_s}));
 
     // Two suppliers without a name: the second is edited, by id.
@@ -296,7 +288,7 @@ TEST_F(Contactos, SuppliersAreSavedEditedAndDeletedById)
     EXPECT_EQ(filas(u"SELECT nombre, razon_social, direccion, estado FROM proveedores ORDER BY id"_s),
               (Rows{{u""_s, u"ARCOR SAIC"_s, u"Ruta 9"_s, u"activo"_s},
                     {u"ARCOR"_s, u"Arcor SRL"_s, u"RUTA 9"_s, u"inactivo"_s}}));
-    EXPECT_EQ(items(app.nuevo_producto->supplier()), (QStringList{u"Sin especificar"_s, u""_s, u"ARCOR"_s}));
+    EXPECT_EQ(mw::items(app.nuevo_producto->supplier()), (QStringList{u"Sin especificar"_s, u""_s, u"ARCOR"_s}));
 
     // Delete: "No" keeps it, "Sí" removes the chosen one only.
     app.refresh(u"proveedor"_s);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,26 @@ TEST(Formato, MoneyHasTheSymbolTwoDecimalsThousandsAndTheSignFirst)
     EXPECT_EQ(formato::dinero(-5.0, u""_s), u"-5,00"_s);
     EXPECT_EQ(formato::centavos(1.005), 1.01);
     EXPECT_EQ(formato::centavos(-0.125), -0.13);
+}
+
+TEST(Formato, MoneyTextWithoutTheProcessLocale)
+{
+    // Another locale in force changes nothing: the shop's money form is written here, not by the locale.
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct
+    {
+        double valor;
+        const char16_t* texto;
+    } casos[] = {
+        {0.0, u"$ 0,00"},        {-0.0, u"$ 0,00"},         {0.001, u"$ 0,00"},
+        {999.99, u"$ 999,99"},   {1000.0, u"$ 1.000,00"},   {1500.0, u"$ 1.500,00"},
+        {2250.5, u"$ 2.250,50"}, {1e6, u"$ 1.000.000,00"},  {1234567.891, u"$ 1.234.567,89"},
+        {-200.0, u"-$ 200,00"},  {-1234.5, u"-$ 1.234,50"}, {123456.0, u"$ 123.456,00"},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(formato::dinero(caso.valor, u"$"_s), QString::fromUtf16(caso.texto)) << caso.valor;
+    QLocale::setDefault(antes);
 }
 
 TEST(Formato, QuantitiesAndPercentagesWithoutNeedlessDecimals)

@@ -21,6 +21,16 @@ QString todaysBackup()
     return datatest::backups().value(datatest::backups().size() - 1);
 }
 
+/// Restores @p archivo through the restore dialog, answering @p respuesta to its confirmation (0
+/// "Sí", 1 "No"), with the boxes shown before forgotten; what the restore returns.
+bool restaurar(Database& db, const QString& archivo, int respuesta = 0)
+{
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(archivo).absoluteFilePath());
+    testkit::prompter().answerChoice(respuesta);
+    return db.restaurar_backup();
+}
+
 /// The category names held by the database file @p path.
 QStringList categoriesIn(const QString& path)
 {
@@ -135,17 +145,11 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     QWidget window;
     Database settingsDb(&window);
     // "No" to the question leaves everything as it was.
-    testkit::prompter().reset();
-    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
-    testkit::prompter().answerChoice(1);
-    EXPECT_FALSE(settingsDb.restaurar_backup());
+    EXPECT_FALSE(restaurar(settingsDb, todaysBackup(), 1));
     EXPECT_EQ(liveCategories(), QStringList{u"Posterior"_s});
     EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files).size(), 1);
 
-    testkit::prompter().reset();
-    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
-    testkit::prompter().answerChoice(0);
-    EXPECT_TRUE(settingsDb.restaurar_backup());
+    EXPECT_TRUE(restaurar(settingsDb, todaysBackup()));
 
     const auto& shown = testkit::prompter().shown();
     ASSERT_EQ(shown.size(), 3);
@@ -183,10 +187,7 @@ TEST(Restore, WritesAfterARestoreGoOnTheRestoredData)
     ASSERT_EQ(liveCategories(), (QStringList{u"Del respaldo"_s, u"Perdida con la restauración"_s}));
 
     Database settingsDb;
-    testkit::prompter().reset();
-    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
-    testkit::prompter().answerChoice(0); // "Sí"
-    ASSERT_TRUE(settingsDb.restaurar_backup()) << testkit::prompter().messages().join(u'\n').toStdString();
+    ASSERT_TRUE(restaurar(settingsDb, todaysBackup())) << testkit::prompter().messages().join(u'\n').toStdString();
     addCategory(db, u"Después, desde la ventana"_s);
     addCategory(settingsDb, u"Después, desde los ajustes"_s);
 
@@ -288,10 +289,7 @@ TEST(Restore, ABackupWithItsWriteAheadLogBesideItIsRestoredWhole)
     ASSERT_EQ(categoriesIn(u"copia.db"_s), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
     ASSERT_TRUE(QFileInfo::exists(u"copia.db-wal"_s));
 
-    testkit::prompter().reset();
-    testkit::prompter().answerPath(QFileInfo(u"copia.db"_s).absoluteFilePath());
-    testkit::prompter().answerChoice(0);
-    EXPECT_TRUE(db.restaurar_backup());
+    EXPECT_TRUE(restaurar(db, u"copia.db"_s));
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
     EXPECT_EQ(liveCategories(), (QStringList{u"En el archivo"_s, u"Solo en el registro"_s}));
     // The live file alone holds it once the program closes its database.
@@ -354,10 +352,7 @@ TEST(Restore, ANewerBackupOrOneThatCannotBeBroughtUpToDateIsRefusedBeforeAnythin
     addCategory(db, u"Vivo"_s);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.archivo);
-        testkit::prompter().reset();
-        testkit::prompter().answerPath(QFileInfo(QString::fromUtf8(c.archivo)).absoluteFilePath());
-        testkit::prompter().answerChoice(0);
-        EXPECT_FALSE(db.restaurar_backup());
+        EXPECT_FALSE(restaurar(db, QString::fromUtf8(c.archivo)));
         EXPECT_EQ(testkit::prompter().messages(),
                   QStringList{u"Restaurar respaldo|Error al restaurar la base de datos: "_s + c.error});
         EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
@@ -382,10 +377,7 @@ TEST(Restore, CheckingABackupLeavesNoLogBesideIt)
 
     for (const QString& archivo : {u"data/backup/db_backup_2023-01-01.db"_s, copia}) {
         SCOPED_TRACE(archivo.toStdString());
-        testkit::prompter().reset();
-        testkit::prompter().answerPath(QFileInfo(archivo).absoluteFilePath());
-        testkit::prompter().answerChoice(0);
-        db.restaurar_backup();
+        restaurar(db, archivo);
         for (const QString& nombre : QDir(u"data/backup"_s).entryList(QDir::Files))
             EXPECT_FALSE(nombre.endsWith(u"-wal"_s) || nombre.endsWith(u"-shm"_s)) << nombre.toStdString();
     }

@@ -5,6 +5,7 @@
 
 #include "data/averias.h"
 #include "data/conexion.h"
+#include "data/search.h"
 #include "testkit_qt/danar.h"
 
 #include <SQLiteCpp/Database.h>
@@ -125,6 +126,21 @@ inline int mode(const QString& path)
 {
     const auto perms = std::filesystem::status(path.toStdString()).permissions();
     return static_cast<int>(perms & std::filesystem::perms::mask) & 0777;
+}
+
+/// The codes of the products the sale window's search lists for @p texto, in its order.
+inline QStringList codigosEnVenta(Database& db, const QString& texto)
+{
+    QStringList codigos;
+    for (const Row& row : Search::get_products_for_sell(db, texto))
+        codigos << row.value(1).toString();
+    return codigos;
+}
+
+/// Whether the full-text index @p indice agrees with the table it was built from (its own check).
+inline bool indiceSano(Database& db, const QString& indice)
+{
+    return !db.ejecutar_cons(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(indice));
 }
 
 /// The backups made so far ("data/backup/db_backup_*.db"), oldest first: their names carry the date

@@ -203,16 +203,8 @@ TEST(Queries, SearchesIgnoreCaseAndAccentsOfSpanishLetters)
 TEST(Queries, TheSearchIndexFollowsEveryWriteOfTheProducts)
 {
     Database db = datatest::freshDatabase();
-    const auto found = [&](const QString& typed) {
-        QStringList out;
-        for (const Row& row : Search::get_products_for_sell(db, typed))
-            out << row.value(1).toString();
-        return out;
-    };
-    const auto sano = [&] {
-        // FTS5 checks its index against the products it was built from.
-        return !db.ejecutar_cons(u"INSERT INTO productos_fts (productos_fts) VALUES ('integrity-check')"_s);
-    };
+    const auto found = [&](const QString& typed) { return datatest::codigosEnVenta(db, typed); };
+    const auto sano = [&] { return datatest::indiceSano(db, u"productos_fts"_s); };
     product(db, u"7791234567890"_s, u"Yerba Mate"_s);
     product(db, u"A2"_s, u"Mate cocido"_s);
     EXPECT_EQ(found(u"mate"_s), (QStringList{u"7791234567890"_s, u"A2"_s}));
@@ -345,10 +337,8 @@ TEST(Queries, EverySearchFindsWhatThePlainFoldedSearchFinds)
             EXPECT_EQ(db.search_data(p.tabla, texto), esperadas) << p.tabla.toStdString();
         }
     }
-    for (const char* indice : {"productos_fts", "clientes_fts", "proveedores_fts"})
-        EXPECT_FALSE(
-            db.ejecutar_cons(u"INSERT INTO %1 (%1) VALUES ('integrity-check')"_s.arg(QString::fromUtf8(indice))))
-            << indice;
+    for (const QString& indice : {u"productos_fts"_s, u"clientes_fts"_s, u"proveedores_fts"_s})
+        EXPECT_TRUE(datatest::indiceSano(db, indice)) << indice.toStdString();
 }
 
 } // namespace

@@ -95,12 +95,7 @@ TEST_F(Importar, TheSearchIndexAndQuantitiesSoldAreBroughtUpToDateOnce)
          {u"total"_s, 10}},
         {{u"A1"_s, u"x"_s, u"1"_s, u"2"_s}, {u"B2"_s, u"x"_s, u"1"_s, u"3"_s}, {u"N9"_s, u"x"_s, u"1"_s, u"5"_s}});
     ASSERT_FALSE(venta.error);
-    const auto codigos = [&db](const QString& texto) {
-        QStringList out;
-        for (const Row& row : Search::get_products_for_sell(db, texto))
-            out << row.value(1).toString();
-        return out;
-    };
+    const auto codigos = [&db](const QString& texto) { return datatest::codigosEnVenta(db, texto); };
 
     EXPECT_TRUE(importar(tools, "CODIGO,PRODUCTO\nA1,agua mineral\nN9,nuez moscada\nB2,bizcocho\nN9,nuez pecan\n",
                          {.nombres = true}));
@@ -108,7 +103,7 @@ TEST_F(Importar, TheSearchIndexAndQuantitiesSoldAreBroughtUpToDateOnce)
     EXPECT_EQ(codigos(u"agua"_s), (QStringList{u"A1"_s, u"C3"_s}));
     EXPECT_EQ(codigos(u"pecan"_s), QStringList{u"N9"_s}) << "a row updated after the import added it";
     EXPECT_TRUE(codigos(u"moscada"_s).isEmpty());
-    EXPECT_FALSE(db.ejecutar_cons(u"INSERT INTO productos_fts (productos_fts) VALUES ('integrity-check')"_s));
+    EXPECT_TRUE(datatest::indiceSano(db, u"productos_fts"_s));
     const auto [guardados, lineas] = datatest::vendidosYLineas();
     EXPECT_EQ(guardados, lineas);
     EXPECT_EQ(Search::get_most_sold_products(db),

@@ -20,14 +20,6 @@ protected:
     {
         return QDateTime::currentDateTime().addDays(dias).toString(u"yyyy-MM-dd hh:mm:ss"_s);
     }
-
-    static void elegir(QComboBox* combo, const QString& texto)
-    {
-        const int index = combo->findText(texto);
-        ASSERT_GE(index, 0) << texto.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
 };
 
 struct FiltroProducto
@@ -73,7 +65,7 @@ TEST_F(Filters, ProductFiltersShowTheirProductsAndRecordTheFilter)
     for (const FiltroProducto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         if (app.filtroproductos->findText(caso.entrada) >= 0)
-            elegir(app.filtroproductos, caso.entrada);
+            mw::elegir(app.filtroproductos, caso.entrada);
         else
             app.filter_producto(caso.entrada);
         EXPECT_EQ(mw::columna(app.ui.tableProd, 1), caso.codigos);
@@ -85,12 +77,12 @@ TEST_F(Filters, ProductFiltersShowTheirProductsAndRecordTheFilter)
     EXPECT_EQ(app.filtroproductos->currentText(), u"Vencidos"_s);
 
     // "Categorías" offers the names and changes no rows; a name then filters by its id.
-    elegir(app.filtroproductos, u"Categorías"_s);
+    mw::elegir(app.filtroproductos, u"Categorías"_s);
     EXPECT_FALSE(app.current_filter.active);
     EXPECT_FALSE(app.filtrocatcombo->isHidden());
     EXPECT_EQ(app.filtrocatcombo->count(), 2);
     EXPECT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"VAYER"_s});
-    elegir(app.filtrocatcombo, u"Bebidas"_s);
+    mw::elegir(app.filtrocatcombo, u"Bebidas"_s);
     EXPECT_EQ(mw::columna(app.ui.tableProd, 1), (QStringList{u"S0"_s, u"S5"_s}));
     EXPECT_EQ(app.current_filter.type, u"categoria"_s);
     EXPECT_EQ(app.current_filter.value, QVariant(1LL));
@@ -117,8 +109,8 @@ TEST_F(Filters, EveryPagedFilterPagesWithItself)
     app.proveedores->click();
     app.clientes->click();
 
-    elegir(app.filtroproductos, u"Categorías"_s);
-    elegir(app.filtrocatcombo, u"Bebidas"_s);
+    mw::elegir(app.filtroproductos, u"Categorías"_s);
+    mw::elegir(app.filtrocatcombo, u"Bebidas"_s);
     mw::desplazar(app.ui.tableProd, 120);
     ASSERT_EQ(app.ui.tableProd->rowCount(), 60);
     EXPECT_EQ(app.ui.tableProd->item(59, 1)->text(), u"C119"_s);
@@ -132,13 +124,13 @@ TEST_F(Filters, EveryPagedFilterPagesWithItself)
     for (const QString& estado : mw::columna(app.ui.tableSupp, 9))
         EXPECT_EQ(estado, u"activo"_s);
 
-    elegir(app.ui.comboLocalidad, u"Norte"_s);
+    mw::elegir(app.ui.comboLocalidad, u"Norte"_s);
     mw::desplazar(app.ui.tableCli, 120);
     ASSERT_EQ(app.ui.tableCli->rowCount(), 60);
     EXPECT_EQ(mw::columna(app.ui.tableCli, 5).count(u"Norte"_s), 60);
 
     // "--Seleccionar--" shows every customer again, and scrolling continues with all of them.
-    elegir(app.ui.comboLocalidad, u"--Seleccionar--"_s);
+    mw::elegir(app.ui.comboLocalidad, u"--Seleccionar--"_s);
     EXPECT_FALSE(app.current_filter.active);
     EXPECT_EQ(app.ui.tableCli->rowCount(), 50);
     mw::desplazar(app.ui.tableCli, 0);
@@ -254,7 +246,7 @@ TEST_F(Filters, LocalityComboListsEachLocalityOnceInCharacterOrder)
         items << app.ui.comboLocalidad->itemText(i);
     EXPECT_EQ(items, (QStringList{u"--Seleccionar--"_s, u"Bahía"_s, u"Norte"_s, u"Sur"_s, u"norte"_s, u"Ávila"_s,
                                   u"Ñuñoa"_s}));
-    elegir(app.ui.comboLocalidad, u"Sur"_s);
+    mw::elegir(app.ui.comboLocalidad, u"Sur"_s);
     EXPECT_EQ(app.ui.tableCli->rowCount(), 2);
     EXPECT_EQ(app.current_filter.value, QVariant(u"Sur"_s));
 }

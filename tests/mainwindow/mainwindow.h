@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -144,6 +145,24 @@ inline void elegir(const QTableWidget* table, int row, const QString& accion)
         if (action->text() == accion)
             return action->trigger();
     ADD_FAILURE() << "no action " << accion.toStdString();
+}
+
+/// Chooses @p texto in @p combo as the user does (the "activated" signal included).
+inline void elegir(QComboBox* combo, const QString& texto)
+{
+    const int index = combo->findText(texto);
+    ASSERT_GE(index, 0) << texto.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+/// The texts of @p combo's items, in order.
+inline QStringList items(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
 }
 
 /// Puts the table's scroll bar on @p value of a range of @p maximum, as the user's scrolling does.

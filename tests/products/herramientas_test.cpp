@@ -42,14 +42,6 @@ QStringList textos(const QListWidget* list)
     return texts;
 }
 
-QStringList textos(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
 /// Picks row @p row of @p list as the user's click does.
 void elegir(QListWidget* list, int row)
 {
@@ -169,34 +161,34 @@ TEST_F(Herramientas, TheProductsPageShowsTheCategoriesButtonAndEveryListSeesANew
     Categorias& c = *app.categorias;
     ASSERT_TRUE(c.isVisible());
     // The manager stays open while the category filter is offered.
-    app.filtroproductos->setCurrentIndex(app.filtroproductos->findText(u"Categorías"_s));
-    emit app.filtroproductos->activated(app.filtroproductos->currentIndex());
+    mw::elegir(app.filtroproductos, u"Categorías"_s);
     ASSERT_FALSE(app.filtrocatcombo->isHidden());
     c.categoria_input()->setText(u"Bebidas"_s);
     c.agregar_btn()->click();
 
-    EXPECT_EQ(textos(app.filtrocatcombo), (QStringList{u"Golosinas"_s, u"Bebidas"_s}));
-    EXPECT_EQ(textos(app.nuevo_producto->categoria()), (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Bebidas"_s}));
+    EXPECT_EQ(mw::items(app.filtrocatcombo), (QStringList{u"Golosinas"_s, u"Bebidas"_s}));
+    EXPECT_EQ(mw::items(app.nuevo_producto->categoria()),
+              (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Bebidas"_s}));
     EXPECT_EQ(app.nuevo_producto->categoria()->currentText(), u"Golosinas"_s) << "the choice stays";
-    EXPECT_TRUE(textos(app.changePrice->comboCategoria()).contains(u"Bebidas"_s));
-    EXPECT_TRUE(textos(app.nueva_venta->add_new_prod()->categoria()).isEmpty()) << "never opened: filled on opening";
+    EXPECT_TRUE(mw::items(app.changePrice->comboCategoria()).contains(u"Bebidas"_s));
+    EXPECT_TRUE(mw::items(app.nueva_venta->add_new_prod()->categoria()).isEmpty()) << "never opened: filled on opening";
     app.nueva_venta->boton(u"botonNuevoProducto"_s)->click();
-    EXPECT_TRUE(textos(app.nueva_venta->add_new_prod()->categoria()).contains(u"Bebidas"_s));
+    EXPECT_TRUE(mw::items(app.nueva_venta->add_new_prod()->categoria()).contains(u"Bebidas"_s));
 
     // A rename and a delete reach them too.
     c.categorias_list()->setCurrentRow(1);
     c.modificar_btn()->click();
     c.categoria_input()->setText(u"Gaseosas"_s);
     c.cambiar_btn()->click();
-    EXPECT_EQ(textos(app.nuevo_producto->categoria()),
+    EXPECT_EQ(mw::items(app.nuevo_producto->categoria()),
               (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Gaseosas"_s}));
-    EXPECT_EQ(textos(app.nueva_venta->add_new_prod()->categoria()),
+    EXPECT_EQ(mw::items(app.nueva_venta->add_new_prod()->categoria()),
               (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Gaseosas"_s}));
     c.categorias_list()->setCurrentRow(0);
     c.eliminar_btn()->click();
-    EXPECT_EQ(textos(app.nuevo_producto->categoria()), (QStringList{u"Sin categoría"_s, u"Gaseosas"_s}));
+    EXPECT_EQ(mw::items(app.nuevo_producto->categoria()), (QStringList{u"Sin categoría"_s, u"Gaseosas"_s}));
     EXPECT_EQ(app.nuevo_producto->categoria()->currentText(), u"Sin categoría"_s) << "its category is gone";
-    EXPECT_FALSE(textos(app.changePrice->comboCategoria()).contains(u"Golosinas"_s));
+    EXPECT_FALSE(mw::items(app.changePrice->comboCategoria()).contains(u"Golosinas"_s));
 }
 
 TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)

@@ -285,15 +285,6 @@ TEST_F(Ventana, TheNewSaleControlRefillsTheListsAndKeepsTheCart)
     EXPECT_EQ(w.metodo_pago()->currentText(), u"Efectivo"_s);
 }
 
-/// Chooses @p texto in @p combo as the user does (the "activated" signal included).
-void elegirEn(QComboBox* combo, const QString& texto)
-{
-    const int index = combo->findText(texto);
-    ASSERT_GE(index, 0) << texto.toStdString();
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
 /// Sells @p cantidad of the product @p codigo through the main window's sale window and its charge
 /// button.
 void venderDesde(BrantelApp& app, const QString& codigo, double cantidad)
@@ -310,7 +301,7 @@ TEST_F(Ventana, AfterASaleThePagesShowTheNewFiguresWithTheirFilter)
     venta::producto(u"E1"_s, u"ESCASO"_s, 10, 4);
     BrantelApp app;
     app.productos->click();
-    elegirEn(app.filtroproductos, u"Escasos"_s);
+    mw::elegir(app.filtroproductos, u"Escasos"_s);
     ASSERT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"E1"_s});
 
     venderDesde(app, u"E1"_s, 1);

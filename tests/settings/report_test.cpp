@@ -1,5 +1,4 @@
-// The costs-and-profits report: its money text and its figures read from a real database.
-#include "core/formato.h"
+// The costs-and-profits report: its figures read from a real database.
 #include "data/datatest.h"
 #include "testkit_qt/scripted.h"
 #include "tools/report/costosganancias.h"
@@ -8,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -16,26 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TEST(CostosGanancias, MoneyTextWithoutTheProcessLocale)
-{
-    // Another locale in force changes nothing: the report writes its own format.
-    const QLocale antes;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const struct
-    {
-        double valor;
-        const char16_t* texto;
-    } casos[] = {
-        {0.0, u"$ 0,00"},        {-0.0, u"$ 0,00"},         {0.001, u"$ 0,00"},
-        {999.99, u"$ 999,99"},   {1000.0, u"$ 1.000,00"},   {1500.0, u"$ 1.500,00"},
-        {2250.5, u"$ 2.250,50"}, {1e6, u"$ 1.000.000,00"},  {1234567.891, u"$ 1.234.567,89"},
-        {-200.0, u"-$ 200,00"},  {-1234.5, u"-$ 1.234,50"}, {123456.0, u"$ 123.456,00"},
-    };
-    for (const auto& caso : casos)
-        EXPECT_EQ(formato::dinero(caso.valor, u"$"_s), QString::fromUtf16(caso.texto)) << caso.valor;
-    QLocale::setDefault(antes);
-}
 
 class ReportTest : public ::testing::Test
 {

@@ -20,12 +20,6 @@ using namespace startuptest;
 
 namespace {
 
-int startProgram()
-{
-    errorlog::configure();
-    return start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-}
-
 /// A shop named "Kiosco" whose one product has the code @p codigo.
 void tienda(const QString& codigo)
 {

@@ -34,10 +34,12 @@ QVariantList settingsRow()
     return rows.size() == 1 ? rows.first() : QVariantList{};
 }
 
-int startProgram()
+/// Clears what a case of a table left: the database, the error log and the boxes shown.
+void sinRastros()
 {
-    errorlog::configure();
-    return start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QDir(u"data"_s).removeRecursively();
+    QFile::remove(u"error_log.txt"_s);
+    testkit::prompter().reset();
 }
 
 /// Fills the first-run dialog and saves: @p moneda and @p idioma are item texts, or unset to leave
@@ -256,9 +258,7 @@ TEST(OldShop, A110DatabaseIsMigratedBeforeEitherStartPathChecksIt)
     provisionUser();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(u"data"_s).removeRecursively();
-        QFile::remove(u"error_log.txt"_s);
-        testkit::prompter().reset();
+        sinRastros();
         tiendaVersion110(c.nombre);
         bool dialogShown = false;
         if (c.firstRun) {
@@ -325,9 +325,7 @@ TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
     provisionUser();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(u"data"_s).removeRecursively();
-        QFile::remove(u"error_log.txt"_s);
-        testkit::prompter().reset();
+        sinRastros();
         c.romper();
 
         EXPECT_EQ(startProgram(), 1);
@@ -363,9 +361,7 @@ TEST(FatalStart, ABrokenProtectedEnvironmentIsLoggedShownAndEndsWithOne)
         for (const QString& kind : kinds) {
             SCOPED_TRACE((kind + (firstRun ? u", first run"_s : u", later start"_s)).toStdString());
             QDir(QFileInfo(userFile(u"x"_s)).absolutePath()).removeRecursively();
-            QDir(u"data"_s).removeRecursively();
-            QFile::remove(u"error_log.txt"_s);
-            testkit::prompter().reset();
+            sinRastros();
             provisionUser();
             if (!firstRun) {
                 Database saved;

@@ -3,9 +3,11 @@
 // Helpers of the start-up tests: the per-user protected files, the program run as a child process,
 // and polling for what a start shows.
 
+#include "core/errorlog.h"
 #include "core/utils.h"
 #include "data/conexion.h"
 #include "startup/provision.h"
+#include "startup/run_app.h"
 #include "testkit/workdir.h"
 
 #include <QApplication>
@@ -149,6 +151,13 @@ public:
 private:
     QProcess mProcess;
 };
+
+/// Starts the program in this process, as main() does, on the test's application object.
+inline int startProgram()
+{
+    errorlog::configure();
+    return start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
 
 /// Runs @p executable to its end in the working folder; its exit status.
 inline int runToEnd(const QString& executable, const QStringList& extraEnv = {})
