@@ -16,7 +16,7 @@
 // it). The version step's connectivity test goes to a closed loopback port, so the start is
 // measured offline and no update check is made. The figures inside the window come from the driver
 // run again as a child ("--panel"), which makes the main window on the offscreen platform.
-#include "bench/comun/tienda.h"
+#include "bench/comun/banco.h"
 #include "core/errorlog.h"
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
@@ -258,13 +258,8 @@ bool prepararCarpeta(const QString& carpeta, const tienda::Volumen& volumen)
 {
     // The --panel child finds the forms beside its working folder's program files.
     QDir().mkpath(carpeta);
-    std::error_code error;
-    std::filesystem::copy((programa() + u"/assets"_s).toStdString(), (carpeta + u"/assets"_s).toStdString(),
-                          std::filesystem::copy_options::recursive, error);
-    if (error) {
-        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa()));
+    if (!tienda::copiarFormularios(carpeta))
         return false;
-    }
     tienda::crear(carpeta, volumen);
     return true;
 }

@@ -9,14 +9,12 @@
 // describe them: sums and groups over every movement, sale line and sale.
 // Goals: the debtors list and the whole dashboard under 30 ms each.
 #include "bench/comun/banco.h"
+#include "bench/comun/lector.h"
 #include "data/conexion.h"
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
 
 #include "medir.h"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -29,23 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Referencia
+class Referencia : public tienda::Lector
 {
 public:
-    Referencia() : mCon(Database::ruta_archivo().toStdString(), SQLite::OPEN_READONLY) {}
-
-    int leer(const char* sql)
-    {
-        SQLite::Statement st(mCon, sql);
-        int filas = 0;
-        while (st.executeStep()) {
-            for (int c = 0; c < st.getColumnCount(); ++c)
-                static_cast<void>(st.getColumn(c).getText());
-            ++filas;
-        }
-        return filas;
-    }
-
     int deudores()
     {
         return leer("SELECT c.nombre, c.direccion, c.localidad, c.telefono, c.email, c.iva, c.provincia, c.dni, "
@@ -72,11 +56,6 @@ public:
         leer("SELECT c.nombre, SUM(m.saldo) AS saldo_total FROM cuenta_corriente AS m JOIN clientes AS c "
              "ON m.cliente_id = c.id GROUP BY c.nombre HAVING saldo_total > 0 ORDER BY saldo_total DESC LIMIT 5");
     }
-
-    int pagina(const char* sql) { return leer(sql); }
-
-private:
-    SQLite::Database mCon;
 };
 
 } // namespace
@@ -119,7 +98,7 @@ int main(int argc, char** argv)
           Pagina{"página de proveedores", app.ui.proveedores,
                  "SELECT razon_social, nombre, cuit, direccion, localidad, telefono, email, iva, estado "
                  "FROM proveedores LIMIT 50"}})
-        medir::fila(p.nombre, medir::ms([&] { p.boton->click(); }), medir::ms([&] { ref.pagina(p.sql); }));
+        medir::fila(p.nombre, medir::ms([&] { p.boton->click(); }), medir::ms([&] { ref.leer(p.sql); }));
     std::printf("\nObjetivo: deudores y panel entero < 30 ms: panel %.1f ms, deudores %.1f ms\n", panel,
                 std::max(deudores, conTabla));
     return 0;

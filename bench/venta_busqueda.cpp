@@ -13,15 +13,13 @@
 // Goals: an exact code in 0.1 ms or less and at most 4 times the bare query; every search, table
 // included, under 20 ms.
 #include "bench/comun/banco.h"
+#include "bench/comun/lector.h"
 #include "data/conexion.h"
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
 #include "sales/sells.h"
 
 #include "medir.h"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -39,11 +37,9 @@ const char* const kFilaProducto = "codigo, producto, unidad, iva, precio_compra,
 
 /// The reference: the plain queries run through the SQLite library on a connection kept open, every
 /// value read.
-class Referencia
+class Referencia : public tienda::Lector
 {
 public:
-    Referencia() : mCon(Database::ruta_archivo().toStdString(), SQLite::OPEN_READONLY) {}
-
     /// The first rows of the text search, as many as the window shows at once.
     int texto(const QString& texto)
     {
@@ -75,22 +71,6 @@ public:
                     "FROM proveedores WHERE nombre LIKE ?1 OR razon_social LIKE ?1 ORDER BY nombre LIMIT 50",
                     patron);
     }
-
-private:
-    int leer(const std::string& sql, const QString& valor)
-    {
-        SQLite::Statement st(mCon, sql);
-        st.bind(1, valor.toStdString());
-        int filas = 0;
-        while (st.executeStep()) {
-            for (int c = 0; c < st.getColumnCount(); ++c)
-                static_cast<void>(st.getColumn(c).getText());
-            ++filas;
-        }
-        return filas;
-    }
-
-    SQLite::Database mCon;
 };
 
 struct Texto
@@ -155,9 +135,9 @@ void ventanaDeVenta(Peores& peores)
             filas = static_cast<int>(Search::get_products_for_sell(db, t.texto).size());
             almacen = medir::ms([&] { Search::get_products_for_sell(db, t.texto, 0, sells::kFilasPorPagina); });
             ref = medir::ms([&] { referencia.texto(t.texto); });
+            // The window's own path: what the cashier waits for, the rows drawn included.
+            conTabla = medir::ms([&] { ventana.buscar_prod(t.texto); });
         }
-        // The window's own path: what the cashier waits for, the rows drawn included.
-        conTabla = t.escaneado ? conTabla : medir::ms([&] { ventana.buscar_prod(t.texto); });
         peores.busqueda = std::max(peores.busqueda, conTabla);
         std::printf("%-28s %-8s %7d %11.3f %10.3f %10.3f %7.2f\n", t.texto.toUtf8().constData(),
                     t.escaneado ? "escaneo" : "texto", filas, almacen, conTabla, ref, conTabla / ref);

@@ -12,6 +12,19 @@ using namespace Qt::StringLiterals;
 
 namespace tienda {
 
+bool copiarFormularios(const QString& carpeta)
+{
+    const QString programa = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).absolutePath();
+    std::error_code error;
+    std::filesystem::copy((programa + u"/assets"_s).toStdString(), QDir(carpeta).filePath(u"assets"_s).toStdString(),
+                          std::filesystem::copy_options::recursive, error);
+    if (error) {
+        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa));
+        return false;
+    }
+    return true;
+}
+
 bool Banco::entorno()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -29,17 +42,11 @@ Banco::~Banco()
 
 bool Banco::preparar(const char* anuncio, const Volumen& volumen)
 {
-    const QString programa = QCoreApplication::applicationDirPath() + u"/../bin"_s;
     QDir::setCurrent(mCarpeta.path());
     qputenv("LOCALAPPDATA", mCarpeta.filePath(u"appdata"_s).toUtf8());
     provision::provisionar();
-    std::error_code error;
-    std::filesystem::copy((programa + u"/assets"_s).toStdString(), mCarpeta.filePath(u"assets"_s).toStdString(),
-                          std::filesystem::copy_options::recursive, error);
-    if (error) {
-        std::fprintf(stderr, "no se pudieron copiar los formularios de %s\n", qPrintable(programa));
+    if (!copiarFormularios(mCarpeta.path()))
         return false;
-    }
     std::printf("%s\n", anuncio);
     crear(mCarpeta.path(), volumen);
     prompts::install(&mCallado);

@@ -13,6 +13,11 @@
 
 namespace tienda {
 
+/// Copies the built program's forms and images into the folder @p carpeta (the windows read them
+/// from beside their working folder's program files). Says why on standard error and returns false
+/// when they cannot be copied.
+bool copiarFormularios(const QString& carpeta);
+
 class Banco
 {
 public:
@@ -22,10 +27,10 @@ public:
     Banco(const Banco&) = delete;
     Banco& operator=(const Banco&) = delete;
 
-    /// Makes the temporary folder the working and per-user folder, provisions it, copies the built
-    /// program's forms and images into it (the windows read them from there), says @p anuncio on
-    /// standard output and creates the shop of @p volumen there; from then on every box is answered
-    /// by Callado. Says why on standard error and returns false when the forms cannot be copied.
+    /// Makes the temporary folder the working and per-user folder, provisions it, copies the forms
+    /// into it (copiarFormularios), says @p anuncio on standard output and creates the shop of
+    /// @p volumen there; from then on every box is answered by Callado. False when the forms cannot
+    /// be copied.
     bool preparar(const char* anuncio, const Volumen& volumen = Volumen::grande());
 
 private:
