@@ -9,6 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace std::string_literals;
 using datatest::value;
 using iotest::importar;
+using iotest::importarFallida;
 using iotest::mensajes;
 using iotest::productos;
 
@@ -184,9 +185,7 @@ TEST_F(Importar, HeadersMustMatchExactly)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         testkit::prompter().reset();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(importar(tools, c.csv));
-        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(importarFallida(tools, c.csv));
         ASSERT_EQ(mensajes().size(), 1);
         EXPECT_TRUE(mensajes()[0].contains(u"Código y nombre son obligatorios"_s)) << mensajes()[0].toStdString();
     }
@@ -213,9 +212,7 @@ TEST_F(Importar, AShortRowFailsNamingTheMissingColumn)
     const std::string csv = "CODIGO,PRODUCTO,UNIDAD,PRECIO COMPRA\n"
                             "A1,agua,Litro,10\n"
                             "B2,pan,Kg\n";
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(importar(tools, csv));
-    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(importarFallida(tools, csv));
     EXPECT_TRUE(productos().isEmpty());
     ASSERT_EQ(mensajes().size(), 1);
     EXPECT_TRUE(mensajes()[0].contains(u"falta el valor de \"PRECIO COMPRA\".\nLínea 3 del archivo."_s))
@@ -228,9 +225,7 @@ TEST_F(Importar, AFileThatIsNotUtf8OrEndsInsideQuotesWritesNothing)
                                                "a\n"),
                                    std::string("CODIGO,PRODUCTO\nA1,\"abierto\n")}) {
         testkit::prompter().reset();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(importar(tools, csv));
-        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(importarFallida(tools, csv));
         ASSERT_EQ(mensajes().size(), 1);
         EXPECT_TRUE(mensajes()[0].startsWith(u"Error|Error al importar productos: "_s)) << mensajes()[0].toStdString();
         EXPECT_TRUE(mensajes()[0].contains(u"línea 2"_s)) << mensajes()[0].toStdString();
@@ -272,9 +267,7 @@ TEST_F(Importar, NulCharactersOrTooManyColumnsStopItBeforeAnythingIsStored)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         testkit::prompter().reset();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(importar(tools, c.csv));
-        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(importarFallida(tools, c.csv));
         EXPECT_EQ(mensajes(), QStringList{u"Error|Error al importar productos: "_s + c.error
                                           + u"\nNo se guardó ningún producto del archivo."_s});
         EXPECT_TRUE(testkit::prompter().progressValues().isEmpty()); // no row was reached
@@ -302,9 +295,7 @@ TEST_F(Importar, ABusyDatabaseFailsTheImportCleanly)
 {
     SQLite::Database otra = datatest::rawConnection();
     otra.exec("BEGIN IMMEDIATE");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(importar(tools, "CODIGO,PRODUCTO\nA1,agua\n"));
-    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(importarFallida(tools, "CODIGO,PRODUCTO\nA1,agua\n"));
     otra.exec("ROLLBACK");
     ASSERT_EQ(mensajes().size(), 1);
     EXPECT_TRUE(mensajes()[0].startsWith(u"Error|Error al importar productos: "_s)) << mensajes()[0].toStdString();

@@ -45,6 +45,16 @@ inline bool importar(Tools& tools, const std::string& contenido, Respuestas r = 
     return tools.importar(u"productos"_s);
 }
 
+/// An import of @p contenido that is to fail, as importar(), with what it writes on standard
+/// error kept out of the test's output.
+inline bool importarFallida(Tools& tools, const std::string& contenido)
+{
+    testing::internal::CaptureStderr();
+    const bool hecha = importar(tools, contenido);
+    testing::internal::GetCapturedStderr();
+    return hecha;
+}
+
 /// Every product as (codigo, producto, precio_compra, precio_venta, precio_may, entradas, stock,
 /// unidad, iva, vencimiento, proveedor_id, categoria_id), by id.
 inline Rows productos()
