@@ -80,7 +80,7 @@ int run_app(int& argc, char** argv)
     }
     // Numbers are written and read with "." whatever the desktop's locale says.
     std::setlocale(LC_NUMERIC, "C");
-    const std::unique_ptr<QLockFile> carpeta = candado::tomar();
+    const std::unique_ptr<candado::Candado> carpeta = candado::tomar();
     if (!carpeta)
         return 0;
     return start_program(*app);

@@ -6,6 +6,8 @@
 #include "startup/candado.h"
 #include "testkit_qt/scripted.h"
 
+#include <QSysInfo>
+
 using namespace Qt::StringLiterals;
 using namespace startuptest;
 
@@ -183,6 +185,12 @@ TEST(NewcomerStart, AfterTheInstallStepTheFirstRunDialogIsReached)
     EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
 }
 
+QByteArray lockText()
+{
+    QFile file(QString::fromUtf16(candado::kArchivo));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(SecondStart, OneCopyHoldsTheFolderUntilItEnds)
 {
     // The real program waiting in its first-run dialog holds the folder.
@@ -194,14 +202,83 @@ TEST(SecondStart, OneCopyHoldsTheFolderUntilItEnds)
               QStringList{u"¡Atención!|Brantel ya está abierto en esta carpeta ("_s + QDir::currentPath()
                           + u").\n\nUsá la ventana que ya está abierta; si no la ves, buscala en la barra de "
                             u"tareas."_s});
+    // Its text names this computer and the copy's process.
+    const std::optional<candado::Dueno> dueno = candado::leer(lockText());
+    ASSERT_TRUE(dueno.has_value());
+    EXPECT_EQ(dueno->equipo, QSysInfo::machineHostName());
+    EXPECT_NE(dueno->proceso, QCoreApplication::applicationPid());
 
-    // Killed, it leaves its lock file behind: the next start takes the folder over.
+    // Killed, it leaves its lock file behind, text and all: the next start takes the folder over
+    // without a word.
     first.stop();
     ASSERT_TRUE(QFile::exists(QString::fromUtf16(candado::kArchivo)));
-    const std::unique_ptr<QLockFile> next = candado::tomar();
+    testkit::prompter().reset();
+    std::unique_ptr<candado::Candado> next = candado::tomar();
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->isLocked());
-    EXPECT_EQ(candado::tomar(), nullptr); // and holds it in turn
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    EXPECT_EQ(candado::leer(lockText())->proceso, QCoreApplication::applicationPid());
+
+    // A second real copy started meanwhile is kept out: it shows the warning (which its log records)
+    // before it ever reaches the database.
+    QFile::remove(u"data/db/data.db"_s);
+    Program second;
+    EXPECT_TRUE(waitUntil([] { return errorLog().contains(u"Brantel ya está abierto en esta carpeta"_s); }));
+    EXPECT_FALSE(QFile::exists(u"data/db/data.db"_s));
+    second.stop();
+
+    // A normal end empties the file: nobody holds the folder.
+    next.reset();
+    EXPECT_TRUE(lockText().isEmpty());
+}
+
+TEST(SecondStart, ALockFileThatNoRunningCopyHoldsIsTakenOverAndOneFromAnotherComputerAsks)
+{
+    const QByteArray otroEquipo = "equipo=caja-2\nproceso=4242\ndesde=2026-03-05T09:30:00\n";
+    const struct
+    {
+        const char* what;
+        QByteArray text;
+        int answer;    // to the question, when one is asked (-1: none is)
+        bool taken;
+    } cases[] = {
+        {"empty (a power cut while it was written)", "", -1, true},
+        {"garbled", QByteArray("\xff\x00\x13zz\n\n=\n", 9), -1, true},
+        {"an older version's", "31337\nbrantel\n" + QSysInfo::machineHostName().toUtf8() + "\n{1234}\n", -1, true},
+        {"this computer's, its process gone", "equipo=" + QSysInfo::machineHostName().toUtf8() + "\nproceso=999999\n",
+         -1, true},
+        {"another computer's, answered no", otroEquipo, 1, false},
+        {"another computer's, answered yes", otroEquipo, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromUtf16(candado::kArchivo));
+        {
+            QFile file(QString::fromUtf16(candado::kArchivo));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        testkit::prompter().reset();
+        if (c.answer >= 0)
+            testkit::prompter().answerChoice(c.answer);
+        const std::unique_ptr<candado::Candado> lock = candado::tomar();
+        EXPECT_EQ(lock != nullptr, c.taken);
+        const QList<testkit::Shown> shown = testkit::prompter().shown();
+        if (c.answer < 0) {
+            EXPECT_TRUE(shown.isEmpty());
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].text.startsWith(u"Brantel figura abierto en caja-2 desde 05/03/2026 09:30. "
+                                                 u"¿Abrirlo igual?"_s))
+                << shown[0].text.toStdString();
+            EXPECT_EQ(shown[0].defaultButton, 1); // "No"
+        }
+        if (c.taken) {
+            EXPECT_EQ(candado::leer(lockText())->equipo, QSysInfo::machineHostName());
+        } else {
+            EXPECT_EQ(lockText(), c.text); // left as it was
+        }
+    }
 }
 
 TEST(ProgramStart, AnErrorLogThatCannotBeOpenedEndsWithOneBeforeAnything)
