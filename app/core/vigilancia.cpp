@@ -8,10 +8,12 @@
 #include "platform/prompts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -55,21 +57,65 @@ QString situacionDanada()
     return u"La base de datos del negocio (%1) está dañada."_s.arg(QDir::toNativeSeparators(Database::ruta_archivo()));
 }
 
-void ofrecerMasTarde()
+/// What a new connection's PRAGMA quick_check finds wrong with the live file; nothing when it cannot
+/// run (the reason is in @p error).
+std::optional<QString> comprobarDeNuevo(QString& error)
+{
+    try {
+        return Database::comprobar_integridad();
+    } catch (const std::exception& ex) {
+        error = QString::fromUtf8(ex.what());
+    }
+    return std::nullopt;
+}
+
+void avisarMasTarde(const QString& mensaje);
+
+/// What a check of the damage an operation met found: the offer only when the file is damaged.
+void trasComprobar(const std::optional<QString>& problemas, const QString& error)
+{
+    Estado& s = estado();
+    s.pendiente = false;
+    if (problemas) {
+        errorlog::error(u"PRAGMA quick_check de "_s + Database::ruta_archivo() + u": "_s + *problemas);
+        if (!s.ofrecida)
+            ofrecerRespaldo(s.ventana, situacionDanada());
+        return;
+    }
+    // A page read badly once (a failing disk, a pendrive pulled out) looks damaged to SQLite; the
+    // file itself is sound, and a backup is no cure.
+    errorlog::error(u"La base de datos "_s + Database::ruta_archivo() + u" se leyó mal, pero revisada de nuevo "_s
+                    + (error.isEmpty() ? u"está sana"_s : u"no se pudo comprobar: "_s + error));
+    avisarMasTarde(averias::mensaje(averias::Tipo::ErrorDeDisco));
+}
+
+void ofrecerMasTarde(bool comprobada)
 {
     Estado& e = estado();
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || e.ofrecida || e.pendiente.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            Estado& s = estado();
-            s.pendiente = false;
-            if (!s.ofrecida)
-                ofrecerRespaldo(s.ventana, situacionDanada());
-        },
-        Qt::QueuedConnection);
+    if (comprobada) {
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                Estado& s = estado();
+                s.pendiente = false;
+                if (!s.ofrecida)
+                    ofrecerRespaldo(s.ventana, situacionDanada());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // SQLite takes a page it could not read whole for a damaged one: a new connection checks the
+    // whole file first, off the window's thread.
+    QThreadPool::globalInstance()->start([] {
+        QString error;
+        const std::optional<QString> problemas = comprobarDeNuevo(error);
+        if (QCoreApplication* a = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                a, [problemas, error] { trasComprobar(problemas, error); }, Qt::QueuedConnection);
+    });
 }
 
 /// Tells @p mensaje in a box of its own as soon as the event loop is free; conditions met while
@@ -93,7 +139,7 @@ void alOir(const averias::Averia& averia)
 {
     errorlog::error(averia.tecnico);
     if (averia.tipo == averias::Tipo::Danada)
-        ofrecerMasTarde();
+        ofrecerMasTarde(averia.comprobada);
     else if (averia.callada) // the operation showed nothing of it, an empty list at most
         avisarMasTarde(averia.mensaje);
 }
@@ -107,7 +153,7 @@ QString renglon(const Respaldo& r, const QString& estadoDelRespaldo = {})
     return linea;
 }
 
-/// The file's size and modification time, with its path: equal stamps mean an unchanged file.
+/// The file's path, size and modification time, recorded with the time of each clean check.
 QString sello()
 {
     const QFileInfo info(Database::ruta_archivo());
@@ -148,7 +194,8 @@ private:
     {
         mSello = sello();
         mRestauraciones = estado().restauraciones;
-        if (mSello.isEmpty() || mSello == user_settings().value(kSelloSano).toString())
+        // Every start: damage of a failing disk keeps the file's size and time.
+        if (mSello.isEmpty())
             return;
         mResultado = std::async(std::launch::async, [] {
             try {
@@ -172,10 +219,11 @@ private:
         if (!r.hecha) {
             errorlog::error(u"No se pudo comprobar la base de datos: "_s + r.error);
         } else if (!r.problemas) {
-            user_settings().setValue(kSelloSano, mSello);
+            user_settings().setValue(kSelloSano, mSello + u'|' + QDateTime::currentDateTime().toString(Qt::ISODate));
         } else {
             averias::avisar({averias::Tipo::Danada, averias::mensaje(averias::Tipo::Danada),
-                             u"PRAGMA quick_check de "_s + Database::ruta_archivo() + u": "_s + *r.problemas});
+                             u"PRAGMA quick_check de "_s + Database::ruta_archivo() + u": "_s + *r.problemas, false,
+                             true});
         }
     }
 
@@ -190,6 +238,8 @@ private:
 
 void instalar()
 {
+    // A new start: damage told in an earlier one is told again.
+    estado().ofrecida = false;
     averias::observar(alOir);
 }
 
@@ -236,7 +286,7 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
         + u"\n\n¿Restaurar %1, el respaldo sano más reciente? Antes se guarda una copia de la base "
           u"actual en la carpeta data/backup."_s.arg(QFileInfo(elegida->origen()).fileName());
     if (prompts::current().choose(parent, prompts::Kind::Critical, kTitulo, pregunta,
-                                  {u"Restaurar"_s, u"No restaurar"_s}, 0, 1)
+                                  {u"Restaurar"_s, u"No restaurar"_s}, 1, 1)
         != 0)
         return false;
     try {
@@ -257,19 +307,33 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
 Inicio revisarAlIniciar()
 {
     const QFileInfo info(Database::ruta_archivo());
-    if (!info.isFile())
-        return Inicio::Seguir;
-    if (info.size() == 0) {
-        // Beside backups, an empty file is a shop's database lost, not a new shop.
+    const QString ruta = QDir::toNativeSeparators(Database::ruta_archivo());
+    // SQLite takes a file shorter than its smallest page for an empty database, and would write a
+    // new one over it.
+    constexpr qint64 kMenorBase = 512;
+    if (!info.isFile() || info.size() < kMenorBase) {
+        // Beside backups, a missing, empty or cut-short file is a shop's database lost, not a new
+        // shop: nothing is written until the shopkeeper answers.
         if (Database::respaldos().isEmpty())
             return Inicio::Seguir;
-        const QString situacion = u"El archivo de la base de datos del negocio (%1) está vacío: se perdieron sus "
-                                  u"datos."_s.arg(QDir::toNativeSeparators(Database::ruta_archivo()));
+        const QString situacion =
+            !info.isFile()
+                ? u"No se encuentra el archivo de la base de datos del negocio (%1): se perdieron sus datos."_s.arg(
+                      ruta)
+            : info.size() == 0
+                ? u"El archivo de la base de datos del negocio (%1) está vacío: se perdieron sus datos."_s.arg(ruta)
+                : u"El archivo de la base de datos del negocio (%1) está cortado (%2 bytes): se perdieron sus "
+                  u"datos."_s.arg(ruta)
+                      .arg(info.size());
+        errorlog::error(situacion);
         return ofrecerRespaldo(nullptr, situacion) ? Inicio::Seguir : Inicio::Terminar;
     }
     std::optional<QString> problemas;
     try {
         problemas = Database::comprobar_apertura();
+        // What one read took for damage is checked whole on a new connection: a read error is none.
+        if (problemas && !Database::comprobar_integridad())
+            problemas.reset();
     } catch (const DatabaseError&) {
         return Inicio::Seguir; // not damage: the start meets it and says what it is
     }

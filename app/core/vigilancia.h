@@ -14,7 +14,8 @@ namespace vigilancia {
 
 /// Installs the program's observer of the database's conditions: every one is recorded in the error
 /// log; a damaged file brings the offer of a backup (ofrecerRespaldo) as soon as the event loop is
-/// free, once, however many operations meet the damage, until a restore mends it; any other
+/// free, once damage an operation met is confirmed by PRAGMA quick_check on a new connection (off
+/// the window's thread; a file found sound was a read error, told as one), once, however many operations meet the damage, until a restore mends it; any other
 /// condition met by an operation that shows nothing of it (a list read empty) is told in a box
 /// "Error" with its Spanish text, once for all met while that box waits or shows. Called once per
 /// start, before any window opens; calling it again changes nothing.
@@ -26,7 +27,7 @@ void alRestaurar(QWidget* ventana, std::function<void()> recargar);
 
 /// The box "Base de datos dañada": @p situacion (what is wrong, one sentence), the backups of
 /// data/backup newest first, each checked from the newest until a sound one is found (those found
-/// unusable say why), and the offer to restore that one ("Restaurar" / "No restaurar"). Without a
+/// unusable say why), and the offer to restore that one ("Restaurar" / "No restaurar", the default). Without a
 /// sound backup it says what to do instead. A restore is told in its own box and reloads the
 /// registered window.
 /// @return true when the backup was restored.
@@ -39,13 +40,14 @@ enum class Inicio {
 };
 
 /// The check of every start, before any window opens and quick enough not to delay one: a file that
-/// is no database or whose schema cannot be read, and an empty file beside existing backups (a
-/// shop's database lost, not a new shop), bring the offer of a backup.
+/// is no database or whose schema cannot be read (confirmed by PRAGMA quick_check on a new
+/// connection), and a missing or empty file beside existing backups (a shop's database lost, not a
+/// new shop), bring the offer of a backup; nothing is written before the answer.
 Inicio revisarAlIniciar();
 
 /// Once @p ventana has been drawn for the first time, checks the whole database (PRAGMA
-/// quick_check) on a thread of its own, unless the file's size and time are those it had at the
-/// last clean check; damage found brings the offer of a backup. The check goes with the window.
+/// quick_check) on a thread of its own, at every start (damage of a failing disk keeps the file's
+/// size and time); damage found brings the offer of a backup. The check goes with the window.
 void revisarTrasDibujar(QWidget* ventana);
 
 } // namespace vigilancia

@@ -41,10 +41,10 @@ QString mensaje(Tipo tipo)
                u"volvé a intentarlo."_s;
     case Tipo::ErrorDeDisco:
         return u"El disco no pudo leer o escribir la base de datos (error de entrada/salida). Revisá el disco o el "
-               u"pendrive donde está la carpeta del programa y volvé a intentarlo; si el error sigue, restaurá un "
-               u"respaldo."_s;
+               u"pendrive donde está la carpeta del programa y volvé a intentarlo."_s;
     case Tipo::Danada:
-        return u"La base de datos está dañada. Restaurá un respaldo."_s;
+        return u"La base de datos no se pudo leer bien: puede estar dañada. Brantel la revisa y, si lo está, te "
+               u"ofrece restaurar un respaldo."_s;
     }
     return {};
 }

@@ -28,6 +28,9 @@ struct Averia
     QString tecnico;
     /// The operation that met it tells nobody (a read that gives an empty list): the program has to.
     bool callada = false;
+    /// Damage found by a whole check of the file (PRAGMA quick_check on a connection of its own),
+    /// not by one read, which a disk's read error can make look like damage.
+    bool comprobada = false;
 };
 
 /// The text the shopkeeper reads for @p tipo.

@@ -2,6 +2,8 @@
 // one box offers the newest sound backup (the real start path, the scripted prompter answering).
 #include "startuptest.h"
 
+#include "lecturas.h"
+
 #include "core/errorlog.h"
 #include "core/vigilancia.h"
 #include "data/averias.h"
@@ -97,6 +99,17 @@ void vaciar()
     ASSERT_TRUE(QFile::resize(Database::ruta_archivo(), 0));
 }
 
+void cortar()
+{
+    ASSERT_TRUE(QFile::resize(Database::ruta_archivo(), 1));
+}
+
+void borrar()
+{
+    for (const QString& sufijo : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(Database::ruta_archivo() + sufijo);
+}
+
 TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
 {
     provisionUser();
@@ -110,6 +123,10 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
         {"not a database", noEsUnaBase, u"La base de datos del negocio (%1) está dañada."_s, 1},
         {"an empty file beside backups", vaciar,
          u"El archivo de la base de datos del negocio (%1) está vacío: se perdieron sus datos."_s, 0},
+        {"a one-byte file beside backups", cortar,
+         u"El archivo de la base de datos del negocio (%1) está cortado (1 bytes): se perdieron sus datos."_s, 1},
+        {"no file beside backups", borrar,
+         u"No se encuentra el archivo de la base de datos del negocio (%1): se perdieron sus datos."_s, 0},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -126,6 +143,7 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
         ASSERT_EQ(vistas.size(), 1);
         EXPECT_EQ(vistas[0].op, u"choose"_s);
         EXPECT_EQ(vistas[0].buttons, (QStringList{u"Restaurar"_s, u"No restaurar"_s}));
+        EXPECT_EQ(vistas[0].defaultButton, 1);
         const QString respaldos = QDir::toNativeSeparators(QDir::current().filePath(u"data/backup"_s));
         EXPECT_EQ(vistas[0].text,
                   c.situacion.arg(QDir::toNativeSeparators(Database::ruta_archivo())) + u"\n\nRespaldos en "_s
@@ -147,23 +165,36 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
 TEST(BaseDanada, DecliningTheOfferEndsTheStartAndAnEmptyFileWithoutBackupsIsANewShop)
 {
     provisionUser();
-    tiendaConRespaldos(noEsUnaBase);
-    const QByteArray antes = [] {
-        QFile f(Database::ruta_archivo());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    testkit::prompter().reset();
-    testkit::prompter().answerChoice(1);
-    EXPECT_EQ(startProgram(), 1);
-    EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
-    EXPECT_EQ(ofertas().size(), 1);
-    QFile f(Database::ruta_archivo());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), antes);
+    const struct
+    {
+        const char* nombre;
+        std::function<void()> danar;
+    } casos[] = {{"not a database", noEsUnaBase}, {"a one-byte file", cortar}, {"no file", borrar}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        tiendaConRespaldos(c.danar);
+        const auto contenido = [] {
+            QFile f(Database::ruta_archivo());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ninguno>");
+        };
+        const QByteArray antes = contenido();
+        const QStringList carpeta = QDir(u"data/db"_s).entryList(QDir::Files);
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(1);
+        EXPECT_EQ(startProgram(), 1);
+        EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
+        EXPECT_EQ(ofertas().size(), 1);
+        // Nothing was written over what is left of the shop.
+        EXPECT_EQ(contenido(), antes);
+        EXPECT_EQ(QDir(u"data/db"_s).entryList(QDir::Files), carpeta);
+    }
 
     // Without backups an empty file is where a new shop starts.
     QDir(u"data/backup"_s).removeRecursively();
-    vaciar();
+    {
+        QFile vacio(Database::ruta_archivo());
+        ASSERT_TRUE(vacio.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
     testkit::prompter().reset();
     bool primerosPasos = false;
     testkit::whenModal([&](QWidget* modal) {
@@ -223,8 +254,18 @@ TEST(BaseDanada, TheWholeCheckAfterTheFirstDrawingFindsWhatNoQueryMet)
     EXPECT_TRUE(ofertas().isEmpty());
     EXPECT_TRUE(QSettings(u"Zorvik"_s, u"Brantel"_s).value(u"base_comprobada"_s).toString().contains(u"data.db|"_s));
 
+    // Damage of a failing disk keeps the file's size and time: it is found all the same.
     Database().cerrar_conexion();
+    const QFileInfo antes(Database::ruta_archivo());
     testkit::danarTabla(Database::ruta_archivo(), "productos");
+    {
+        QFile file(Database::ruta_archivo());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(antes.lastModified(), QFileDevice::FileModificationTime));
+    }
+    const QFileInfo despues(Database::ruta_archivo());
+    ASSERT_EQ(despues.size(), antes.size());
+    ASSERT_EQ(despues.lastModified(), antes.lastModified());
     revisar(u"damaged"_s);
     ASSERT_EQ(ofertas().size(), 1);
     EXPECT_TRUE(ofertas()[0].text.startsWith(u"La base de datos del negocio ("_s));
@@ -248,6 +289,34 @@ TEST(BaseDanada, AnOperationThatMeetsTheDamageBringsOneOfferHoweverManyFail)
     EXPECT_EQ(testkit::prompter().messages(),
               QStringList{u"Restaurar respaldo|Base de datos restaurada exitosamente."_s});
     EXPECT_EQ(codigosListados(&app), QStringList{u"R1"_s});
+}
+
+TEST(BaseDanada, AReadErrorThatLooksLikeDamageIsCheckedAndToldAsADiskErrorWithoutTheOffer)
+{
+    provisionUser();
+    errorlog::configure();
+    vigilancia::instalar();
+    lecturas::instalar();
+    tiendaConRespaldos([] {});
+    testkit::prompter().reset();
+    Rows leidas{{u"algo"_s}};
+    {
+        Database db;
+        ASSERT_FALSE(db.search_all(u"SELECT 1"_s).isEmpty()); // opened, its schema read
+        // The disk fails to read the products' page once; SQLite takes the zeros for damage.
+        const lecturas::Fallan fallan;
+        leidas = db.search_all(u"SELECT codigo FROM productos"_s);
+    }
+    EXPECT_TRUE(leidas.isEmpty());
+    // The whole file checked again on a new connection is sound: no offer of a backup, and the
+    // shopkeeper is told of a disk error.
+    EXPECT_TRUE(waitUntil([] { return !testkit::prompter().messages().isEmpty(); }));
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"Error|"_s + averias::mensaje(averias::Tipo::ErrorDeDisco)});
+    EXPECT_TRUE(ofertas().isEmpty());
+    EXPECT_FALSE(averias::mensaje(averias::Tipo::ErrorDeDisco).contains(u"respaldo"_s));
+    EXPECT_TRUE(errorLog().contains(u"se leyó mal, pero revisada de nuevo está sana"_s)) << errorLog().toStdString();
+    EXPECT_EQ(Database().search_all(u"SELECT codigo FROM productos"_s), (Rows{{u"V1"_s}}));
 }
 
 TEST(BaseDanada, AConditionThatALoadedPageWouldHideIsToldInOneBox)
