@@ -11,17 +11,32 @@ namespace basedatos {
 
 namespace {
 
+/// Whether @p error is damage of the file that PRAGMA quick_check on a new connection confirms.
+bool danada(const std::exception& error)
+{
+    if (dynamic_cast<const ArchivoDanado*>(&error) == nullptr)
+        return false;
+    try {
+        return Database::comprobar_integridad().has_value();
+    } catch (const DatabaseError&) {
+        return false; // the check could not read it either: not damage found
+    }
+}
+
 /// What a shopkeeper reads when the database cannot be opened: the file, the reason and what to do.
 [[noreturn]] void ilegible(const QString& que, const std::exception& error)
 {
     const QString archivo = QDir::toNativeSeparators(QFileInfo(Database::ruta_archivo()).absoluteFilePath());
     const QString respaldos = QDir::toNativeSeparators(QDir::current().absoluteFilePath(u"data/backup"_s));
-    const QString texto =
-        u"No se pudo abrir %1 del negocio:\n%2\n(%3)\n\n"
-        u"Qué hacer: cerrá cualquier otra copia de Brantel que esté abierta y volvé a iniciar el programa. "
-        u"Si el error sigue, el archivo está dañado: con Brantel cerrado, reemplazalo por la copia más "
-        u"reciente de la carpeta %4 (los respaldos se llaman db_backup_AAAA-MM-DD_HHMMSS.db), renombrada "
-        u"data.db."_s.arg(que, archivo, QString::fromUtf8(error.what()), respaldos);
+    QString texto = u"No se pudo abrir %1 del negocio:\n%2\n(%3)\n\n"
+                    u"Qué hacer: cerrá cualquier otra copia de Brantel que esté abierta y volvé a iniciar el "
+                    u"programa."_s.arg(que, archivo, QString::fromUtf8(error.what()));
+    // Only damage that a whole check of the file confirms is cured by a backup; a full disk, a
+    // write-protected one or a read error are not.
+    if (danada(error))
+        texto += u" Si el error sigue, el archivo está dañado: con Brantel cerrado, reemplazalo por la copia más "
+                 u"reciente de la carpeta %1 (los respaldos se llaman db_backup_AAAA-MM-DD_HHMMSS.db), renombrada "
+                 u"data.db."_s.arg(respaldos);
     throw DatabaseError(texto.toStdString());
 }
 

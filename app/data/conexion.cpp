@@ -179,6 +179,8 @@ Rows Database::consultar(const QString& sql, const QVariantList& params)
     try {
         return query(*op, sql, params);
     } catch (const SQLite::Exception& e) {
+        if (danada(e))
+            throw ArchivoDanado(fallo(e).toStdString());
         throw DatabaseError(fallo(e).toStdString());
     }
 }
@@ -241,6 +243,8 @@ void Database::verificar()
         preparacion::crearEsquema(con);
     } catch (const SQLite::Exception& e) {
         printLine(que + message(e));
+        if (danada(e))
+            throw ArchivoDanado((que + fallo(e)).toStdString());
         throw DatabaseError((que + fallo(e)).toStdString());
     }
     // A write-ahead log lets a commit cost one flush to disk instead of several, and lets a backup

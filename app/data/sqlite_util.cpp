@@ -5,10 +5,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -246,11 +251,73 @@ QString message(const std::exception& error)
 
 namespace {
 
-/// The condition of the file that @p error reports, when it is one.
+/// The last failure of the operating system that SQLite met on this thread: its code and errno.
+struct FalloDelSistema
+{
+    int codigo = 0;
+    int sistema = 0;
+};
+
+thread_local FalloDelSistema tUltimoFallo;
+
+/// SQLite's log: its OS layer writes each failed call as "os_unix.c:<line>: (<errno>) <call>(<path>)
+/// - <text>", with the code it returns.
+void alRegistrarSqlite(void* /*datos*/, int codigo, const char* texto)
+{
+    static constexpr char kCapa[] = "os_unix.c:";
+    if (texto == nullptr || std::strncmp(texto, kCapa, sizeof kCapa - 1) != 0)
+        return;
+    const char* abre = std::strstr(texto, ": (");
+    if (abre != nullptr)
+        tUltimoFallo = {codigo, std::atoi(abre + 3)};
+}
+
+/// Installed before SQLite starts (the first connection starts it), so it hears every failure.
+[[maybe_unused]] const bool kRegistroInstalado = sqlite3_config(SQLITE_CONFIG_LOG, alRegistrarSqlite, nullptr)
+                                                 == SQLITE_OK;
+
+/// The errno behind @p error, when SQLite's OS layer logged it for the same code on this thread.
+int errnoDe(const SQLite::Exception& error)
+{
+    const FalloDelSistema ultimo = tUltimoFallo;
+    if (ultimo.codigo == 0 || (ultimo.codigo & 0xff) != (error.getErrorCode() & 0xff))
+        return 0;
+    return ultimo.sistema;
+}
+
+/// Whether the disk of the live database has (almost) no room left.
+bool discoSinLugar()
+{
+    const QStorageInfo disco(QFileInfo(Database::ruta_archivo()).absolutePath());
+    return disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < 64 * 1024;
+}
+
+/// The condition of the file that @p error reports, when it is one. The operating system's own
+/// error says more than SQLite's code: a shared-memory file that could not grow is an input/output
+/// error to SQLite, and a full disk to the shopkeeper. Only SQLite's codes for damage mean damage.
 std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
 {
+    const int primario = error.getErrorCode() & 0xff;
+    if (primario == SQLITE_IOERR || primario == SQLITE_CANTOPEN || primario == SQLITE_FULL
+        || primario == SQLITE_READONLY) {
+        switch (errnoDe(error)) {
+        case ENOSPC:
+        case EDQUOT:
+            return averias::Tipo::DiscoLleno;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            if (primario == SQLITE_IOERR)
+                return averias::Tipo::SoloLectura;
+            break;
+        case EIO:
+            return averias::Tipo::ErrorDeDisco;
+        default:
+            break;
+        }
+    }
     // The primary code: connections may give extended ones.
-    switch (error.getErrorCode() & 0xff) {
+    switch (primario) {
     case SQLITE_FULL:
         return averias::Tipo::DiscoLleno;
     case SQLITE_READONLY:
@@ -262,7 +329,7 @@ std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
     case SQLITE_LOCKED:
         return averias::Tipo::EnUso;
     case SQLITE_IOERR:
-        return averias::Tipo::ErrorDeDisco;
+        return discoSinLugar() ? averias::Tipo::DiscoLleno : averias::Tipo::ErrorDeDisco;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return averias::Tipo::Danada;
@@ -280,7 +347,10 @@ std::optional<averias::Averia> averia(const SQLite::Exception& error)
         return std::nullopt;
     const QString tecnico = u"Base de datos "_s + Database::ruta_archivo() + u": "_s + message(error) + u" (código "_s
                             + QString::number(error.getErrorCode() & 0xff) + u", extendido "_s
-                            + QString::number(error.getExtendedErrorCode()) + u")"_s;
+                            + QString::number(error.getExtendedErrorCode())
+                            + (errnoDe(error) != 0 ? u", sistema: "_s + QString::fromLocal8Bit(std::strerror(errnoDe(error)))
+                                                   : QString())
+                            + u")"_s;
     return averias::Averia{*tipo, averias::mensaje(*tipo), tecnico};
 }
 

@@ -4,10 +4,12 @@
 
 #include "core/errorlog.h"
 #include "core/secure.h"
+#include "data/averias.h"
 #include "data/version.h"
 #include "mainwindow/brantelapp.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
+#include "testkit/montaje.h"
 #include "testkit_qt/scripted.h"
 #include "tools/settings/config.h"
 
@@ -320,7 +322,7 @@ TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
          u"Error crítico: No se pudo abrir la fila de ajustes (tabla configuracion) de la base de datos del "
          u"negocio:\n"_s
              + archivo + u"\n"_s,
-         true},
+         false}, // no damage: a backup is no cure
     };
     provisionUser();
     for (const Case& c : cases) {
@@ -338,6 +340,78 @@ TEST(FatalStart, ADatabaseThatCannotBeReadSaysWhichFileAndWhatToDo)
         EXPECT_FALSE(box.text.contains(u"Error al crear la base de datos"_s));
         EXPECT_TRUE(errorLog().contains(box.text)) << errorLog().toStdString();
         EXPECT_EQ(visibleWindow<QWidget>(), nullptr);
+    }
+}
+
+/// A shop named "Kiosco", its database closed.
+void tiendaCerrada()
+{
+    Database db;
+    db.verificar();
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = 'Kiosco'"_s));
+    db.cerrar_conexion();
+}
+
+/// Fills whatever room is left on the disk of @p carpeta.
+void llenar(const QString& carpeta)
+{
+    QFile relleno(QDir(carpeta).filePath(u"relleno"_s));
+    ASSERT_TRUE(relleno.open(QIODevice::WriteOnly));
+    const QByteArray bloque(4096, 'r');
+    while (relleno.write(bloque) == bloque.size() && relleno.flush()) {
+    }
+}
+
+TEST(FatalStart, AFullOrWriteProtectedDiskIsToldAsSuchWithoutAdviceToRestore)
+{
+    provisionUser();
+    const auto carpeta = testkit::workDir() / "data" / "db";
+    const struct
+    {
+        const char* what;
+        std::function<std::optional<testkit::Montaje>()> romper;
+        averias::Tipo dice;
+    } cases[] = {
+        // No room for the files SQLite keeps beside the database (its shared memory among them).
+        {"full disk",
+         [&] {
+             tiendaCerrada();
+             QFile viejo(Database::ruta_archivo());
+             EXPECT_TRUE(viejo.open(QIODevice::ReadOnly));
+             const QByteArray datos = viejo.readAll();
+             auto disco = testkit::Montaje::discoChico(carpeta, 1024 * 1024);
+             if (disco) {
+                 testkit::writeFile(carpeta / "data.db", datos.toStdString());
+                 llenar(qpath(carpeta));
+             }
+             return disco;
+         },
+         averias::Tipo::DiscoLleno},
+        {"disk mounted read-only",
+         [&] {
+             tiendaCerrada();
+             return testkit::Montaje::soloLectura(carpeta);
+         },
+         averias::Tipo::NoSeAbre},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sinRastros();
+        const std::optional<testkit::Montaje> montaje = c.romper();
+        ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+        testkit::prompter().reset();
+
+        EXPECT_EQ(startProgram(), 1);
+
+        QStringList dicho;
+        for (const testkit::Shown& box : testkit::prompter().shown())
+            dicho << box.title + u"|"_s + box.text;
+        ASSERT_FALSE(dicho.isEmpty());
+        const QString todo = dicho.join(u"\n"_s);
+        EXPECT_TRUE(todo.contains(averias::mensaje(c.dice))) << todo.toStdString();
+        for (const QString& consejo : {u"dañad"_s, u"respaldo"_s, u"reemplazalo"_s, u"Restaurar"_s})
+            EXPECT_FALSE(todo.contains(consejo)) << todo.toStdString();
+        Database().cerrar_conexion();
     }
 }
 
