@@ -14,12 +14,14 @@ int main(int argc, char* argv[])
 {
     try {
         tools_module::inicializar();
-        errorlog::configure();
     } catch (const std::exception& e) {
         // No window and no log exist yet: standard error is the only place left to say why.
         std::cerr << "Brantel no pudo iniciar: " << e.what() << '\n';
         return 1;
     }
+    // A log that cannot be opened where it belongs goes to the user's folder: the start goes on and
+    // its boxes show whatever else is wrong with the folder.
+    errorlog::configure();
     if (handOffToLauncher(argc, argv, program_folder()))
         return 0;
     return run_app(argc, argv);

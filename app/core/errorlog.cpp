@@ -73,12 +73,25 @@ void registrarAviso(QWidget* parent, prompts::Kind kind, const QString& title, c
 
 } // namespace
 
-void configure()
+QString configure()
 {
     auto file = std::make_unique<QFile>(executable_dir_path(QString::fromUtf16(kFileName)));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        throw std::runtime_error("No se pudo abrir el registro de errores " + file->fileName().toStdString() + ": "
-                                 + file->errorString().toStdString());
+    QString fallos;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // A program folder that cannot be written (a write-protected pendrive, a failing disk
+        // mounted read-only): the log goes to the user's own folder, so the start can still say why.
+        fallos = file->fileName() + u": "_s + file->errorString();
+        try {
+            file = std::make_unique<QFile>(resource_path(QString::fromUtf16(kFileName)));
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+                fallos += u"; "_s + file->fileName() + u": "_s + file->errorString();
+                file.reset();
+            }
+        } catch (const std::exception& e) {
+            fallos += u"; "_s + QString::fromUtf8(e.what());
+            file.reset();
+        }
+    }
     State& s = state();
     {
         const QMutexLocker lock(&s.mutex);
@@ -89,6 +102,16 @@ void configure()
         s.handlerInstalled = true;
     }
     prompts::observar(registrarAviso);
+    if (!fallos.isEmpty()) {
+        const QMutexLocker lock(&s.mutex);
+        const QByteArray linea = ((s.file ? u"El registro de errores está en "_s + s.file->fileName()
+                                         : u"No se pudo abrir el registro de errores"_s)
+                                 + u" (no se pudo abrir "_s + fallos + u")\n"_s)
+                                    .toLocal8Bit();
+        std::fwrite(linea.constData(), 1, static_cast<size_t>(linea.size()), stderr);
+    }
+    const QMutexLocker lock(&s.mutex);
+    return s.file ? s.file->fileName() : QString();
 }
 
 void error(const QString& message)

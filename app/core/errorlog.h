@@ -18,11 +18,13 @@ namespace errorlog {
 inline constexpr char16_t kFileName[] = u"error_log.txt";
 
 /// Opens (creating it when missing) "error_log.txt" in the working folder for appending; a log
-/// opened before is closed. From then on every warning and critical box that a window shows
-/// through platform/prompts.h is recorded as well (see mostrado). Safe to call again: the program
-/// does it once per start.
-/// @throw std::runtime_error when the file cannot be opened for appending.
-void configure();
+/// opened before is closed. When the working folder cannot take it (write-protected, a failing
+/// disk mounted read-only), the log is "error_log.txt" in the per-user folder (resource_path), and
+/// where it went is said on standard error; when neither can, records go to standard error. From
+/// then on every warning and critical box that a window shows through platform/prompts.h is
+/// recorded as well (see mostrado). Safe to call again: the program does it once per start.
+/// @return the path of the log file opened; empty when none could be.
+QString configure();
 
 /// Appends @p message as one record of level ERROR under the logger "root". Before configure()
 /// the record goes to standard error instead.

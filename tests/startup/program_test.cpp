@@ -4,6 +4,7 @@
 #include "startuptest.h"
 
 #include "startup/candado.h"
+#include "testkit/montaje.h"
 #include "testkit_qt/scripted.h"
 
 #include <QSysInfo>
@@ -281,13 +282,49 @@ TEST(SecondStart, ALockFileThatNoRunningCopyHoldsIsTakenOverAndOneFromAnotherCom
     }
 }
 
-TEST(ProgramStart, AnErrorLogThatCannotBeOpenedEndsWithOneBeforeAnything)
+QString userLog()
 {
+    QFile file(userFile(u"error_log.txt"_s));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(ProgramStart, AnErrorLogThatCannotBeOpenedInTheFolderGoesToTheUsersFolderAndTheStartGoesOn)
+{
+    provisionUser();
     QDir().mkdir(u"error_log.txt"_s); // a folder where the log file should be
     Program program;
-    EXPECT_EQ(program.finish(), 1);
-    EXPECT_TRUE(program.standardError().contains(u"error_log.txt"_s));
-    EXPECT_FALSE(QDir(u"data"_s).exists());
+    // The start goes on to the first-run dialog.
+    EXPECT_TRUE(waitUntil([] { return QFile::exists(u"data/db/data.db"_s); }));
+    EXPECT_TRUE(program.running());
+    program.stop();
+    EXPECT_TRUE(program.standardError().contains(u"El registro de errores está en "_s + userFile(u"error_log.txt"_s)));
+}
+
+TEST(ProgramStart, AWriteProtectedProgramFolderShowsTheBoxAndLogsInTheUsersFolder)
+{
+    // A shop whose disk failed and was mounted read-only.
+    provisionUser();
+    {
+        Database db;
+        db.verificar();
+        ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = 'Kiosco'"_s));
+        db.cerrar_conexion();
+    }
+    QFile::remove(userFile(u"error_log.txt"_s));
+    const std::optional<testkit::Montaje> montaje = testkit::Montaje::soloLectura(testkit::workDir());
+    ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+    {
+        Program program;
+        // The fatal error is recorded, in the user's folder, before its box is shown; the program
+        // waits in the box instead of vanishing.
+        EXPECT_TRUE(waitUntil([] { return userLog().contains(u"Error crítico"_s); })) << userLog().toStdString();
+        EXPECT_TRUE(program.running());
+        program.stop();
+    }
+    EXPECT_FALSE(userLog().contains(u"dañad"_s)) << userLog().toStdString();
+    EXPECT_FALSE(QFile::exists(u"error_log.txt"_s));
+    // This process as well: its lock cannot be made there, and the start goes on to say why.
+    EXPECT_NE(candado::tomar(), nullptr);
 }
 
 } // namespace
