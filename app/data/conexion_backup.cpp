@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -71,12 +72,31 @@ std::optional<QString> problemas(Conexion& con, const QString& sql = u"PRAGMA in
     return lineas.join(u"; "_s);
 }
 
+/// Copies being written in this process, and restores prepared and not yet gone: what they write
+/// is no leftover.
+std::atomic<int> sCopiasEnCurso{0};
+std::atomic<int> sRestauracionesPreparadas{0};
+
+/// Counts one of those while it lives.
+class EnCurso
+{
+public:
+    explicit EnCurso(std::atomic<int>& cuenta) : mCuenta(cuenta) { ++mCuenta; }
+    ~EnCurso() { --mCuenta; }
+    EnCurso(const EnCurso&) = delete;
+    EnCurso& operator=(const EnCurso&) = delete;
+
+private:
+    std::atomic<int>& mCuenta;
+};
+
 /// Writes a consistent copy of the database @p source as the single file @p target, which is
 /// replaced only once the copy is whole and, when @p sano, found sound by PRAGMA integrity_check
 /// (the check reads the copy, so the program's writers never wait for it).
 /// @throw BaseDanada when the copy is damaged (the source is, then); @p target stays as it was.
 void copyDatabase(const QString& source, const QString& target, bool sano = false)
 {
+    const EnCurso enCurso(sCopiasEnCurso);
     const QString partial = target + u".parcial"_s;
     QFile::remove(partial);
     try {
@@ -140,6 +160,29 @@ void borrarConCompanieros(const QString& path)
 {
     for (const QString& sufijo : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
         QFile::remove(path + sufijo);
+}
+
+/// Removes what a backup or a restore ended part-way (a power cut, a kill) left behind: copies not
+/// yet whole in the backup folder ("*.parcial" with the journal SQLite keeps beside one) and the
+/// restore's working copy beside the live file. What this process is writing stays.
+void borrarRestos()
+{
+    if (sCopiasEnCurso == 0) {
+        const QDir carpeta(QDir::current().filePath(kBackupFolder));
+        for (const QFileInfo& info : carpeta.entryInfoList({u"*.parcial"_s, u"*.parcial-*"_s}, QDir::Files))
+            QFile::remove(info.absoluteFilePath());
+    }
+    if (sRestauracionesPreparadas == 0)
+        borrarConCompanieros(copiaDeRestauracion());
+}
+
+/// Whether @p info, in the backup folder, is a backup the program made: never a copy left part-way
+/// nor a file SQLite keeps beside one.
+bool esRespaldo(const QFileInfo& info)
+{
+    const QString nombre = info.fileName();
+    return info.isFile() && nombre.startsWith(u"db_backup_"_s) && nombre.endsWith(u".db"_s)
+           && !nombre.contains(u".parcial"_s);
 }
 
 /// Copies the backup @p origen, with the log that may lie beside it, to @p copia.
@@ -263,6 +306,7 @@ void Database::realizar_backup(QWidget* mainwindow)
 {
     const QString title = u"Realizar respaldo"_s;
     try {
+        borrarRestos();
         const QString target = newBackupPath();
         const QString live = ruta_archivo();
         if (!QFileInfo(live).isFile())
@@ -283,11 +327,15 @@ void Database::realizar_backup(QWidget* mainwindow)
     }
 }
 
-Restauracion::Restauracion(QString origen, QString copia) : mOrigen(std::move(origen)), mCopia(std::move(copia)) {}
+Restauracion::Restauracion(QString origen, QString copia) : mOrigen(std::move(origen)), mCopia(std::move(copia))
+{
+    ++sRestauracionesPreparadas;
+}
 
 Restauracion::~Restauracion()
 {
     borrarConCompanieros(mCopia);
+    --sRestauracionesPreparadas;
 }
 
 QDateTime Restauracion::fecha() const
@@ -327,7 +375,8 @@ QList<Respaldo> Database::respaldos()
     QList<Respaldo> lista;
     const QDir carpeta(QDir::current().filePath(kBackupFolder));
     for (const QFileInfo& info : carpeta.entryInfoList({u"db_backup_*.db"_s}, QDir::Files))
-        lista.append({info.absoluteFilePath(), info.lastModified()});
+        if (esRespaldo(info))
+            lista.append({info.absoluteFilePath(), info.lastModified()});
     std::sort(lista.begin(), lista.end(), [](const Respaldo& a, const Respaldo& b) {
         return a.fecha != b.fecha ? a.fecha > b.fecha : a.ruta > b.ruta;
     });
@@ -337,6 +386,7 @@ QList<Respaldo> Database::respaldos()
 std::unique_ptr<Restauracion> Database::preparar_restauracion(const QString& ruta)
 {
     try {
+        borrarRestos();
         if (!QFileInfo(ruta).isFile())
             fail(u"El archivo elegido no existe"_s);
         const QString canonicalLive = QFileInfo(ruta_archivo()).canonicalFilePath();

@@ -110,6 +110,62 @@ TEST(Backup, WithoutADatabaseShowsTheError)
     EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al realizar el respaldo: "_s));
 }
 
+/// What a backup, a restore's safety copy and a restore killed part-way leave behind: full-size
+/// copies not yet renamed, each with the journal SQLite keeps beside a file being written, and the
+/// restore's working copy beside the live file.
+const QStringList kRestos = {u"data/backup/db_backup_2026-01-02_101010.db.parcial"_s,
+                             u"data/backup/db_backup_2026-01-02_101010.db.parcial-journal"_s,
+                             u"data/backup/db_antes_de_restaurar_2026-01-02_101011.db.parcial"_s,
+                             u"data/backup/db_antes_de_restaurar_2026-01-02_101011.db.parcial-journal"_s,
+                             u"data/db/restauracion.db"_s,
+                             u"data/db/restauracion.db-journal"_s};
+
+void dejarRestos()
+{
+    for (const QString& resto : kRestos) {
+        QFile::remove(resto);
+        if (resto.endsWith(u"-journal"_s))
+            testkit::writeFile(resto.toStdString(), std::string(512, 'j'));
+        else
+            ASSERT_TRUE(QFile::copy(Database::ruta_archivo(), resto)) << resto.toStdString();
+    }
+}
+
+QStringList restosQueQuedan()
+{
+    QStringList quedan;
+    for (const QString& resto : kRestos)
+        if (QFile::exists(resto))
+            quedan << resto;
+    return quedan;
+}
+
+TEST(Backup, WhatAKilledBackupOrRestoreLeftIsRemovedWhenTheNextStartsAndNeverListed)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"A"_s);
+    db.realizar_backup(nullptr);
+    const QString respaldo = QFileInfo(todaysBackup()).absoluteFilePath();
+    db.cerrar_conexion();
+
+    dejarRestos();
+    QStringList listados;
+    for (const Respaldo& r : Database::respaldos())
+        listados << r.ruta;
+    EXPECT_EQ(listados, QStringList{respaldo});
+
+    // The next backup.
+    db.realizar_backup(nullptr);
+    EXPECT_EQ(restosQueQuedan(), QStringList());
+    EXPECT_EQ(Database::respaldos().size(), 2);
+
+    // The next restore, even one the shopkeeper then declines.
+    dejarRestos();
+    EXPECT_FALSE(restaurar(db, respaldo, 1));
+    EXPECT_EQ(restosQueQuedan(), QStringList());
+    EXPECT_EQ(liveCategories(), QStringList{u"A"_s});
+}
+
 TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
 {
     Database db = datatest::freshDatabase();
