@@ -105,9 +105,9 @@ QString configure()
     if (!fallos.isEmpty()) {
         const QMutexLocker lock(&s.mutex);
         const QByteArray linea = ((s.file ? u"El registro de errores está en "_s + s.file->fileName()
-                                         : u"No se pudo abrir el registro de errores"_s)
-                                 + u" (no se pudo abrir "_s + fallos + u")\n"_s)
-                                    .toLocal8Bit();
+                                          : u"No se pudo abrir el registro de errores"_s)
+                                  + u" (no se pudo abrir "_s + fallos + u")\n"_s)
+                                     .toLocal8Bit();
         std::fwrite(linea.constData(), 1, static_cast<size_t>(linea.size()), stderr);
     }
     const QMutexLocker lock(&s.mutex);

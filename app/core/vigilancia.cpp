@@ -319,7 +319,7 @@ Inicio revisarAlIniciar()
         const QString situacion =
             !info.isFile()
                 ? u"No se encuentra el archivo de la base de datos del negocio (%1): se perdieron sus datos."_s.arg(
-                      ruta)
+                    ruta)
             : info.size() == 0
                 ? u"El archivo de la base de datos del negocio (%1) está vacío: se perdieron sus datos."_s.arg(ruta)
                 : u"El archivo de la base de datos del negocio (%1) está cortado (%2 bytes): se perdieron sus "

@@ -12,10 +12,10 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -273,8 +273,8 @@ void alRegistrarSqlite(void* /*datos*/, int codigo, const char* texto)
 }
 
 /// Installed before SQLite starts (the first connection starts it), so it hears every failure.
-[[maybe_unused]] const bool kRegistroInstalado = sqlite3_config(SQLITE_CONFIG_LOG, alRegistrarSqlite, nullptr)
-                                                 == SQLITE_OK;
+[[maybe_unused]] const bool kRegistroInstalado =
+    sqlite3_config(SQLITE_CONFIG_LOG, alRegistrarSqlite, nullptr) == SQLITE_OK;
 
 /// The errno behind @p error, when SQLite's OS layer logged it for the same code on this thread.
 int errnoDe(const SQLite::Exception& error)
@@ -345,12 +345,12 @@ std::optional<averias::Averia> averia(const SQLite::Exception& error)
     const std::optional<averias::Tipo> tipo = condicion(error);
     if (!tipo)
         return std::nullopt;
-    const QString tecnico = u"Base de datos "_s + Database::ruta_archivo() + u": "_s + message(error) + u" (código "_s
-                            + QString::number(error.getErrorCode() & 0xff) + u", extendido "_s
-                            + QString::number(error.getExtendedErrorCode())
-                            + (errnoDe(error) != 0 ? u", sistema: "_s + QString::fromLocal8Bit(std::strerror(errnoDe(error)))
-                                                   : QString())
-                            + u")"_s;
+    const QString tecnico =
+        u"Base de datos "_s + Database::ruta_archivo() + u": "_s + message(error) + u" (código "_s
+        + QString::number(error.getErrorCode() & 0xff) + u", extendido "_s
+        + QString::number(error.getExtendedErrorCode())
+        + (errnoDe(error) != 0 ? u", sistema: "_s + QString::fromLocal8Bit(std::strerror(errnoDe(error))) : QString())
+        + u")"_s;
     return averias::Averia{*tipo, averias::mensaje(*tipo), tecnico};
 }
 

@@ -41,10 +41,10 @@ QByteArray leerTodo(int fd)
 /// Writes this copy's description over the file's text; a failure leaves the lock held all the same.
 void escribirDueno(int fd)
 {
-    const QByteArray texto = (u"equipo="_s + esteEquipo() + u"\nproceso="_s
-                              + QString::number(QCoreApplication::applicationPid()) + u"\ndesde="_s
-                              + QDateTime::currentDateTime().toString(Qt::ISODate) + u"\n"_s)
-                                 .toUtf8();
+    const QByteArray texto =
+        (u"equipo="_s + esteEquipo() + u"\nproceso="_s + QString::number(QCoreApplication::applicationPid())
+         + u"\ndesde="_s + QDateTime::currentDateTime().toString(Qt::ISODate) + u"\n"_s)
+            .toUtf8();
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, texto.constData(), static_cast<size_t>(texto.size()), 0) < 0)
         return;
     // Kept on disk: after a power cut the next start still knows which computer had the folder.

@@ -17,9 +17,9 @@ inline constexpr char16_t kArchivo[] = u"brantel.lock";
 /// system's lock on the open file.
 struct Dueno
 {
-    QString equipo;    ///< the computer's name
+    QString equipo; ///< the computer's name
     qint64 proceso = 0;
-    QDateTime desde;   ///< when it took the folder
+    QDateTime desde; ///< when it took the folder
 };
 
 /// @p texto as a lock file holds it; nothing when it says nothing usable (empty, garbled).

@@ -311,8 +311,7 @@ TEST(BaseDanada, AReadErrorThatLooksLikeDamageIsCheckedAndToldAsADiskErrorWithou
     // The whole file checked again on a new connection is sound: no offer of a backup, and the
     // shopkeeper is told of a disk error.
     EXPECT_TRUE(waitUntil([] { return !testkit::prompter().messages().isEmpty(); }));
-    EXPECT_EQ(testkit::prompter().messages(),
-              QStringList{u"Error|"_s + averias::mensaje(averias::Tipo::ErrorDeDisco)});
+    EXPECT_EQ(testkit::prompter().messages(), QStringList{u"Error|"_s + averias::mensaje(averias::Tipo::ErrorDeDisco)});
     EXPECT_TRUE(ofertas().isEmpty());
     EXPECT_FALSE(averias::mensaje(averias::Tipo::ErrorDeDisco).contains(u"respaldo"_s));
     EXPECT_TRUE(errorLog().contains(u"se leyó mal, pero revisada de nuevo está sana"_s)) << errorLog().toStdString();

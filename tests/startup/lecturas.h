@@ -72,8 +72,8 @@ inline int abrir(sqlite3_vfs* /*vfs*/, const char* nombre, sqlite3_file* f, int 
     auto* archivo = reinterpret_cast<Archivo*>(f);
     archivo->real = reinterpret_cast<sqlite3_file*>(archivo + 1);
     archivo->base.pMethods = nullptr;
-    archivo->esLaBase = (banderas & SQLITE_OPEN_MAIN_DB) != 0 && nombre != nullptr
-                        && std::strstr(nombre, "data/db/data.db") != nullptr;
+    archivo->esLaBase =
+        (banderas & SQLITE_OPEN_MAIN_DB) != 0 && nombre != nullptr && std::strstr(nombre, "data/db/data.db") != nullptr;
     const int rc = real()->xOpen(real(), nombre, archivo->real, banderas, salida);
     if (archivo->real->pMethods != nullptr)
         archivo->base.pMethods = metodos();

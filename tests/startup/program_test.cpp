@@ -240,7 +240,7 @@ TEST(SecondStart, ALockFileThatNoRunningCopyHoldsIsTakenOverAndOneFromAnotherCom
     {
         const char* what;
         QByteArray text;
-        int answer;    // to the question, when one is asked (-1: none is)
+        int answer; // to the question, when one is asked (-1: none is)
         bool taken;
     } cases[] = {
         {"empty (a power cut while it was written)", "", -1, true},
