@@ -4,8 +4,8 @@ class QApplication;
 
 /// The program's entry after the start sequence: makes the application object from the command
 /// line, takes the program folder (candado::tomar; a second copy on the same folder says so and
-/// ends with 0) and runs start_program. A failure to make the application object is written to the
-/// error log (no box can be shown without one).
+/// ends with 0, as does a start the shopkeeper declines on a folder another computer holds) and runs start_program. A
+/// failure to make the application object is written to the error log (no box can be shown without one).
 /// @return the process's exit status.
 int run_app(int& argc, char** argv);
 
