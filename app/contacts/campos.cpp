@@ -98,6 +98,7 @@ const QStringList& provincias()
                                    u"Catamarca"_s,
                                    u"Chaco"_s,
                                    u"Chubut"_s,
+                                   u"Ciudad Autónoma de Buenos Aires"_s,
                                    u"Córdoba"_s,
                                    u"Corrientes"_s,
                                    u"Entre Ríos"_s,

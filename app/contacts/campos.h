@@ -36,7 +36,8 @@ void elegir(QComboBox* combo, const QVariant& valor);
 const QStringList& condiciones_cliente();
 /// The VAT conditions of the supplier dialogs, in their order ("IVA Responsable Inscripto" first).
 const QStringList& condiciones_proveedor();
-/// The 23 provinces, in their order ("Buenos Aires" first).
+/// The 24 jurisdictions (the 23 provinces and the Ciudad Autónoma de Buenos Aires), in
+/// alphabetical order ("Buenos Aires" first).
 const QStringList& provincias();
 
 } // namespace campos

@@ -371,10 +371,10 @@ public:
     /// The invoicing controls follow the stored invoicing switch (seguir_facturacion); the sale
     /// window's lists are filled again (the MercadoPago methods follow the stored switch).
     void aplicar_configuracion();
-    /// The sale window's invoicing panel and the voucher and AFIP buttons follow the stored
-    /// invoicing switch, from the start and after every save, both ways. The sale window's customer
-    /// panel stays enabled whatever the switch: a sale on account and the non-fiscal receipt need
-    /// the customer, never the invoicing data.
+    /// The sale window's invoicing panel and the AFIP button follow the stored invoicing switch, from
+    /// the start and after every save, both ways. The sale window's customer panel and the sales
+    /// page's voucher button ("Comprobante") stay whatever the switch: a sale on account, the
+    /// non-fiscal receipt and the non-fiscal voucher never need the invoicing data.
     void seguir_facturacion();
     /// After a backup was restored: the settings, the four record pages and the dashboard are read
     /// again, so nothing shown comes from the replaced database.

@@ -48,7 +48,7 @@ void BrantelApp::seguir_facturacion()
     const bool facturacion = valor.typeId() == QMetaType::LongLong && valor.toLongLong() == 1;
     factBox->setEnabled(facturacion);
     cliBox->setEnabled(true);
-    ui.crearFactura->setVisible(facturacion);
+    // The non-fiscal voucher needs no invoicing: its button stays whatever the switch.
     ui.facturaElectronica->setVisible(facturacion);
 }
 

@@ -70,7 +70,10 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         const int fila = ui.tableSells->currentRow();
         const auto celda = [&](int columna) { return fila < 0 ? nullptr : ui.tableSells->item(fila, columna); };
         if (!celda(1) || !celda(2) || !celda(5)) {
-            prompts::warning(this, kAtencion, u"Elegí una venta para generar la factura"_s);
+            // The non-fiscal voucher is never called an invoice.
+            prompts::warning(this, kAtencion,
+                             tag == u"comprobante"_s ? u"Elegí una venta para generar el comprobante"_s
+                                                     : u"Elegí una venta para generar la factura"_s);
             return;
         }
         const QString numero = celda(2)->text();

@@ -130,10 +130,19 @@ void dibujarTexto(Documento& doc, const Registro& e, const std::string& texto)
     ponerFuente(doc, e, estilo);
     const double x1 = numero(e, "x1");
     const double y1 = numero(e, "y1");
+    const double ancho = numero(e, "x2") - x1;
+    // One line of text stays in its box: a text wider than the box (a long product code, a large
+    // amount) is drawn smaller rather than over the next column.
+    const double util = ancho - 2 * doc.c_margin();
+    if (util > 0) {
+        const double medido = doc.get_string_width(limpio);
+        if (medido > util)
+            doc.set_font_size(doc.font().tamano * util / medido);
+    }
     doc.set_xy(x1, y1);
     // As in FPDF, a box drawn right to left (x2 before x1) starts its text at x1, and a zero width
     // reaches the right margin.
-    doc.cell(numero(e, "x2") - x1, numero(e, "y2") - y1, limpio, 0, 0, alineacion(e));
+    doc.cell(ancho, numero(e, "y2") - y1, limpio, 0, 0, alineacion(e));
 }
 
 void dibujarEscritura(Documento& doc, const Registro& e, const std::string& texto)

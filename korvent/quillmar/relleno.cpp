@@ -455,6 +455,8 @@ private:
         if (verdad(moneda)) {
             const auto it = moneda.is_text() ? FEPDF::monedas_ds.find(moneda.as_text()) : FEPDF::monedas_ds.end();
             t.set("moneda_ds", it != FEPDF::monedas_ds.end() ? it->second : std::string());
+            if (const Valor* ctz = r.find("moneda_ctz"); ctz != nullptr && verdad(*ctz))
+                t.set("moneda_ctz", cotizacion(*ctz));
         } else {
             for (const char* e : {"moneda.L", "moneda_id", "moneda_ds", "moneda_ctz.L", "moneda_ctz"})
                 t.set(e, "");
@@ -462,6 +464,17 @@ private:
         if (!verdad(opcional(r, "incoterms")))
             for (const char* e : {"incoterms.L", "incoterms", "incoterms_ds"})
                 t.set(e, "");
+    }
+
+    // An exchange rate as the invoice prints it: the shop's decimal comma, two decimals at least and
+    // as many as the rate has, up to six ("1,00", "1.234,5678").
+    std::string cotizacion(const Valor& ctz) const
+    {
+        std::string t6 = fixed(realDe(ctz), 6);
+        while (t6.back() == '0')
+            t6.pop_back();
+        const auto decimales = static_cast<int>(t6.size() - t6.find('.') - 1);
+        return f.fmt_num(ctz, "%0." + std::to_string(std::max(decimales, 2)) + "f");
     }
 
     // The item rows of @p hoja; returns the running subtotal through its last row.

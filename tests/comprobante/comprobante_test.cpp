@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const QString kElegir = u"¡Atención!|Elegí una venta para generar la factura"_s;
+const QString kElegir = u"¡Atención!|Elegí una venta para generar el comprobante"_s;
 const QString kEmpresa = u"¡Atención!|Faltan datos de la empresa por configurar, por favor configurá los datos de "
                          u"la empresa en ajustes, pestaña 'Facturación'"_s;
 
@@ -131,8 +131,11 @@ TEST_F(Comprobante, LaVentaLlegaAlDialogo)
     EXPECT_FALSE(dialogo().factTipo()->isEnabled() || dialogo().cliIva()->isEnabled()
                  || dialogo().factNum()->isEnabled());
     EXPECT_EQ(dialogo().cliIva()->text(), u"Consumidor final"_s);
-    EXPECT_EQ(dialogo().cliPro()->count(), 23);
-    EXPECT_EQ(dialogo().cliPro()->itemText(4), u"Córdoba"_s);
+    // The 24 jurisdictions, and none chosen for a sale without a customer.
+    EXPECT_EQ(dialogo().cliPro()->count(), 24);
+    EXPECT_EQ(dialogo().cliPro()->itemText(4), u"Ciudad Autónoma de Buenos Aires"_s);
+    EXPECT_EQ(dialogo().cliPro()->itemText(5), u"Córdoba"_s);
+    EXPECT_EQ(dialogo().cliPro()->currentIndex(), -1);
 
     // A second sale while it is shown: the same window with the new sale; typed fields stay.
     dialogo().cliNom()->setText(u"José"_s);
@@ -234,16 +237,19 @@ TEST_F(Dibujo, CajasYFilas)
     EXPECT_EQ(describir(*g.buscar("Almacén Peña")), "p1 celda (12, 22) 188x5 Helvetica-Bold 10 L 'Almacén Peña'");
     EXPECT_EQ(g.buscar("CUIT: 20-12345678-9")->x, 12);
     EXPECT_TRUE(g.buscar("IIBB: -") && g.buscar("Inicio de actividades: -"));
-    for (const char* texto : {"Nombre: - ", "Domicilio: - ", "Provincia: Buenos Aires ", "CUIT/DNI: - ",
-                              "Condición IVA: Consumidor final "})
+    for (const char* texto :
+         {"Nombre: - ", "Domicilio: - ", "Provincia: - ", "CUIT/DNI: - ", "Condición IVA: Consumidor final "})
         EXPECT_TRUE(g.buscar(texto)) << texto;
+    // The sale's number and date, between the boxes and the lines.
+    EXPECT_EQ(describir(*g.buscar("Venta N° 1")), "p1 celda (10, 70.5) 95x4.5 Helvetica-Bold 9 L 'Venta N° 1'");
+    EXPECT_EQ(g.buscar("Fecha: 03/05/2024")->y, 70.5);
     EXPECT_EQ(describir(*g.buscar("2")), "p1 celda (10, 82) 20x6 Helvetica 8 L borde=LTRB '2'");
     EXPECT_TRUE(g.buscar("$ 10,50") && g.buscar("$ 21,00"));
     EXPECT_EQ(g.buscar("$ 0,00")->y, 88);
     EXPECT_EQ(g.todas("$ 21,00").back().y, 96); // the total
     EXPECT_FALSE(g.buscar("Recargo:"));
     EXPECT_TRUE(g.de(korvent::pdf::TipoOperacion::Imagen).empty());
-    EXPECT_EQ(cajas(), QStringList{u"Factura generada|La factura se ha generado correctamente"_s});
+    EXPECT_EQ(cajas(), QStringList{u"Comprobante generado|El comprobante se ha generado correctamente"_s});
     EXPECT_FALSE(dialogo().isVisible());
     EXPECT_TRUE(dialogo().invData().isEmpty());
 }
@@ -318,13 +324,60 @@ TEST_F(Comprobante, PdfRealYCancelacion)
         archivos.push_back(e.path());
     std::sort(archivos.begin(), archivos.end());
     ASSERT_EQ(archivos.size(), 2u);
-    EXPECT_THAT(archivos[0].filename().string(), ::testing::MatchesRegex("factura_[0-9]{14}(_2)?\\.pdf"));
+    // Named after the sale and the moment, never "factura".
+    EXPECT_THAT(archivos[0].filename().string(), ::testing::MatchesRegex("comprobante_1_[0-9]{8}-[0-9]{6}(_2)?\\.pdf"));
     const std::string texto = testkit::pdfText(archivos[0]);
+    EXPECT_THAT(texto, ::testing::Not(HasSubstr("actura")));
     for (const char* esperado :
-         {"Comprobante de venta", "Almacén Peña", "Dirección: Av. de Mayo 1", "Nombre: José Pérez",
-          "Condición IVA: Consumidor final", "Artículo 1", "$ 21,00", "-$ 5,00", "Total:", "$ 16,00",
-          "Este comprobante no tiene validez fiscal. Es solo para fines internos."})
+         {"Comprobante de venta", "Venta N° 1", "Fecha: 03/05/2024", "Almacén Peña", "Dirección: Av. de Mayo 1",
+          "Nombre: José Pérez", "Condición IVA: Consumidor final", "Artículo 1", "$ 21,00", "-$ 5,00",
+          "Total:", "$ 16,00", "Este comprobante no tiene validez fiscal. Es solo para fines internos."})
         EXPECT_THAT(texto, HasSubstr(esperado));
+}
+
+TEST_F(Comprobante, SinFacturacionYConLaCondicionDelCliente)
+{
+    // Invoicing is off in this shop: the voucher is there all the same.
+    ASSERT_FALSE(app().ui.crearFactura->isHidden());
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ferretería Sur SA"_s},
+                                 {u"provincia"_s, u"Santa Fe"_s},
+                                 {u"iva"_s, u"IVA Responsable Inscripto"_s}});
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ana"_s}});
+    struct Caso
+    {
+        QVariant cliente;
+        QString condicion;
+        QString provincia;
+    };
+    const Caso casos[] = {
+        {u"Ferretería Sur SA"_s, u"IVA Responsable Inscripto"_s, u"Santa Fe"_s},
+        {u"Ana"_s, u"Consumidor final"_s, u""_s},   // a customer without a condition
+        {QVariant(), u"Consumidor final"_s, u""_s}, // a walk-in customer
+    };
+    int numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.condicion.toStdString());
+        venta(++numero, u"2024-05-03 14:20:11"_s, 0, 1);
+        if (!c.cliente.isNull()) {
+            ASSERT_FALSE(Database().ejecutar_cons(
+                u"UPDATE ventas SET cliente_id = (SELECT id FROM clientes WHERE nombre = ?) WHERE n_venta = ?"_s,
+                {c.cliente, numero}));
+        }
+        app().refresh(u"ventas"_s);
+        for (int r = 0; r < app().ui.tableSells->rowCount(); ++r)
+            if (app().ui.tableSells->item(r, 2)->text() == QString::number(numero))
+                app().ui.tableSells->setCurrentCell(r, 2);
+        app().ui.crearFactura->click();
+        ASSERT_TRUE(dialogo().isVisible());
+        EXPECT_EQ(dialogo().cliIva()->text(), c.condicion);
+        EXPECT_EQ(dialogo().cliPro()->currentText(), c.provincia);
+        auto& grabaciones = testkit::recordPdfs();
+        testkit::prompter().answerPath(QString::fromStdString(testkit::workDir().string()));
+        dialogo().aceptar()->click();
+        ASSERT_FALSE(grabaciones.empty());
+        EXPECT_TRUE(grabaciones.back()->buscar((u"Condición IVA: "_s + c.condicion + u" "_s).toStdString()));
+        EXPECT_TRUE(grabaciones.back()->buscar(u"Venta N° %1"_s.arg(numero).toStdString()));
+    }
 }
 
 TEST_F(Comprobante, UnFalloDejaElDialogoAbiertoConSusDatos)

@@ -151,7 +151,8 @@ TEST_F(Contactos, ASavedCustomerIsStoredAsTypedAndListed)
     addClient& d = *app.nuevo_cliente;
     EXPECT_EQ(d.windowTitle(), u"Agregar Cliente"_s);
     EXPECT_EQ(mw::items(d.iva()).value(0), u"Consumidor Final"_s);
-    EXPECT_EQ(mw::items(d.provincia()).size(), 23);
+    EXPECT_EQ(mw::items(d.provincia()).size(), 24); // the 23 provinces and the Ciudad Autónoma
+    EXPECT_TRUE(mw::items(d.provincia()).contains(u"Ciudad Autónoma de Buenos Aires"_s));
     d.nom()->setText(u"almacén la esquina"_s);
     d.dir()->setText(u"San Martín 12"_s);
     d.localidad()->setText(u"villa maría"_s);
@@ -241,7 +242,7 @@ TEST_F(Contactos, StoredValuesSelectTheirListItems)
         EXPECT_EQ(d.provincia()->currentText(), provincias[i].second);
         EXPECT_EQ(d.iva()->currentText(), u"raro"_s);
     }
-    EXPECT_EQ(mw::items(d.provincia()).size(), 24); // "Antártida" was added once
+    EXPECT_EQ(mw::items(d.provincia()).size(), 25); // "Antártida" was added once
 
     // The round trip: a province saved unchanged is stored again as it was.
     ASSERT_TRUE(d.init_client_list(u"C"_s, 1));

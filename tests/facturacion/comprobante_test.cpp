@@ -35,7 +35,8 @@ std::int64_t cents(const Valor& v)
     return montos::centavos(v.to_double());
 }
 
-/// The header's total against its parts and against the lines, in cents.
+/// The header's total against its parts, and the lines against the subtotal they print under: the
+/// total, or for letters A and M the amount without VAT.
 void sumasExactas(const Comprobante& comp)
 {
     const Registro& h = comp.encabezado;
@@ -44,7 +45,8 @@ void sumasExactas(const Comprobante& comp)
     std::int64_t lineas = 0;
     for (const Registro& l : comp.items)
         lineas += cents(l.at("importe"));
-    EXPECT_EQ(cents(h.at("imp_total")), lineas);
+    const bool discrimina = Comprobante::discrimina_iva(h.at("tipo_cbte").as_int());
+    EXPECT_EQ(lineas, cents(h.at("imp_total")) - (discrimina ? cents(h.at("imp_iva")) + cents(h.at("imp_trib")) : 0));
     std::int64_t neto = 0;
     std::int64_t iva = 0;
     for (const Registro& i : comp.ivas) {
@@ -63,12 +65,13 @@ TEST(Comprobante, TwoLinesOf121At21PercentByLetter)
     {
         int tipo;
         double precio;       // the unit price the line prints
+        double importe;      // the line amount it prints
         double netoEsperado; // header imp_neto
         double ivaEsperado;  // header imp_iva
         bool conAlicuota;    // a VAT subtotal {5, 200, 42}
     };
-    for (const Caso& c :
-         {Caso{6, 121.0, 200.0, 42.0, true}, Caso{1, 100.0, 200.0, 42.0, true}, Caso{11, 121.0, 242.0, 0.0, false}}) {
+    for (const Caso& c : {Caso{6, 121.0, 242.0, 200.0, 42.0, true}, Caso{1, 100.0, 200.0, 200.0, 42.0, true},
+                          Caso{11, 121.0, 242.0, 242.0, 0.0, false}}) {
         SCOPED_TRACE(c.tipo);
         Comprobante comp = deTipo(c.tipo);
         comp.agregar_item("Alfajor", 2, 121.0, c.tipo == 11 ? 0.0 : 21.0, 7, "A1", 0.0);
@@ -80,12 +83,13 @@ TEST(Comprobante, TwoLinesOf121At21PercentByLetter)
         ASSERT_EQ(comp.items.size(), 1u);
         const Registro& linea = comp.items[0];
         EXPECT_NEAR(linea.at("precio").to_double(), c.precio, 1e-9);
-        EXPECT_EQ(linea.at("importe"), Valor(242.0));
+        EXPECT_EQ(linea.at("importe"), Valor(c.importe));
         if (c.conAlicuota) {
             ASSERT_EQ(comp.ivas.size(), 1u);
             EXPECT_EQ(comp.ivas[0], (Registro{{"iva_id", 5}, {"base_imp", 200.0}, {"importe", 42.0}}));
             EXPECT_EQ(linea.at("iva_id"), Valor(5));
-            EXPECT_EQ(linea.at("imp_iva"), Valor(42.0));
+            // Letter A shows VAT per rate only: a line carries none of its own.
+            EXPECT_EQ(linea.at("imp_iva"), c.tipo == 1 ? Valor() : Valor(42.0));
         } else {
             EXPECT_TRUE(comp.ivas.empty());
             EXPECT_TRUE(linea.at("iva_id").is_null());
@@ -118,6 +122,24 @@ TEST(Comprobante, AMixedBasketIsInvoicedPerRateAndAddsUpToTheCent)
     // 1.5 × 933.33 = 1399.995 rounds to 1400.00, less its discount.
     EXPECT_EQ(comp.items[1].at("importe"), Valor(1387.66));
     EXPECT_EQ(comp.encabezado.at("imp_total"), Valor(11493.56));
+    sumasExactas(comp);
+}
+
+TEST(Comprobante, OnLetterALinesWithoutVatAddUpToEachRatesNet)
+{
+    // Three lines of 1,00 at 21 %: each rounds to 0,83 net, while the rate's 3,00 holds 2,48.
+    Comprobante comp = deTipo(1);
+    for (const char* codigo : {"T1", "T2", "T3"})
+        comp.agregar_item("Tornillo", 1, 1.0, 21.0, 7, codigo, 0.0);
+    comp.agregar_item("Harina", 2, 933.33, 10.5, 7, "H1", 12.34);
+    comp.agregar_item("Exento", 1, 50.0, 3.0, 7, "E1", 0.0);
+    std::vector<double> importes;
+    for (const Registro& l : comp.items)
+        importes.push_back(l.at("importe").to_double());
+    EXPECT_EQ(importes, (std::vector<double>{0.82, 0.83, 0.83, 1678.12, 50.0}));
+    EXPECT_EQ(comp.ivas[0], (Registro{{"iva_id", 5}, {"base_imp", 2.48}, {"importe", 0.52}}));
+    // The discount prints without VAT as well: 12,34 / 1,105.
+    EXPECT_EQ(comp.items[3].at("bonif"), Valor(11.17));
     sumasExactas(comp);
 }
 

@@ -9,6 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/fallasred.h"
 #include "testkit/fakeserver.h"
+#include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 #include "tools/invoice/facturar.h"
@@ -203,7 +204,7 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndSaysWhatHappened)
     for (const int respuesta : {1, 0}) {
         testkit::prompter().reset();
         testkit::prompter().answerChoice(respuesta);
-        facturar(2);
+        facturar(1);
         ASSERT_FALSE(testkit::prompter().shown().isEmpty());
         EXPECT_EQ(testkit::prompter().shown().first().text,
                   u"La venta %1 ya tiene la factura electrónica 00003-00000124 (CAE 76503461238743). ¿Querés generar "
@@ -393,6 +394,66 @@ TEST_F(FacturaDeVenta, TheWindowKeepsRepaintingWhileTheServiceTakesItsTime)
     ASSERT_EQ(elecciones().size(), 1);
     EXPECT_TRUE(elecciones().first().text.startsWith(u"Factura electrónica generada correctamente."_s));
     EXPECT_FALSE(dialogo().isVisible());
+}
+
+TEST_F(FacturaDeVenta, TheTypeOfferedFollowsTheIssuerAndTheReceiver)
+{
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Ñandú SRL"_s}, {u"iva"_s, u"IVA Responsable Inscripto"_s}});
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"Pedro"_s}, {u"iva"_s, u"Responsable Monotributo"_s}});
+    const qint64 inscripto = vender(value(u"SELECT id FROM clientes WHERE nombre = 'Ñandú SRL'"_s));
+    const qint64 monotributo = vender(value(u"SELECT id FROM clientes WHERE nombre = 'Pedro'"_s));
+    struct Caso
+    {
+        QString emisor; // the settings' VAT condition
+        qint64 venta;
+        QStringList ofrecidos;
+        QString primero;
+    };
+    const QStringList ab{u"A"_s, u"B"_s};
+    const QStringList abc{u"A"_s, u"B"_s, u"C"_s};
+    const Caso casos[] = {
+        {u"Responsable Inscripto"_s, inscripto, ab, u"A"_s},
+        {u"IVA Responsable Inscripto"_s, monotributo, ab, u"B"_s},
+        {u"Responsable Inscripto"_s, n_venta, ab, u"B"_s}, // a walk-in customer
+        {u"Monotributo"_s, inscripto, {u"C"_s}, u"C"_s},
+        {u"Responsable Monotributo"_s, n_venta, {u"C"_s}, u"C"_s},
+        {u"IVA Sujeto Exento"_s, inscripto, {u"C"_s}, u"C"_s},
+        {u""_s, inscripto, abc, u"A"_s}, // not configured: every type, by the receiver
+        {u""_s, n_venta, abc, u"B"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE((c.emisor + u" → "_s + QString::number(c.venta)).toStdString());
+        ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET iva = ?"_s, {c.emisor}));
+        abrir(mApp->ui.facturaElectronica, c.venta);
+        EXPECT_EQ(mw::items(dialogo().factTipo()), c.ofrecidos);
+        EXPECT_EQ(dialogo().factTipo()->currentText(), c.primero);
+        EXPECT_EQ(dialogo().cliIva()->text(), c.primero == u"C"_s ? u"0"_s : u"21"_s);
+        dialogo().close();
+    }
+
+    // The receiver's condition the shopkeeper picks moves the type offered with it.
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET iva = 'Responsable Inscripto'"_s));
+    abrir(mApp->ui.facturaElectronica);
+    ASSERT_EQ(dialogo().factTipo()->currentText(), u"B"_s);
+    const int ri = dialogo().cliCondicion()->findText(u"IVA Responsable Inscripto"_s);
+    dialogo().cliCondicion()->setCurrentIndex(ri);
+    emit dialogo().cliCondicion()->activated(ri);
+    EXPECT_EQ(dialogo().factTipo()->currentText(), u"A"_s);
+    dialogo().close();
+}
+
+TEST_F(FacturaDeVenta, AWalkInCustomersInvoiceNamesNoProvince)
+{
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    abrir(mApp->ui.facturaElectronica);
+    EXPECT_EQ(dialogo().cliPro()->currentIndex(), -1);
+    EXPECT_EQ(dialogo().cliPro()->currentText(), u""_s);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(pdf())) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    const std::string texto = testkit::pdfText(pdf());
+    EXPECT_FALSE(contiene(texto, "Buenos Aires")) << texto;
+    EXPECT_TRUE(contiene(texto, "Consumidor final")) << texto;
 }
 
 TEST_F(FacturaDeVenta, TheSalesCustomerIsFilledInWithItsVatCondition)

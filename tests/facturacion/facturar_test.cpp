@@ -12,12 +12,18 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numeric>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -278,6 +284,148 @@ TEST_F(Corrida, ThePdfOfAnInvoicedSaleCanBeWrittenAgainWithoutTheService)
     EXPECT_EQ(ruta, pdfDe(124).string());
     EXPECT_TRUE(contiene(testkit::pdfText(pdfDe(124)), "76503461238743"));
     EXPECT_EQ(afip.pedidos().size(), enviados);
+}
+
+/// An amount as the invoice prints it ("120.077,28", "-5,00") in cents; none for another word.
+std::optional<std::int64_t> centavosDe(const std::string& texto)
+{
+    static const QRegularExpression importe(u"^-?\\d{1,3}(\\.\\d{3})*,\\d{2}$"_s);
+    QString t = QString::fromStdString(texto);
+    if (!importe.match(t).hasMatch())
+        return std::nullopt;
+    t.remove(u'.').replace(u',', u'.');
+    return std::llround(t.toDouble() * 100);
+}
+
+/// Cents as the invoice prints them: "120.077,28".
+std::string importeImpreso(std::int64_t cents)
+{
+    QString entero = QString::number(std::llabs(cents) / 100);
+    for (auto i = entero.size() - 3; i > 0; i -= 3)
+        entero.insert(i, u'.');
+    return ((cents < 0 ? u"-"_s : u""_s) + entero + u","_s + u"%1"_s.arg(std::llabs(cents) % 100, 2, 10, QChar(u'0')))
+        .toStdString();
+}
+
+/// The amounts printed inside the box (@p x1, @p y1)–(@p x2, @p y2) of the first page, in mm.
+std::vector<std::int64_t> importesEn(const std::vector<testkit::PalabraPdf>& palabras, double x1, double y1, double x2,
+                                     double y2)
+{
+    const double pt = 72.0 / 25.4;
+    std::vector<std::int64_t> out;
+    for (const testkit::PalabraPdf& p : palabras) {
+        const auto c = centavosDe(p.texto);
+        if (c && p.xMin >= x1 * pt && p.xMax <= x2 * pt && p.yMin >= y1 * pt && p.yMax <= y2 * pt)
+            out.push_back(*c);
+    }
+    return out;
+}
+
+std::int64_t suma(const std::vector<std::int64_t>& v)
+{
+    return std::accumulate(v.begin(), v.end(), std::int64_t{0});
+}
+
+/// The hardware store's cart: a drill (a generated 15-character code) whose net price is 16.539,57,
+/// screws whose VAT does not split evenly line by line, and flour at 10,5 % (gross 120.077,28 +
+/// 3,00 + 1.866,66).
+VentaAFacturar carrito(int tipo_cbte)
+{
+    VentaAFacturar v;
+    v.n_venta = negocio::venta();
+    v.fecha = u"20261217"_s;
+    v.tipo_cbte = tipo_cbte;
+    v.tasa_tipo = 21.0;
+    v.nombre_cliente = tipo_cbte == 1 ? u"Constructora Sur SA"_s : u""_s;
+    v.documento = tipo_cbte == 1 ? u"20-12345678-6"_s : u""_s;
+    v.condicion_iva_receptor_id = tipo_cbte == 1 ? 1 : 5;
+    v.lineas = {{u"WMQ8KX2T0ZRD7HN"_s, u"Taladro percutor 800 W"_s, 20012.88, 6.0},
+                {u"T1"_s, u"Tornillo"_s, 1.0, 3.0},
+                {u"H1"_s, u"Harina"_s, 933.33, 2.0}};
+    v.tasas = {{u"H1"_s, 10.5}};
+    return v;
+}
+
+TEST_F(Corrida, EveryPrintedLineAddsUpToTheSubtotalOnInvoicesAAndB)
+{
+    struct Caso
+    {
+        const char* nombre;
+        double descuento;
+        double recargo;
+    };
+    const Caso casos[] = {{"plain", 0, 0}, {"discount", 100, 0}, {"surcharge", 0, 50}, {"both", 37.5, 12.34}};
+    const std::int64_t lineas = 12007728 + 300 + 186666;
+    long long numero = 200;
+    for (const int tipo : {1, 6}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(tipo == 1 ? "A " : "B ") + c.nombre);
+            VentaAFacturar v = carrito(tipo);
+            v.descuento = c.descuento;
+            v.total = (lineas - std::llround(c.descuento * 100) + std::llround(c.recargo * 100)) / 100.0;
+            afip.responder("FECompUltimoAutorizado", negocio::ultimo(numero));
+            afip.responder("FECAESolicitar", negocio::respuestaCae(++numero, "A", "<CAE>" + kCae + "</CAE>"));
+            const Salida s = facturar(registro_factura(v));
+            ASSERT_EQ(s.error, "") << s.texto;
+            const std::filesystem::path pdf =
+                testkit::workDir() / "facturacion/plantillas/homologacion"
+                / ("factura_" + std::to_string(tipo) + "_3_" + std::to_string(numero) + ".pdf");
+            const auto palabras = testkit::pdfWords(pdf);
+            const std::vector<std::int64_t> importes = importesEn(palabras, 165, 97, 200, 225);
+            const std::vector<std::int64_t> subtotal = importesEn(palabras, 159, 235, 200, 240.5);
+            const std::vector<std::int64_t> total = importesEn(palabras, 159, 268, 200, 276);
+            ASSERT_EQ(subtotal.size(), 1u);
+            ASSERT_EQ(total.size(), 1u);
+            EXPECT_EQ(importes.size(), 3u + (c.recargo != 0 ? 2u : 0u)) << "a surcharge line per rate";
+            EXPECT_EQ(suma(importes), subtotal[0]);
+            const std::string texto = testkit::pdfText(pdf);
+            if (tipo == 1) {
+                // Net prices and amounts; the VAT per rate takes the subtotal to the total.
+                const std::vector<std::int64_t> iva = importesEn(palabras, 159, 244, 200, 264);
+                ASSERT_EQ(iva.size(), 2u) << "21 % and 10,5 %";
+                EXPECT_EQ(subtotal[0] + suma(iva), total[0]);
+                EXPECT_EQ(importesEn(palabras, 124, 97, 143.5, 103).front(), 1653957) << "6 × 16.539,57";
+                if (c.descuento == 0 && c.recargo == 0) {
+                    EXPECT_EQ(importes.front(), 9923742) << "the drill's line without VAT, not 120.077,28";
+                }
+                EXPECT_FALSE(contiene(texto, "Transparencia")) << texto;
+            } else {
+                EXPECT_EQ(subtotal[0], total[0]);
+                EXPECT_EQ(importesEn(palabras, 124, 97, 143.5, 103).front(), 2001288);
+            }
+            EXPECT_EQ(total[0], std::llround(*v.total * 100));
+            // Neither a negative discount nor a code that runs into the description.
+            for (const std::int64_t bonif : importesEn(palabras, 143, 97, 156.5, 225))
+                EXPECT_GE(bonif, 0);
+            const auto codigo = std::find_if(palabras.begin(), palabras.end(),
+                                             [](const auto& p) { return p.texto == "WMQ8KX2T0ZRD7HN"; });
+            ASSERT_NE(codigo, palabras.end()) << texto;
+            EXPECT_LT(codigo->xMax, 37 * 72.0 / 25.4);
+            if (c.recargo != 0) {
+                EXPECT_TRUE(contiene(texto, "Recargo")) << texto;
+            }
+        }
+    }
+}
+
+TEST_F(Corrida, TheIssuerAndTheConsumersInvoiceBReadAsTheLawAsks)
+{
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    const Salida s = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(s.error, "") << s.texto;
+    const std::string pedido = afip.pedidos("FECAESolicitar").at(0).cuerpo;
+    const std::string texto = testkit::pdfText(pdfDe(124));
+    for (const std::string& parte :
+         {std::string("Almacén Ñandú"), std::string("Razón social: Ñandú SRL"), std::string("01/03/2019"),
+          std::string("Régimen de Transparencia Fiscal al Consumidor (Ley 27.743)"),
+          "IVA Contenido: $ " + importeImpreso(4200), std::string("Otros Impuestos Nacionales Indirectos: $ 0,00")})
+        EXPECT_TRUE(contiene(texto, parte)) << parte << "\n" << texto;
+    EXPECT_TRUE(contiene(pedido, "<ImpIVA>42.0</ImpIVA>")) << pedido;
+    EXPECT_FALSE(contiene(texto, "2019-03-01")) << texto;
+    // The exchange rate of pesos reads as the shop writes numbers.
+    const auto palabras = testkit::pdfWords(pdfDe(124));
+    EXPECT_EQ(importesEn(palabras, 139, 75.5, 199, 80.5), std::vector<std::int64_t>{100});
+    EXPECT_FALSE(contiene(texto, "1.0\n")) << texto;
 }
 
 TEST(CorridaAjustes, EachMissingSettingStopsTheRunBeforeAnythingIsSent)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -105,25 +107,46 @@ TEST(CondicionIva, TheCustomersIvaFieldNamesTheServicesCondition)
     EXPECT_EQ(condicion_iva::lista().size(), 11);
 }
 
-TEST(RegistroFactura, WhatTheCustomerPaidIsSharedOverTheLinesByAmount)
+TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfItsOwnPerRate)
 {
     struct Caso
     {
+        const char* nombre;
         std::optional<double> total;
         double descuento;
         std::vector<double> bonificaciones;
+        std::vector<std::pair<double, double>> recargos; // (rate, amount) of each "Recargo" line
+        QHash<QString, double> tasas = {};
     };
-    for (const Caso& c : {
-             Caso{390.0, 10.0, {2.5, 7.5}},        // a discount of 10 over 100 and 300
-             Caso{std::nullopt, 10.0, {2.5, 7.5}}, // no stored total: the lines less the discount
-             Caso{412.0, 0.0, {-3.0, -9.0}},       // a surcharge of 12
-             Caso{400.0, 0.0, {0.0, 0.0}}, Caso{399.99, 0.0, {0.0, 0.01}}, // one cent goes to the largest remainder
-         }) {
-        SCOPED_TRACE(c.bonificaciones[0]);
+    const Caso casos[] = {
+        {"a discount of 10 over 100 and 300", 390.0, 10.0, {2.5, 7.5}, {}},
+        {"no stored total: the lines less the discount", std::nullopt, 10.0, {2.5, 7.5}, {}},
+        {"a surcharge of 12", 412.0, 0.0, {0.0, 0.0}, {{21.0, 12.0}}},
+        {"a discount and a surcharge", 402.0, 10.0, {2.5, 7.5}, {{21.0, 12.0}}},
+        {"a surcharge over two rates", 412.0, 0.0, {0.0, 0.0}, {{10.5, 3.0}, {21.0, 9.0}}, {{u"A1"_s, 10.5}}},
+        {"a total below the lines is all discount", 390.0, 0.0, {2.5, 7.5}, {}},
+        {"nothing", 400.0, 0.0, {0.0, 0.0}, {}},
+        {"one cent goes to the largest remainder", 399.99, 0.0, {0.0, 0.01}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
         VentaAFacturar v = venta();
         v.total = c.total;
         v.descuento = c.descuento;
-        EXPECT_EQ(campo(registro_factura(v), "bonificacion"), c.bonificaciones);
+        v.tasas = c.tasas;
+        const Registro r = registro_factura(v);
+        const auto& items = r.at("items").as_list();
+        ASSERT_EQ(items.size(), 2 + c.recargos.size());
+        std::vector<double> bonificaciones = campo(r, "bonificacion");
+        bonificaciones.resize(2);
+        EXPECT_EQ(bonificaciones, c.bonificaciones);
+        for (std::size_t k = 0; k < c.recargos.size(); ++k)
+            EXPECT_EQ(items.at(2 + k).as_record(), (Registro{{"codigo", ""},
+                                                             {"descripcion", "Recargo"},
+                                                             {"cantidad", 1.0},
+                                                             {"precio", c.recargos[k].second},
+                                                             {"bonificacion", 0.0},
+                                                             {"tasa_iva", c.recargos[k].first}}));
     }
 }
 

@@ -2,6 +2,7 @@
 // with which text, and how texts break into lines.
 #include "korvent/pdf/grabadora.h"
 #include "korvent/pdf/plantilla.h"
+#include "korvent/pdf/winansi.h"
 #include "korvent/utils/errores.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,24 @@ TEST(Plantilla, TextElementsTakeTagsStylesAlignmentColourAndRotation)
     EXPECT_EQ(ops[3].rotacion.angulo, 0);
     EXPECT_EQ(ops[5].texto, "<B>sin cierre");
     EXPECT_EQ(ops[5].rotacion.angulo, 0); // the rotation ends with its element
+}
+
+TEST(Plantilla, AOneLineTextWiderThanItsBoxIsDrawnSmallerToStayInIt)
+{
+    Banco b;
+    *b.elementos = {elemento("codigo", "T", 11, 10, 37, 15, {{"text", "WWWWWWWWWWWWWWW"}, {"size", 7}}),
+                    elemento("corto", "T", 11, 20, 37, 25, {{"text", "P1"}, {"size", 7}}),
+                    elemento("margen", "T", 150, 30, 0, 35, {{"text", "WWWWWWWWWWWWWWW"}, {"size", 7}})};
+    auto p = b.plantilla();
+    p->add_page();
+    p->render("", "S");
+    const auto ops = b.dibujos();
+    ASSERT_EQ(ops.size(), 3U);
+    EXPECT_LT(ops[0].fuente.tamano, 7);
+    EXPECT_NEAR(korvent::pdf::anchoTexto(ops[0].fuente, ops[0].texto), 26 - 2 * ops[0].margenCelda, 1e-6);
+    EXPECT_EQ(ops[0].w, 26) << "the box itself is unchanged";
+    EXPECT_EQ(ops[1].fuente.tamano, 7);
+    EXPECT_EQ(ops[2].fuente.tamano, 7) << "a box drawn right to left is not measured";
 }
 
 TEST(Plantilla, LinesBoxesImagesAndBarcodes)

@@ -248,7 +248,7 @@ TEST_F(Relleno, PageDataByPageCodeUnderTheRecordsOwnKeys)
     EXPECT_EQ(en(2, "leyenda"), "siempre");
     EXPECT_EQ(en(1, "forma_pago"), "Contado");
     EXPECT_EQ(en(1, "cotizacion"), "121.0");
-    EXPECT_EQ(en(1, "moneda_ctz"), "1.0000");
+    EXPECT_EQ(en(1, "moneda_ctz"), "1,00"); // the record's rate, in the shop's form
     EXPECT_EQ(en(1, "Cliente.Nombre"), ""); // the short key wins, even empty
     EXPECT_EQ(en(1, "Numero"), "00002-00000124");
     EXPECT_EQ(en(1, "Fecha"), "03/05/2024");
@@ -257,6 +257,20 @@ TEST_F(Relleno, PageDataByPageCodeUnderTheRecordsOwnKeys)
     EXPECT_EQ(en(1, "Cliente.TipoDoc"), "DNI:");
     EXPECT_EQ(en(1, "moneda_ds"), "ARS: Pesos");
     EXPECT_EQ(en(1, "Periodo.Desde"), "");
+}
+
+TEST_F(Relleno, TheExchangeRatePrintsWithTheShopsDecimalCommaAndAllItsDecimals)
+{
+    for (const auto& [cotizacion, texto] : {std::pair<Valor, std::string>{"1.0000", "1,00"},
+                                            {1.0, "1,00"},
+                                            {14.9, "14,90"},
+                                            {1234.5678, "1.234,5678"},
+                                            {0.123456, "0,123456"}}) {
+        nueva(Registro{{"moneda_ctz", cotizacion}});
+        item("x");
+        ASSERT_TRUE(llenar()) << f.Traceback;
+        EXPECT_EQ(en(1, "moneda_ctz"), texto) << cotizacion.repr();
+    }
 }
 
 TEST_F(Relleno, EarlierSheetsCarryTheRunningSubtotalOfNetAmountsForClassA)

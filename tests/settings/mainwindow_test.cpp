@@ -31,12 +31,12 @@ protected:
 };
 
 /// Whether the invoicing controls of the sale window and the main window are switched on. The sale
-/// window's customer panel is always enabled: a sale on account needs it.
+/// window's customer panel and the non-fiscal voucher's button are there whatever the switch.
 void expectInvoicing(BrantelApp& app, bool on)
 {
     EXPECT_EQ(app.factBox->isEnabled(), on);
     EXPECT_TRUE(app.cliBox->isEnabled());
-    EXPECT_EQ(!app.ui.crearFactura->isHidden(), on);
+    EXPECT_FALSE(app.ui.crearFactura->isHidden());
     EXPECT_EQ(!app.ui.facturaElectronica->isHidden(), on);
 }
 

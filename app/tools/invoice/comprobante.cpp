@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "korvent/quillmar/quillmar.h"
+#include "korvent/wsfev1/condiciones.h"
 #include "korvent/wsfev1/wsfev1.h"
 #include "tools/invoice/montos.h"
 
@@ -119,6 +120,19 @@ bool Comprobante::sin_iva(std::int64_t tipo_cbte)
     return letra(tipo_cbte) == "C";
 }
 
+bool Comprobante::aConsumidorFinal() const
+{
+    if (letra(tipo()) != "B")
+        return false;
+    const Valor* condicion = encabezado.find("condicion_iva_receptor_id");
+    if (condicion != nullptr && !condicion->is_null())
+        return condicion->is_int() && condicion->as_int() == korvent::wsfev1::CONSUMIDOR_FINAL;
+    // An invoice stored before the condition was asked for names it only in words.
+    const Valor* nombre = encabezado.find("id_impositivo");
+    return nombre != nullptr && nombre->is_text()
+           && QString::fromStdString(nombre->as_text()).compare(u"Consumidor Final"_s, Qt::CaseInsensitive) == 0;
+}
+
 std::int64_t Comprobante::tipo() const
 {
     const Valor& t = encabezado.at("tipo_cbte");
@@ -134,14 +148,19 @@ void Comprobante::agregar_item(const std::string& ds, double qty, double precio,
                    {"dato_a", Valor()}, {"iva_id", Valor()},  {"precio", precio}, {"imp_iva", Valor()}};
     // VAT ids start at 3; 0 stands for a rate without one (or no rate at all).
     const int id = tasa_iva ? iva_id(*tasa_iva).value_or(0) : 0;
+    const bool neto = discrimina_iva(tipo());
     if (sin_iva(tipo())) {
         mNetoSinIva += bruto;
     } else if (id != 0) {
-        const std::int64_t neto = montos::netoDeBruto(bruto, *tasa_iva);
         linea.set("iva_id", id);
-        linea.set("imp_iva", montos::pesos(bruto - neto));
-        if (discrimina_iva(tipo()))
+        if (neto) {
+            // Letters A and M print the line without VAT: net unit price, net discount and, once the
+            // rate's net is known, the line's share of it (netearLineas).
             linea.set("precio", precio / (1.0 + *tasa_iva / 100.0));
+            linea.set("bonif", montos::pesos(montos::netoDeBruto(montos::centavos(bonif), *tasa_iva)));
+        } else {
+            linea.set("imp_iva", montos::pesos(bruto - montos::netoDeBruto(bruto, *tasa_iva)));
+        }
         agergar_iva(id, *tasa_iva, bruto);
     } else if (tasa_iva) {
         mExento += bruto;
@@ -150,9 +169,35 @@ void Comprobante::agregar_item(const std::string& ds, double qty, double precio,
     }
     linea.set("importe", montos::pesos(bruto));
     items.push_back(std::move(linea));
+    mLineas.push_back({sin_iva(tipo()) ? 0 : id, bruto});
+    if (neto && id != 0)
+        netearLineas(id);
     actualizarTotales();
-    std::cout << "Item " << texto(codigo) << ": importe " << montos::pesos(bruto) << "; total de la factura "
-              << encabezado.at("imp_total").repr() << std::endl;
+    std::cout << "Item " << texto(codigo) << ": importe " << items.back().at("importe").repr()
+              << "; total de la factura " << encabezado.at("imp_total").repr() << std::endl;
+}
+
+void Comprobante::netearLineas(int iva_id)
+{
+    const auto a =
+        std::find_if(mAlicuotas.begin(), mAlicuotas.end(), [&](const Alicuota& x) { return x.iva_id == iva_id; });
+    std::vector<std::size_t> posiciones;
+    std::vector<std::int64_t> netos;
+    std::vector<std::int64_t> brutos;
+    std::int64_t suma = 0;
+    for (std::size_t i = 0; i < mLineas.size(); ++i) {
+        if (mLineas[i].iva_id != iva_id)
+            continue;
+        posiciones.push_back(i);
+        brutos.push_back(mLineas[i].bruto);
+        netos.push_back(montos::netoDeBruto(mLineas[i].bruto, a->tasa));
+        suma += netos.back();
+    }
+    // Each line rounded on its own may miss the rate's net by a cent or two: those cents go to the
+    // largest lines, so the lines add up to the net the rate declares.
+    const std::vector<std::int64_t> ajuste = montos::prorratear(montos::netoDeBruto(a->bruto, a->tasa) - suma, brutos);
+    for (std::size_t k = 0; k < posiciones.size(); ++k)
+        items[posiciones[k]].set("importe", montos::pesos(netos[k] + ajuste[k]));
 }
 
 void Comprobante::agergar_iva(int iva_id, double tasa, std::int64_t bruto)
@@ -268,6 +313,12 @@ std::string Comprobante::generar_pdf(FEPDF& fepdf, const std::string& salida) co
     fepdf.EstablecerParametro("localidad_cliente", encabezado.at("localidad"));
     fepdf.EstablecerParametro("provincia_cliente", encabezado.at("provincia"));
     fepdf.EstablecerParametro("resultado", encabezado.at("resultado"));
+    if (aConsumidorFinal()) {
+        // The consumer's invoice says how much VAT its total holds (Ley 27.743).
+        fepdf.EstablecerParametro("transparencia_fiscal", "Régimen de Transparencia Fiscal al Consumidor (Ley 27.743)");
+        fepdf.EstablecerParametro("iva_contenido", "IVA Contenido: $ " + fepdf.fmt_imp(encabezado.at("imp_iva")));
+        fepdf.EstablecerParametro("otros_impuestos", "Otros Impuestos Nacionales Indirectos: $ " + fepdf.fmt_imp(0.0));
+    }
     for (const Registro& linea : items)
         fepdf.AgregarDetalleItem(linea);
     for (const Registro& asociado : cmp_asocs)

@@ -37,10 +37,11 @@ public:
 ///
 /// Amounts: the shop's prices include VAT. Every amount is kept in whole cents; per VAT rate the
 /// gross amount of its lines is split once into net (gross / (1 + rate), to the cent) and VAT
-/// (gross − net), so the header's total is exactly the sum of its parts, which is the sum of the
-/// lines' amounts. Letters A and M (the types that show VAT apart) print net unit prices and each
-/// line's amount with its VAT, as the renderer reads them; the other letters print gross prices.
-/// Letter C carries no VAT at all: its net is the gross amount and it sends no VAT line.
+/// (gross − net), so the header's total is exactly the sum of its parts. Letters A and M (the types
+/// that show VAT apart) print every line without VAT: net unit price, net discount and the line's
+/// share of its rate's net, so their lines add up to the net (the subtotal) and the VAT shows per
+/// rate; the other letters print gross prices and amounts, which add up to the total. Letter C
+/// carries no VAT at all: its net is the gross amount and it sends no VAT line.
 ///
 /// Used by one invoice run, on the thread that runs it; not reused.
 class Comprobante
@@ -54,7 +55,8 @@ public:
     /// discount of the whole line (negative for a surcharge), @p tasa_iva the VAT rate in percent:
     /// a rate of the VAT table (0, 2.5, 5, 10.5, 21, 27) goes to that rate's subtotal; another
     /// rate makes the line exempt (imp_op_ex); no rate leaves it outside VAT (imp_tot_conc).
-    /// The line's amount is round(precio × qty) − bonif, in cents; its `imp_iva` is its own VAT.
+    /// The line's gross amount is round(precio × qty) − bonif, in cents; letters A and M print its
+    /// net share (`imp_iva` then empty), the others the gross amount with its own VAT in `imp_iva`.
     void agregar_item(const std::string& ds = "Descripcion del producto P0001", double qty = 1, double precio = 0,
                       std::optional<double> tasa_iva = 21.0, int umed = 7, const korvent::Valor& codigo = "P0001",
                       double bonif = 0.0);
@@ -80,7 +82,8 @@ public:
     bool consultar(korvent::wsfev1::WSFEv1& wsfev1);
 
     /// @brief Renders the invoice through @p fepdf (layout loaded, page data added) as an A4 PDF of one
-    /// copy, 24 lines a sheet, written whole to @p salida (its folder is created).
+    /// copy, 24 lines a sheet, written whole to @p salida (its folder is created). An invoice B to a
+    /// final consumer carries the fiscal transparency block (the VAT its total holds).
     /// @return @p salida.
     /// @throw std::runtime_error when the template cannot be filled (nothing is written), and what the
     ///        renderer raises.
@@ -117,7 +120,18 @@ private:
         std::int64_t bruto = 0;
     };
 
+    /// One line as added: its VAT id (0 for none) and its gross amount in cents.
+    struct Linea
+    {
+        int iva_id = 0;
+        std::int64_t bruto = 0;
+    };
+
     [[nodiscard]] std::int64_t tipo() const;
+    /// An invoice B to a final consumer, which shows the VAT its total holds.
+    [[nodiscard]] bool aConsumidorFinal() const;
+    /// Letters A and M: the amount of every line at @p iva_id, its rate's net shared out over them.
+    void netearLineas(int iva_id);
     /// The header's number, turned into the range of a single voucher, and the client's pending
     /// invoice built from the header, the associated vouchers and the VAT lines.
     void preparar(korvent::wsfev1::WSFEv1& wsfev1);
@@ -126,6 +140,7 @@ private:
     void actualizarTotales();
 
     std::vector<Alicuota> mAlicuotas;
+    std::vector<Linea> mLineas;   ///< parallel to items
     std::int64_t mNetoSinIva = 0; ///< letter C: every line's gross amount
     std::int64_t mExento = 0;
     std::int64_t mNoGravado = 0;

@@ -29,6 +29,15 @@ void cajaCliente(Documento& doc, const Datos& d)
     }
 }
 
+// The sale's number and date, between the boxes and the lines.
+void venta(Documento& doc, const Datos& d)
+{
+    doc.set_font("Arial", "B", 9);
+    doc.set_xy(10, 70.5);
+    doc.cell(95, 4.5, d.venta.isEmpty() ? std::string() : (u"Venta N° "_s + d.venta).toStdString());
+    doc.cell(0, 4.5, d.fecha.isEmpty() ? std::string() : (u"Fecha: "_s + d.fecha).toStdString(), 0, 0, 'R');
+}
+
 void filaTotal(Documento& doc, const char* etiqueta, const QString& valor, bool valorEnNegrita)
 {
     doc.set_font("Arial", "B", 10);
@@ -45,6 +54,7 @@ void dibujar(Documento& doc, const Datos& d)
 {
     documentos::cabecera(doc, "Comprobante de venta", 95, 50, d.logo, d.empresa);
     cajaCliente(doc, d);
+    venta(doc, d);
     const double suma = documentos::tablaVenta(doc, d.lineas, d.simbolo);
     filaTotal(doc, "Descuento:", formato::dinero(-d.descuento, d.simbolo), false);
     if (d.recargo != 0)

@@ -8,8 +8,8 @@ namespace korvent::pdf {
 class Documento;
 }
 
-/// The non-fiscal voucher of a sale on A4: heading, business box, customer box, the sale's lines,
-/// discount, surcharge, total and the legend that it has no fiscal value.
+/// The non-fiscal voucher of a sale on A4: heading, business box, customer box, the sale's number
+/// and date, its lines, discount, surcharge, total and the legend that it has no fiscal value.
 namespace comprobante {
 
 /// What the voucher prints. Every text is printed as given, except the customer's, where an empty
@@ -17,6 +17,8 @@ namespace comprobante {
 struct Datos
 {
     documentos::DatosEmpresa empresa;
+    QString venta; ///< the sale's number, printed above the lines ("Venta N° 12"); empty for none
+    QString fecha; ///< the sale's date as printed ("03/05/2024"); empty for none
     /// The business logo drawn at (12, 22), 20 × 20 mm; empty for none (the text column then starts
     /// at x 12 instead of 32.5).
     QString logo;

@@ -5,7 +5,12 @@
 
 namespace condicion_iva {
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+/// The id of IVA Responsable Inscripto in the service's table.
+constexpr int RESPONSABLE_INSCRIPTO = 1;
 
 QString texto(std::string_view s)
 {
@@ -38,6 +43,36 @@ std::optional<int> de_cliente(const QString& iva)
             return c.id;
     }
     return std::nullopt;
+}
+
+Emisor emisor(const QString& iva)
+{
+    const QString condicion = plegado::plegar(iva.simplified());
+    if (condicion.contains(u"monotribut"_s) || condicion.contains(u"exento"_s))
+        return Emisor::Monotributo;
+    if (condicion.contains(u"responsable inscripto"_s))
+        return Emisor::ResponsableInscripto;
+    return Emisor::Desconocido;
+}
+
+QStringList letras(Emisor e)
+{
+    switch (e) {
+    case Emisor::ResponsableInscripto:
+        return {u"A"_s, u"B"_s};
+    case Emisor::Monotributo:
+        return {u"C"_s};
+    case Emisor::Desconocido:
+        break;
+    }
+    return {u"A"_s, u"B"_s, u"C"_s};
+}
+
+QString letra_sugerida(Emisor e, std::optional<int> receptor)
+{
+    if (e == Emisor::Monotributo)
+        return u"C"_s;
+    return receptor == RESPONSABLE_INSCRIPTO ? u"A"_s : u"B"_s;
 }
 
 } // namespace condicion_iva

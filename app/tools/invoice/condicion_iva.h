@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,5 +22,26 @@ QString nombre(qint64 id);
 /// "CONSUMIDOR FINAL" → 5). None for an empty field or a name the service does not list (the
 /// categories it no longer has, such as "IVA Responsable no Inscripto"): the user then picks one.
 std::optional<int> de_cliente(const QString& iva);
+
+/// The issuer's VAT condition, as the business's settings name it.
+enum class Emisor {
+    ResponsableInscripto,
+    Monotributo, ///< also an exempt issuer: both issue invoices C only
+    Desconocido, ///< the settings name none of them
+};
+
+/// @brief The issuer condition the settings' "IVA" names, letter case and accents folded:
+/// "Responsable Inscripto" (not "no inscripto") → ResponsableInscripto; "Monotributo",
+/// "Responsable Monotributo", "Exento" → Monotributo; anything else → Desconocido.
+Emisor emisor(const QString& iva);
+
+/// The invoice letters @p e may issue: A and B for a Responsable Inscripto, C for a Monotributo
+/// (or exempt) issuer, A, B and C when the condition is not known.
+QStringList letras(Emisor e);
+
+/// @brief The letter offered first to the receiver of condition @p receptor (an id of the service's
+/// table; none when not chosen): C for a Monotributo issuer; otherwise A for a Responsable
+/// Inscripto receiver and B for every other.
+QString letra_sugerida(Emisor e, std::optional<int> receptor);
 
 } // namespace condicion_iva

@@ -64,6 +64,23 @@ Valor valorDe(const QVariant& v)
     return v.isNull() ? Valor() : Valor(v.toString().toStdString());
 }
 
+// The business's legal name as the invoice prints it, beside its name; nothing when it has none.
+Valor razonSocial(const QVariant& v)
+{
+    const QString razon = v.toString().trimmed();
+    return razon.isEmpty() ? Valor("") : Valor((u"Razón social: "_s + razon).toStdString());
+}
+
+// A stored calendar date ("yyyy-MM-dd") as the invoice prints dates: dd/mm/aaaa. Anything else is
+// printed as stored.
+Valor fechaImpresa(const QVariant& v)
+{
+    if (v.isNull())
+        return Valor();
+    const QDate fecha = QDate::fromString(v.toString().trimmed(), u"yyyy-MM-dd"_s);
+    return fecha.isValid() ? Valor(fecha.toString(u"dd/MM/yyyy"_s).toStdString()) : valorDe(v);
+}
+
 Valor opcional(const Registro& r, std::string_view clave)
 {
     const Valor* v = r.find(clave);
@@ -119,12 +136,13 @@ Facturar::Facturar()
         {"LOGO", config::ruta_logo().toStdString()},
         {"AFIP", executable_dir_path(u"facturacion/plantillas/afip.png"_s).toStdString()},
         {"EMPRESA", valorDe(fila.value(1))},
+        {"RAZON_SOCIAL", razonSocial(fila.value(2))},
         {"MEMBRETE1", valorDe(fila.value(3))},
         {"MEMBRETE2", ""},
         {"CUIT", valorDe(fila.value(7))},
         {"IIBB", valorDe(fila.value(9))},
         {"IVA", valorDe(fila.value(6))},
-        {"INICIO", valorDe(fila.value(8))},
+        {"INICIO", fechaImpresa(fila.value(8))},
     };
 }
 

@@ -112,7 +112,8 @@ public:
     std::string CERT;
     std::string PRIVATEKEY;
     std::string CACHE;
-    /// The page data every invoice prints (layout element → value).
+    /// The page data every invoice prints (layout element → value): the business's name, legal name,
+    /// address, tax number, gross-income number, VAT condition and start of activities (dd/mm/aaaa).
     std::vector<std::pair<std::string, korvent::Valor>> CONF_PDF;
 
 private:

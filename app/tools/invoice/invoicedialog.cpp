@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +65,8 @@ invoiceDialog::invoiceDialog()
     mostrarCondicion(false);
     // The user's choice of type only: a type set by the program writes nothing.
     connect(mFactTipo, &QComboBox::activated, this, [this] { comboTipo(); });
+    // The type offered follows the receiver's condition the user picks.
+    connect(mCliCondicion, &QComboBox::activated, this, [this] { sugerirTipo(); });
     connect(mFacturar, &QPushButton::clicked, this, [this] { factura_electronica_afip(); });
 }
 
@@ -72,6 +75,8 @@ void invoiceDialog::crearCombo()
     mTiposFacturas = {{u"A"_s, {1, 21}}, {u"B"_s, {6, 21}}, {u"C"_s, {11, 0}}};
     mFactTipo->addItems({u"A"_s, u"B"_s, u"C"_s});
     mCliPro->addItems(campos::provincias());
+    // No province until one is chosen: a walk-in customer's invoice names none.
+    mCliPro->setCurrentIndex(-1);
 }
 
 void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
@@ -91,10 +96,13 @@ void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double
     } else if (tag == u"factura"_s) {
         setWindowTitle(u"Factura electrónica"_s);
         mGroupBox2->setTitle(u"Factura electrónica AFIP"_s);
-        // The voucher mode may have shown the first type as "X".
-        mFactTipo->setItemText(0, u"A"_s);
+        // Only the types the business's VAT condition may issue (this also undoes the voucher
+        // mode's "X").
+        const Rows ajustes = mDb.get_config();
+        mEmisor = condicion_iva::emisor(ajustes.isEmpty() ? QString() : ajustes.first().value(6).toString());
+        mFactTipo->clear();
+        mFactTipo->addItems(condicion_iva::letras(mEmisor));
         mFactTipo->setEnabled(true);
-        comboTipo();
         mCliIva->setEnabled(false);
         mFactNum->setEnabled(false);
         mAceptar->hide();
@@ -106,7 +114,17 @@ void invoiceDialog::init_dialog(const QString& fecha, const Rows& lineas, double
     mDescuento = descuento;
     mNVenta = n_venta;
     if (tag == u"comprobante"_s || tag == u"factura"_s)
-        cargarCliente();
+        cargarCliente(tag == u"comprobante"_s);
+    if (tag == u"factura"_s)
+        sugerirTipo();
+}
+
+void invoiceDialog::sugerirTipo()
+{
+    const std::optional<int> receptor =
+        mCliCondicion->currentIndex() >= 0 ? std::optional<int>(mCliCondicion->currentData().toInt()) : std::nullopt;
+    mFactTipo->setCurrentText(condicion_iva::letra_sugerida(mEmisor, receptor));
+    comboTipo();
 }
 
 void invoiceDialog::mostrarCondicion(bool condicion)
@@ -122,7 +140,7 @@ void invoiceDialog::elegirCondicion(std::optional<int> id)
     mCliCondicion->setCurrentIndex(id ? mCliCondicion->findData(*id) : -1);
 }
 
-void invoiceDialog::cargarCliente()
+void invoiceDialog::cargarCliente(bool comprobante)
 {
     bool numerico = false;
     const qint64 venta = mNVenta.toLongLong(&numerico);
@@ -142,6 +160,11 @@ void invoiceDialog::cargarCliente()
         campos::elegir(mCliPro, c.value(3));
     mCliCuit->setText(c.value(4).toString());
     elegirCondicion(condicion_iva::de_cliente(c.value(5).toString()));
+    // The voucher names the customer's own condition; a customer without one is a final consumer.
+    if (comprobante) {
+        const QString iva = c.value(5).toString().trimmed();
+        mCliIva->setText(iva.isEmpty() ? u"Consumidor final"_s : iva);
+    }
 }
 
 void invoiceDialog::comboTipo()
@@ -191,6 +214,10 @@ bool invoiceDialog::factura_offline()
         .descuento = mDescuento.value_or(0),
         .simbolo = Search::get_currency(mDb),
     };
+    if (!mNVenta.isNull())
+        datos.venta = mNVenta.toString();
+    if (const QDate dia = QDate::fromString(mFecha.value_or(QString()), u"yyyyMMdd"_s); dia.isValid())
+        datos.fecha = dia.toString(u"dd/MM/yyyy"_s);
     const QString logo = executable_dir_path(u"assets/img/logo_empresa.png"_s);
     if (QFileInfo::exists(logo))
         datos.logo = logo;
@@ -211,9 +238,12 @@ bool invoiceDialog::factura_offline()
     const QString carpeta = prompts::current().existingDirectory(this, u"Seleccionar carpeta para guardar el PDF"_s,
                                                                  ruta_predeterminada() + u"/Brantel"_s);
     if (!carpeta.isEmpty()) {
-        const QString base = u"factura_"_s + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
+        // A voucher is never called an invoice: comprobante_<sale>_<yyyyMMdd-HHmmss>.pdf.
+        const QString momento = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+        const QString base =
+            mNVenta.isNull() ? u"comprobante_"_s + momento : u"comprobante_%1_%2"_s.arg(mNVenta.toString(), momento);
         documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-        prompts::information(this, u"Factura generada"_s, u"La factura se ha generado correctamente"_s);
+        prompts::information(this, u"Comprobante generado"_s, u"El comprobante se ha generado correctamente"_s);
     }
     clearData();
     mInvData.clear();

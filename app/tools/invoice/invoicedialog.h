@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/conexion.h"
+#include "tools/invoice/condicion_iva.h"
 
 #include <QDialog>
 #include <QMap>
@@ -43,7 +44,8 @@ public:
     /// @throw FormError when the form or one of its widgets is missing.
     invoiceDialog();
 
-    /// Fills the type list ("A", "B", "C") and the 23 provinces, and sets tipos_facturas().
+    /// Fills the type list ("A", "B", "C") and the 24 jurisdictions (none chosen), and sets
+    /// tipos_facturas().
     void crearCombo();
 
     /// @brief Takes a sale: its date @p fecha ("yyyyMMdd"), its lines @p lineas (sale line rows: code,
@@ -52,13 +54,16 @@ public:
     /// the voucher mode: title "Comprobante", group title "Comprobante de venta", type item 0 shown as
     /// "X", the type list, `cliIva` (showing "Consumidor final") and `factNum` disabled. With @p tag
     /// "factura" it sets the electronic-invoice mode: title "Factura electrónica", group title
-    /// "Factura electrónica AFIP", the types "A", "B" and "C" to choose from, `cliIva` showing the
+    /// "Factura electrónica AFIP", the types the business's VAT condition may issue to choose from
+    /// (A and B for a Responsable Inscripto, C for a Monotributo), the one for this receiver chosen
+    /// first (A to a Responsable Inscripto, else B; condicion_iva::letra_sugerida), `cliIva` showing the
     /// chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers the invoice),
     /// and `facturarButton` in place of the accept button; the VAT rate `cliIva` gives way to the list
     /// of the receiver's VAT conditions `cliCondicion`. Any other tag only stores the values. A sale
     /// with a customer (Database::cliente_de_venta) fills the customer fields and the condition the
-    /// customer's "IVA" names (none chosen when it names none of the service's); a sale without one
-    /// is to a final consumer, and the fields keep what the user typed.
+    /// customer's "IVA" names (none chosen when it names none of the service's; in the voucher mode
+    /// `cliIva` shows that field, "Consumidor final" when empty); a sale without one is to a final
+    /// consumer, and the fields keep what the user typed.
     void init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
                      const QVariant& n_venta = {});
 
@@ -72,10 +77,10 @@ public:
     void clearData();
 
     /// @brief Draws the non-fiscal voucher of the sale shown (business box, customer box as typed,
-    /// lines, discount, surcharge when there is one, total, legend), asks for a folder and writes
-    /// "factura_<yyyyMMddhhmmss>.pdf" there whole ("_2", "_3", … when the name is taken), then says
-    /// so in the box "Factura generada". After a written file or a cancelled folder choice the dialog
-    /// is cleared and its lines emptied.
+    /// the sale's number and date, lines, discount, surcharge when there is one, total, legend), asks
+    /// for a folder and writes "comprobante_<n_venta>_<yyyyMMdd-hhmmss>.pdf" there whole ("_2", "_3",
+    /// … when the name is taken), then says so in the box "Comprobante generado". After a written
+    /// file or a cancelled folder choice the dialog is cleared and its lines emptied.
     /// @return true when the file was written or the choice cancelled: the dialog may close.
     /// @throw std::exception (a logo that cannot be read, a folder that cannot be written, a stored
     ///        number that is not one): nothing is written and the dialog keeps its data.
@@ -134,8 +139,12 @@ private:
     bool ofrecerPdf(const FacturaElectronica& guardada, const korvent::Registro& registro);
     /// Asks the invoice of @p registro and says what was authorised.
     void emitir(const korvent::Registro& registro);
-    /// The customer of the sale shown into the fields, or the final consumer's condition.
-    void cargarCliente();
+    /// The customer of the sale shown into the fields, or the final consumer's condition; in the
+    /// voucher mode (@p comprobante) `cliIva` shows the customer's own VAT condition.
+    void cargarCliente(bool comprobante);
+    /// Selects the type offered first for the issuer and the receiver's condition chosen
+    /// (condicion_iva::letra_sugerida) and writes its rate.
+    void sugerirTipo();
     /// Shows the condition row (electronic-invoice mode) or the VAT field row (voucher mode).
     void mostrarCondicion(bool condicion);
     void elegirCondicion(std::optional<int> id);
@@ -163,4 +172,6 @@ private:
     std::optional<double> mDescuento;
     QVariant mNVenta;
     bool mEnCurso = false; ///< an electronic invoice is being asked for
+    /// The business's VAT condition, read when the electronic-invoice mode opens.
+    condicion_iva::Emisor mEmisor = condicion_iva::Emisor::Desconocido;
 };

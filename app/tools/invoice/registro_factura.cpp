@@ -5,9 +5,11 @@
 #include "tools/invoice/condicion_iva.h"
 #include "tools/invoice/montos.h"
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using korvent::Registro;
@@ -34,6 +36,26 @@ double tasaDeLinea(const VentaAFacturar& venta, const QString& codigo)
             return tasa;
     }
     return venta.tasa_tipo;
+}
+
+/// @brief The surcharge @p recargo shared over the lines by amount (@p importes) and added up per VAT
+/// rate (@p tasas, one per line), in the order the rates first appear; rates whose share is 0 are
+/// left out. The surcharge is invoiced as a line of its own at each rate.
+std::vector<std::pair<double, std::int64_t>>
+recargoPorTasa(std::int64_t recargo, const std::vector<std::int64_t>& importes, const std::vector<double>& tasas)
+{
+    std::vector<std::pair<double, std::int64_t>> porTasa;
+    if (recargo == 0)
+        return porTasa;
+    const std::vector<std::int64_t> partes = montos::prorratear(recargo, importes);
+    for (std::size_t i = 0; i < partes.size(); ++i) {
+        auto it = std::find_if(porTasa.begin(), porTasa.end(), [&](const auto& p) { return p.first == tasas[i]; });
+        if (it == porTasa.end())
+            it = porTasa.insert(porTasa.end(), {tasas[i], 0});
+        it->second += partes[i];
+    }
+    std::erase_if(porTasa, [](const auto& p) { return p.second == 0; });
+    return porTasa;
 }
 
 double numero(const QVariant& valor, const QString& que, int linea)
@@ -86,21 +108,36 @@ Registro registro_factura(const VentaAFacturar& venta)
         venta.total ? montos::centavos(*venta.total) : lineas - montos::centavos(venta.descuento);
     if (total < 0)
         fallar(u"El total de la venta no puede ser negativo"_s);
-    // What the lines give over the total is each line's share of the discount (or, negative, of the
-    // surcharge).
-    const std::vector<std::int64_t> bonificaciones = montos::prorratear(lineas - total, importes);
+    // The sale's discount comes off the lines; what the customer paid over the lines less the
+    // discount is the surcharge (a total below them is all discount).
+    std::int64_t descuento = std::max<std::int64_t>(0, montos::centavos(venta.descuento));
+    std::int64_t recargo = total - (lineas - descuento);
+    if (recargo < 0) {
+        descuento -= recargo;
+        recargo = 0;
+    }
+    const std::vector<std::int64_t> bonificaciones = montos::prorratear(descuento, importes);
 
     Valor items = Valor::lista();
+    std::vector<double> tasas;
     for (int i = 0; i < venta.lineas.size(); ++i) {
         const Row& l = venta.lineas.at(i);
         const QString codigo = l.value(0).toString();
+        tasas.push_back(tasaDeLinea(venta, codigo));
         items.push_back(Registro{{"codigo", codigo.toStdString()},
                                  {"descripcion", l.value(1).toString().toStdString()},
                                  {"cantidad", l.value(3).toDouble()},
                                  {"precio", l.value(2).toDouble()},
                                  {"bonificacion", montos::pesos(bonificaciones.at(static_cast<std::size_t>(i)))},
-                                 {"tasa_iva", tasaDeLinea(venta, codigo)}});
+                                 {"tasa_iva", tasas.back()}});
     }
+    for (const auto& [tasa, monto] : recargoPorTasa(recargo, importes, tasas))
+        items.push_back(Registro{{"codigo", ""},
+                                 {"descripcion", "Recargo"},
+                                 {"cantidad", 1.0},
+                                 {"precio", montos::pesos(monto)},
+                                 {"bonificacion", 0.0},
+                                 {"tasa_iva", tasa}});
     return Registro{
         {"n_venta", venta.n_venta},
         {"tipo_cbte", venta.tipo_cbte},

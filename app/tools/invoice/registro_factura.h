@@ -47,11 +47,11 @@ DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte);
 
 /// @brief The electronic-invoice record (`invoice_data`) of @p venta: one item per sale line, in
 /// order. Each line's VAT rate is its product's stored rate when that is 2.5, 5, 10.5, 21 or 27, else
-/// the type's rate (letter C: always the type's). The difference between what the customer paid and
-/// the lines (discount, surcharge) is shared over the lines in proportion to their amounts, to the
-/// cent, as each item's `bonificacion` (negative for a surcharge), so the invoice adds up to the
-/// sale's total. The record carries the receiver's VAT condition (`condicion_iva_receptor_id`) and
-/// its name as the invoice prints it (`id_impositivo`).
+/// the type's rate (letter C: always the type's). The sale's discount is shared over the lines in
+/// proportion to their amounts, to the cent, as each item's `bonificacion`; a surcharge (what the
+/// customer paid over the lines less the discount) is shared the same way and invoiced as one more
+/// item "Recargo" per VAT rate, so the invoice adds up to the sale's total. The record carries the receiver's VAT
+/// condition (`condicion_iva_receptor_id`) and its name as the invoice prints it (`id_impositivo`).
 /// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
 ///        is no number, a bad document, no VAT condition, a negative total); nothing is sent then.
 korvent::Registro registro_factura(const VentaAFacturar& venta);
