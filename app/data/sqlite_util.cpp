@@ -202,14 +202,23 @@ QStringList columnNames(Conexion& con, const QString& table)
 
 QString likePattern(const QString& text)
 {
-    return u"%"_s + plegado::plegar(text) + u"%"_s;
+    // What the user typed is matched as it stands: LIKE's wildcards, and the escape character
+    // itself, are escaped.
+    QString literal = plegado::plegar(text);
+    literal.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + literal + u"%"_s;
+}
+
+QString likeTerm(const QString& column, const QString& parameter)
+{
+    return u"plegar("_s + column + u") LIKE "_s + parameter + u" ESCAPE '\\'"_s;
 }
 
 QString containsText(const QStringList& columns)
 {
     QStringList terms;
     for (const QString& column : columns)
-        terms << u"plegar("_s + column + u") LIKE ?1"_s;
+        terms << likeTerm(column, u"?1"_s);
     return u"("_s + terms.join(u" OR "_s) + u")"_s;
 }
 
