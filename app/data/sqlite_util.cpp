@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -69,8 +70,16 @@ QVariant columnValue(const SQLite::Column& column)
         return QVariant::fromValue<qlonglong>(column.getInt64());
     case SQLITE_FLOAT:
         return column.getDouble();
-    case SQLITE_TEXT:
-        return QString::fromUtf8(column.getText(), column.getBytes());
+    case SQLITE_TEXT: {
+        const QByteArrayView bytes(column.getText(), column.getBytes());
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            return QString::fromUtf8(bytes);
+        // Every character as stored: QString::fromUtf8 would drop the text's leading U+FEFF,
+        // taking it for a byte-order mark.
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return QString(utf8.decode(bytes));
+    }
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
     default:
