@@ -47,10 +47,16 @@ struct Borrar
     ~Borrar() { std::remove(ruta.c_str()); }
 };
 
-// The image file is written whole and renamed into place, never through a link at its name.
+// The image file is written whole and renamed into place, never through a link at its name. A
+// file already there (such as the private one CrearArchivo made) keeps its permissions.
 void escribirArchivo(const std::string& archivo, const std::string& bytes)
 {
-    archivos::escribir(archivo, bytes, {.modo = 0666});
+    std::error_code ec;
+    const auto estado = std::filesystem::symlink_status(archivos::rutaUtf8(archivo), ec);
+    const unsigned modo = !ec && std::filesystem::is_regular_file(estado)
+                              ? static_cast<unsigned>(estado.permissions() & std::filesystem::perms::all)
+                              : 0666U;
+    archivos::escribir(archivo, bytes, {.modo = modo});
 }
 
 void imprimirConZint(zint_symbol& s, const std::string& ruta)
