@@ -158,12 +158,12 @@ QString consulta(const QString& plegado)
 enum class Via {
     Indice,    ///< its pieces are in the index (or the record holds a character the index cannot fold)
     SoloRaros, ///< only a record that the partial index lists can hold the text
-    Recorrido, ///< the index cannot answer: too short, or a LIKE wildcard
+    Recorrido, ///< the index cannot answer: too short
 };
 
-Via via(const QString& texto, const QString& plegado)
+Via via(const QString& plegado)
 {
-    if (plegado.size() < 3 || texto.contains(u'%') || texto.contains(u'_'))
+    if (plegado.size() < 3)
         return Via::Recorrido;
     return std::any_of(plegado.cbegin(), plegado.cend(), raro) ? Via::SoloRaros : Via::Indice;
 }
@@ -254,7 +254,8 @@ std::pair<QString, QVariantList> ventas(const QString& texto, qint64 despues, in
 {
     static const Indice& ix = indice(u"productos"_s);
     static const QString kFila = u"id, codigo, producto, precio_venta, stock, precio_may"_s;
-    static const QString kExacto = u"(plegar(producto) LIKE ?2 OR plegar(codigo) LIKE ?2)"_s;
+    static const QString kExacto =
+        u"("_s + likeTerm(u"producto"_s, u"?2"_s) + u" OR "_s + likeTerm(u"codigo"_s, u"?2"_s) + u")"_s;
     // Products with characters the index cannot fold are checked one by one; they are few.
     static const QString kRaros = u"SELECT "_s + kFila + u" FROM productos INDEXED BY "_s + ix.indiceRaro()
                                   + u" WHERE ("_s + ix.raros() + u") AND id > ?1 AND "_s + kExacto;
@@ -263,14 +264,14 @@ std::pair<QString, QVariantList> ventas(const QString& texto, qint64 despues, in
     static const QString kIndice =
         u"SELECT f.rowid, p.codigo, p.producto, p.precio_venta, p.stock, p.precio_may FROM productos_fts AS f "_s
         u"JOIN productos AS p ON p.id = f.rowid WHERE productos_fts MATCH ?4 AND f.rowid > ?1 AND ("_s
-        + ix.raros(u"p."_s) + u") IS NOT 1 AND (plegar(p.producto) LIKE ?2 OR plegar(p.codigo) LIKE ?2) UNION ALL "_s
-        + kRaros + u" ORDER BY 1 LIMIT ?3"_s;
+        + ix.raros(u"p."_s) + u") IS NOT 1 AND ("_s + likeTerm(u"p.producto"_s, u"?2"_s) + u" OR "_s
+        + likeTerm(u"p.codigo"_s, u"?2"_s) + u") UNION ALL "_s + kRaros + u" ORDER BY 1 LIMIT ?3"_s;
     static const QString kRecorrido =
         u"SELECT "_s + kFila + u" FROM productos WHERE id > ?1 AND "_s + kExacto + u" ORDER BY id LIMIT ?3"_s;
 
     const QString plegado = plegado::plegar(texto);
     const QVariantList valores{despues, likePattern(texto), limite};
-    switch (via(texto, plegado)) {
+    switch (via(plegado)) {
     case Via::Indice:
         return {kIndice, valores + QVariantList{consulta(plegado)}};
     case Via::SoloRaros:
@@ -290,7 +291,7 @@ Rows pagina(Conexion& con, const QString& tabla, const QString& seleccion, const
     const QString exacto = containsText(ix.columnas);
     const QString resto = u" ORDER BY "_s + orden + u" LIMIT ?2"_s;
     const QVariantList valores{likePattern(texto), limite};
-    switch (via(texto, plegado)) {
+    switch (via(plegado)) {
     case Via::Indice: {
         const QString coincide = consulta(plegado);
         const qint64 candidatos =

@@ -45,17 +45,17 @@ void ponerAlDia(sqlite_util::Conexion& con, const QString& antes, qint64 ultimoI
 
 /// The statement, with its values, of the sale search rows (0 id, 1 codigo, 2 producto,
 /// 3 precio_venta, 4 stock, 5 precio_may) of the products whose code or name contains @p texto
-/// (folded; "%" and "_" act as LIKE's wildcards; the empty text matches every product), in id order,
+/// (folded; "%" and "_" match themselves; the empty text matches every product), in id order,
 /// after the id @p despues, at most @p limite rows (-1: all of them). A text the index can answer
-/// (three characters or more once folded, no wildcard) reads the index in id order and stops at
+/// (three characters or more once folded) reads the index in id order and stops at
 /// @p limite; any other reads the products in id order and stops there too.
 std::pair<QString, QVariantList> ventas(const QString& texto, qint64 despues = 0, int limite = -1);
 
 /// The first @p limite rows (@p seleccion, a select list of @p tabla) of the records of @p tabla
 /// ("productos", "clientes" or "proveedores") whose searched columns contain @p texto, ordered by
-/// @p orden. Answered from the index when it narrows the records down; when the text is too short,
-/// has a wildcard or is in very many records, the records are read in the order asked for (an index
-/// of @p orden's first column keeps that short) until @p limite are found.
+/// @p orden. Answered from the index when it narrows the records down; when the text is too short or
+/// is in very many records, the records are read in the order asked for (an index of @p orden's
+/// first column keeps that short) until @p limite are found.
 /// @throw SQLite::Exception on a database error.
 Rows pagina(sqlite_util::Conexion& con, const QString& tabla, const QString& seleccion, const QString& orden,
             const QString& texto, int limite);

@@ -246,7 +246,7 @@ public:
     //
     // Text searches match the typed text anywhere in the value, ignoring letter case and accents
     // in both directions ("maria" finds "María", "NUÑEZ" and "nunez" find "Núñez"; see
-    // data/plegado.h); "%" and "_" in the text act as the wildcards of SQL's LIKE.
+    // data/plegado.h); "%" and "_" in the text match themselves, as every other character.
 
     /// The closed set of filtered record lists that filter() offers; each has its own fixed
     /// statement, and the caller gives only values.

@@ -37,7 +37,7 @@
 /// - best seller row (2): 0 producto, 1 total_vendido; out-of-stock row (2): 0 producto, 1 stock.
 /// Pages without a stated order come in storage (id) order, so consecutive pages line up.
 /// Text searches ignore letter case and accents in both directions (data/plegado.h); "%" and "_"
-/// act as wildcards.
+/// match themselves.
 class Search
 {
 public:

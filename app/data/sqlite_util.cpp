@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -74,8 +75,16 @@ QVariant columnValue(const SQLite::Column& column)
         return QVariant::fromValue<qlonglong>(column.getInt64());
     case SQLITE_FLOAT:
         return column.getDouble();
-    case SQLITE_TEXT:
-        return QString::fromUtf8(column.getText(), column.getBytes());
+    case SQLITE_TEXT: {
+        const QByteArrayView bytes(column.getText(), column.getBytes());
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            return QString::fromUtf8(bytes);
+        // Every character as stored: QString::fromUtf8 would drop the text's leading U+FEFF,
+        // taking it for a byte-order mark.
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return QString(utf8.decode(bytes));
+    }
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
     default:
@@ -207,14 +216,23 @@ QStringList columnNames(Conexion& con, const QString& table)
 
 QString likePattern(const QString& text)
 {
-    return u"%"_s + plegado::plegar(text) + u"%"_s;
+    // What the user typed is matched as it stands: LIKE's wildcards, and the escape character
+    // itself, are escaped.
+    QString literal = plegado::plegar(text);
+    literal.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + literal + u"%"_s;
+}
+
+QString likeTerm(const QString& column, const QString& parameter)
+{
+    return u"plegar("_s + column + u") LIKE "_s + parameter + u" ESCAPE '\\'"_s;
 }
 
 QString containsText(const QStringList& columns)
 {
     QStringList terms;
     for (const QString& column : columns)
-        terms << u"plegar("_s + column + u") LIKE ?1"_s;
+        terms << likeTerm(column, u"?1"_s);
     return u"("_s + terms.join(u" OR "_s) + u")"_s;
 }
 

@@ -52,11 +52,15 @@ bool tableExists(Conexion& con, const QString& name);
 /// The column names of @p table in table order (empty when the table does not exist).
 QStringList columnNames(Conexion& con, const QString& table);
 
-/// The pattern of a text search: @p text folded by plegado::plegar (case and accents), between two
-/// "%". Statements match it as `plegar(column) LIKE ?`: every connection has the SQL function
-/// plegar(text), which folds a stored text the same way (ASCII letters may keep their case, which
-/// LIKE ignores); "%" and "_" in the text keep their LIKE meaning.
+/// The pattern of a text search: @p text folded by plegado::plegar (case and accents), with "%",
+/// "_" and the backslash escaped so that they match themselves, between two "%". Statements match it with
+/// likeTerm(): every connection has the SQL function plegar(text), which folds a stored text the
+/// same way (ASCII letters may keep their case, which LIKE ignores).
 QString likePattern(const QString& text);
+
+/// The condition "@p column contains the searched text": `plegar(column) LIKE <parameter>` with the
+/// escape character of likePattern(), @p parameter being where the pattern is bound ("?1", "?2").
+QString likeTerm(const QString& column, const QString& parameter);
 
 /// The condition "one of @p columns contains the searched text" over the pattern bound as ?1
 /// (likePattern of the text).

@@ -11,6 +11,7 @@
 // The archive's address, the service's base address and the folder of "padron.db" are module
 // settings; KORVENT_PADRON_URL, KORVENT_PADRON_URL_API and KORVENT_PADRON_DIR replace them.
 #include "korvent/padron/padron.h"
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/consola.h"
 #include "korvent/utils/csv.h"
 #include "korvent/utils/driver.h"
@@ -171,23 +172,18 @@ bool consultarFila(PadronAFIP& p, const Opciones& o, const std::string& numero)
 }
 
 /// The batch: the numbers of "entrada.csv" looked up one by one, each result a row of "salida.csv"
-/// (written and flushed at once, so an interrupted batch keeps what it did).
+/// (a new file, never written through a link at its name; each row written and flushed at once, so
+/// an interrupted batch keeps what it did).
 std::optional<std::string> lote(PadronAFIP& p, const Opciones& o)
 {
     std::ifstream entrada("entrada.csv", std::ios::binary);
     if (!entrada)
         throw errorDeArchivo("entrada.csv", "abrir");
-    std::ofstream salida("salida.csv", std::ios::binary | std::ios::trunc);
-    if (!salida)
-        throw errorDeArchivo("salida.csv", "crear");
+    archivos::Salida salida("salida.csv");
     csv::Lector lector(entrada);
     if (!lector.siguiente())
         throw ValueError("entrada.csv está vacío: se espera una fila de encabezado y luego un CUIT por fila");
-    const auto escribir = [&salida](const std::vector<std::string>& campos) {
-        salida << csv::fila(campos) << std::flush;
-        if (!salida)
-            throw errorDeArchivo("salida.csv", "escribir");
-    };
+    const auto escribir = [&salida](const std::vector<std::string>& campos) { salida.escribir(csv::fila(campos)); };
     escribir(kColumnas);
     int fallidas = 0;
     while (const auto fila = lector.siguiente()) {

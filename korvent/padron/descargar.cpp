@@ -88,6 +88,7 @@ public:
         mSalida.close();
         if (mSalida.fail())
             throw archivos::errorDeArchivo(errno, mTemporal);
+        archivos::asentar(mTemporal); // on disk before it takes its name
         std::error_code ec;
         fs::rename(archivos::rutaUtf8(mTemporal), archivos::rutaUtf8(mDestino), ec);
         if (ec)

@@ -1,5 +1,6 @@
 #include "korvent/soap/soapclient.h"
 
+#include "korvent/utils/archivos.h"
 #include "korvent/utils/errores.h"
 #include "korvent/utils/numtext.h"
 #include "korvent/utils/paquete.h"
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -55,18 +57,12 @@ std::string leerArchivo(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Written beside the final name and renamed, so a half-written copy is never read.
+// Written whole beside the final name and renamed, so a half-written copy is never read and a
+// link at either name is never written through.
 void guardarCache(const std::string& path, const std::string& texto)
 {
     fs::create_directories(fs::path(path).parent_path());
-    const std::string temporal = path + ".tmp";
-    {
-        std::ofstream out(temporal, std::ios::binary | std::ios::trunc);
-        out << texto;
-        if (!out)
-            throw OSError(errno, "no se pudo escribir la copia de la descripción: " + temporal);
-    }
-    fs::rename(temporal, path);
+    archivos::escribir(path, texto, {.modo = 0666});
 }
 
 bool esXmlValido(const std::string& texto)
@@ -399,16 +395,8 @@ std::string obtenerDescripcion(const OpcionesCliente& opciones, const http::Opti
 
 namespace {
 
-/// How a secret element is written: as markup ("<ns:token attr>…</ns:token >") or escaped inside a
-/// text ("&lt;token&gt;…&lt;/token&gt;", as the login service's ticket travels).
-struct Marcado
-{
-    std::string_view abre;
-    std::string_view cierra;
-    std::string_view fin;
-    bool esMarkup; ///< a namespace prefix, attributes and blanks before the end are allowed
-    std::vector<std::string_view> nombres;
-};
+/// The names of the secret elements: the access ticket's token and sign and the signed login request.
+constexpr std::string_view kSecretos[] = {"token", "sign", "in0"};
 
 bool caracterDeNombre(char c)
 {
@@ -423,94 +411,157 @@ bool mismoNombre(std::string_view a, std::string_view b)
            });
 }
 
-/// The element name that starts at @p pos (after an optional "prefix:" in markup): the index of
-/// the secret name it is, or -1; @p pos ends after the name.
-int nombreSecreto(std::string_view texto, std::size_t& pos, const Marcado& m)
+/// A tag of a secret element as the text writes it: as markup ("<ns:token attr>", "</ns:token >"),
+/// escaped once inside a text ("&lt;token&gt;", as the login service's ticket travels) or escaped
+/// again as often as the text was ("&amp;lt;token&amp;gt;"). Escaped tags carry neither prefix nor
+/// attributes.
+struct Etiqueta
 {
+    std::size_t nombre = 0; ///< index in kSecretos
+    std::size_t nivel = 0;  ///< 0 markup, 1 "&lt;", 2 "&amp;lt;", …
+    bool cierre = false;
+    std::size_t fin = 0; ///< just after the tag's name; for an escaped tag, just after the whole tag
+};
+
+bool empiezaCon(std::string_view t, std::size_t pos, std::string_view s)
+{
+    return t.substr(pos, s.size()) == s;
+}
+
+/// After an escaped "<" of level @p nivel at @p pos (the "&" and its "amp;"s read), an escaped ">"
+/// of the same level: its end, or npos.
+std::size_t mayorEscapado(std::string_view t, std::size_t pos, std::size_t nivel)
+{
+    if (!empiezaCon(t, pos, "&"))
+        return std::string_view::npos;
+    ++pos;
+    for (std::size_t i = 1; i < nivel; ++i, pos += 4)
+        if (!empiezaCon(t, pos, "amp;"))
+            return std::string_view::npos;
+    return empiezaCon(t, pos, "gt;") ? pos + 3 : std::string_view::npos;
+}
+
+/// The secret tag that starts at @p pos (a "<" or an "&"), if one does. Reads only as far as the
+/// tag's name (and, escaped, its ">"), so every tag is read once.
+std::optional<Etiqueta> etiquetaEn(std::string_view t, std::size_t pos)
+{
+    Etiqueta e;
+    if (t[pos] == '&') {
+        ++pos;
+        e.nivel = 1;
+        while (empiezaCon(t, pos, "amp;")) {
+            pos += 4;
+            ++e.nivel;
+        }
+        if (!empiezaCon(t, pos, "lt;"))
+            return std::nullopt;
+        pos += 3;
+    } else {
+        ++pos;
+    }
+    if (pos < t.size() && t[pos] == '/') {
+        e.cierre = true;
+        ++pos;
+    }
     const auto leerNombre = [&] {
         const std::size_t inicio = pos;
-        while (pos < texto.size() && caracterDeNombre(texto[pos]))
+        while (pos < t.size() && caracterDeNombre(t[pos]))
             ++pos;
-        return texto.substr(inicio, pos - inicio);
+        return t.substr(inicio, pos - inicio);
     };
     std::string_view nombre = leerNombre();
-    if (m.esMarkup && pos < texto.size() && texto[pos] == ':') {
+    if (e.nivel == 0 && pos < t.size() && t[pos] == ':') {
         ++pos;
         nombre = leerNombre();
     }
-    for (std::size_t i = 0; i < m.nombres.size(); ++i)
-        if (mismoNombre(nombre, m.nombres[i]))
-            return static_cast<int>(i);
-    return -1;
+    const auto* it = std::find_if(std::begin(kSecretos), std::end(kSecretos),
+                                  [&](std::string_view s) { return mismoNombre(nombre, s); });
+    if (it == std::end(kSecretos))
+        return std::nullopt;
+    e.nombre = static_cast<std::size_t>(it - std::begin(kSecretos));
+    if (e.nivel > 0) {
+        e.fin = mayorEscapado(t, pos, e.nivel);
+        if (e.fin == std::string_view::npos)
+            return std::nullopt;
+    } else if (e.cierre) {
+        while (pos < t.size() && std::isspace(static_cast<unsigned char>(t[pos])) != 0)
+            ++pos;
+        if (pos >= t.size() || t[pos] != '>')
+            return std::nullopt;
+        e.fin = pos + 1;
+    } else {
+        // An opening tag: blanks and attributes, or its end, follow the name.
+        if (pos >= t.size()
+            || (std::isspace(static_cast<unsigned char>(t[pos])) == 0 && t[pos] != '>' && t[pos] != '/'))
+            return std::nullopt;
+        e.fin = pos;
+    }
+    return e;
 }
 
-/// Where a closing tag of a secret name stands: [inicio, fin).
+/// Where a closing tag stands: [inicio, fin).
 struct Cierre
 {
     std::size_t inicio;
     std::size_t fin;
 };
 
-/// Every closing tag of each secret name, in order: one pass over the text.
-std::vector<std::vector<Cierre>> cierres(std::string_view texto, const Marcado& m)
+/// Every closing tag of each secret name and level, in order: one pass over the text.
+std::map<std::pair<std::size_t, std::size_t>, std::vector<Cierre>> cierres(std::string_view t)
 {
-    std::vector<std::vector<Cierre>> out(m.nombres.size());
-    for (std::size_t pos = texto.find(m.cierra); pos != std::string_view::npos; pos = texto.find(m.cierra, pos)) {
-        const std::size_t inicio = pos;
-        pos += m.cierra.size();
-        const int nombre = nombreSecreto(texto, pos, m);
-        while (m.esMarkup && pos < texto.size() && std::isspace(static_cast<unsigned char>(texto[pos])) != 0)
-            ++pos;
-        if (nombre >= 0 && texto.substr(pos, m.fin.size()) == m.fin)
-            out[static_cast<std::size_t>(nombre)].push_back({inicio, pos + m.fin.size()});
-    }
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<Cierre>> out;
+    for (std::size_t pos = t.find_first_of("<&"); pos != std::string_view::npos; pos = t.find_first_of("<&", pos + 1))
+        if (const auto e = etiquetaEn(t, pos); e && e->cierre)
+            out[{e->nombre, e->nivel}].push_back({pos, e->fin});
     return out;
 }
 
-/// @p texto with the content of each secret element written in @p m replaced by "***": from the
-/// end of its opening tag to the first closing tag of the same name. Linear in the text's length
-/// (every tag is looked at once, every search moves forward).
-std::string ocultar(const std::string& texto, const Marcado& m)
+/// @p texto with the content of each secret element replaced by "***": from the end of its opening
+/// tag to the first closing tag of the same name and escaping level, or to the end of the text when
+/// none follows (an answer cut short). Linear in the text's length (every tag is read once, every
+/// search moves forward).
+std::string ocultar(const std::string& texto)
 {
     const std::string_view t(texto);
-    const auto todosLosCierres = cierres(t, m);
-    std::vector<std::size_t> siguiente(m.nombres.size(), 0);
-    std::size_t finDeEtiqueta = 0; // the first end of a tag at or after the last place asked
+    auto todosLosCierres = cierres(t);
+    std::map<std::pair<std::size_t, std::size_t>, std::size_t> siguiente;
+    std::size_t finDeEtiqueta = 0; // the first ">" at or after the last markup tag's name
     std::string out;
     std::size_t copiado = 0;
-    std::size_t pos = t.find(m.abre);
+    std::size_t pos = t.find_first_of("<&");
     while (pos != std::string_view::npos) {
-        std::size_t cursor = pos + m.abre.size();
-        const int nombre = cursor < t.size() && t[cursor] != '/' ? nombreSecreto(t, cursor, m) : -1;
-        const bool limite = m.esMarkup ? cursor < t.size()
-                                             && (std::isspace(static_cast<unsigned char>(t[cursor])) != 0
-                                                 || t[cursor] == '>' || t[cursor] == '/')
-                                       : t.substr(cursor, m.fin.size()) == m.fin;
-        if (nombre < 0 || !limite) {
-            pos = t.find(m.abre, std::max(cursor, pos + 1));
+        const auto e = etiquetaEn(t, pos);
+        if (!e || e->cierre) {
+            pos = t.find_first_of("<&", pos + 1);
             continue;
         }
-        if (finDeEtiqueta < cursor) {
-            finDeEtiqueta = t.find(m.fin, cursor);
-            if (finDeEtiqueta == std::string_view::npos)
-                break; // no tag ends after here: nothing more can be hidden
-        }
-        const std::size_t contenido = finDeEtiqueta + m.fin.size();
-        const bool vacio = m.esMarkup && t[finDeEtiqueta - 1] == '/'; // <token/>: nothing to hide
-        const auto& lista = todosLosCierres[static_cast<std::size_t>(nombre)];
-        auto& k = siguiente[static_cast<std::size_t>(nombre)];
-        while (k < lista.size() && lista[k].inicio < contenido)
-            ++k;
-        if (vacio || k == lista.size()) {
-            pos = t.find(m.abre, cursor);
-            continue;
+        std::size_t contenido = e->fin;
+        if (e->nivel == 0) {
+            if (finDeEtiqueta < e->fin) {
+                finDeEtiqueta = t.find('>', e->fin);
+                if (finDeEtiqueta == std::string_view::npos)
+                    break; // no tag ends after here: nothing follows that could be secret
+            }
+            contenido = finDeEtiqueta + 1;
+            if (t[finDeEtiqueta - 1] == '/') { // <token/>: nothing to hide
+                pos = t.find_first_of("<&", contenido);
+                continue;
+            }
         }
         out.append(t.substr(copiado, contenido - copiado));
         out += "***";
+        const auto& lista = todosLosCierres[{e->nombre, e->nivel}];
+        auto& k = siguiente[{e->nombre, e->nivel}];
+        while (k < lista.size() && lista[k].inicio < contenido)
+            ++k;
+        if (k == lista.size()) {
+            copiado = t.size(); // never closed: everything after the tag is hidden
+            break;
+        }
         copiado = lista[k].inicio;
-        pos = t.find(m.abre, lista[k].fin);
+        pos = t.find_first_of("<&", lista[k].fin);
     }
-    if (copiado == 0)
+    if (out.empty())
         return texto;
     out.append(t.substr(copiado));
     return out;
@@ -520,9 +571,7 @@ std::string ocultar(const std::string& texto, const Marcado& m)
 
 std::string ocultarCredenciales(const std::string& texto)
 {
-    static const Marcado markup{"<", "</", ">", true, {"token", "sign", "in0"}};
-    static const Marcado escapado{"&lt;", "&lt;/", "&gt;", false, {"token", "sign"}};
-    return ocultar(ocultar(texto, markup), escapado);
+    return ocultar(texto);
 }
 
 SoapClient::SoapClient(OpcionesCliente opciones) : mOpciones(std::move(opciones))

@@ -89,7 +89,9 @@ std::string obtenerDescripcion(const OpcionesCliente& opciones, const http::Opti
 /// The cache file of a description address: "<cache>/<sha-256 of the address>.wsdl.xml".
 std::string archivoCache(const std::string& cache, const std::string& wsdl);
 
-/// @p texto with the contents of token, sign and in0 elements (also escaped inside a text) as "***".
+/// @p texto with the contents of token, sign and in0 elements as "***", whether written as markup or
+/// escaped inside a text (once, or again at every further level: "&amp;lt;token&amp;gt;"): from the
+/// opening tag to the closing tag of the same level, or to the end of a text cut before it.
 std::string ocultarCredenciales(const std::string& texto);
 
 } // namespace korvent::soap

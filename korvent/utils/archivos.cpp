@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,24 +152,64 @@ std::string reservarTemporal(const std::string& ruta)
 
 void agregar(const std::string& ruta, const std::string& datos)
 {
-    const Fd fd(::open(rutaUtf8(ruta).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    std::string todo;
+    unsigned modo = 0666;
+    {
+        // A link at the name is no file of ours: it is replaced, as escribir() replaces one.
+        const Fd fd(::open(rutaUtf8(ruta).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0 && errno != ENOENT && errno != ELOOP)
+            fallaSistema(errno, ruta);
+        if (fd.get() >= 0) {
+            struct stat st
+            {};
+            if (::fstat(fd.get(), &st) != 0)
+                fallaSistema(errno, ruta);
+            modo = st.st_mode & 07777;
+            char buf[65536];
+            for (;;) {
+                const auto n = ::read(fd.get(), buf, sizeof buf);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    fallaSistema(errno, ruta);
+                if (n == 0)
+                    break;
+                todo.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    todo += datos;
+    escribir(ruta, todo, {.modo = modo});
+}
+
+void asentar(const std::string& ruta)
+{
+    const Fd fd(::open(rutaUtf8(ruta).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        fallaSistema(errno, ruta);
+}
+
+Salida::Salida(const std::string& ruta, unsigned modo) : mRuta(ruta)
+{
+    const auto destino = rutaUtf8(ruta);
+    std::filesystem::path temporal;
+    Fd fd(crearTemporal(destino, modo, temporal));
     if (fd.get() < 0)
         fallaSistema(errno, ruta);
-    struct stat antes
-    {};
-    if (::fstat(fd.get(), &antes) != 0)
-        fallaSistema(errno, ruta);
-    try {
-        escribirTodo(fd.get(), datos, ruta);
-        if (::fsync(fd.get()) != 0)
-            fallaSistema(errno, ruta);
-    } catch (...) {
-        // A write that stopped half-way (a full disk) is taken back: the file keeps what it had.
-        if (::ftruncate(fd.get(), antes.st_size) != 0) {
-            // Nothing more can be done here; the write's own error is the one that matters.
-        }
-        throw;
+    if (::fsync(fd.get()) != 0 || ::rename(temporal.c_str(), destino.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temporal.c_str());
+        fallaSistema(e, ruta);
     }
+    asentarCarpeta(destino, ruta);
+    mFd = std::move(fd);
+}
+
+void Salida::escribir(const std::string& datos)
+{
+    escribirTodo(mFd.get(), datos, mRuta);
+    if (::fsync(mFd.get()) != 0)
+        fallaSistema(errno, mRuta);
 }
 
 } // namespace korvent::archivos

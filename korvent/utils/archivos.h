@@ -1,5 +1,6 @@
 #pragma once
 
+#include "korvent/utils/descriptor.h"
 #include "korvent/utils/errores.h"
 
 #include <filesystem>
@@ -44,9 +45,35 @@ void escribir(const std::string& ruta, const std::string& datos, Escritura como 
 /// @throw OSError (with errno) when the folder cannot hold it.
 std::string reservarTemporal(const std::string& ruta);
 
-/// @brief Appends @p datos to @p ruta in one write, creating the file (mode 0666 less the umask)
-/// when it is missing. A write that fails half-way is cut off again, so the file keeps what it had.
-/// @throw OSError (with errno) when the file cannot be opened or the write fails.
+/// @brief Appends @p datos to @p ruta: what the file holds and @p datos are written as a new file
+/// the way escribir() writes one, with the old file's permission bits (0666 less the umask when it
+/// is missing). A link at @p ruta is neither read nor written through: it is replaced by a file
+/// holding @p datos. A failure leaves the file as it was.
+/// @throw OSError (with errno) when the file cannot be read or the new one cannot be written.
 void agregar(const std::string& ruta, const std::string& datos);
+
+/// @brief Flushes the file at @p ruta to disk, without following a link: for a file written by a
+/// library through its own calls, before it is renamed into place.
+/// @throw OSError (with errno) when it cannot be opened or flushed.
+void asentar(const std::string& ruta);
+
+/// @brief A file that is written a piece at a time and shows what it holds so far, as a batch that
+/// may be cut short must. It is made the way escribir() makes a file (a new temporary file in the
+/// same folder, never through a link, flushed and renamed over @p ruta) and then filled in place;
+/// every piece is flushed to disk as it is written.
+class Salida
+{
+public:
+    /// Creates the file empty at @p ruta (mode @p modo less the umask), replacing what was there.
+    /// @throw OSError (with errno) when the folder cannot hold it.
+    explicit Salida(const std::string& ruta, unsigned modo = 0666);
+
+    /// Appends @p datos and flushes them to disk. @throw OSError (with errno) when that fails.
+    void escribir(const std::string& datos);
+
+private:
+    Descriptor mFd;
+    std::string mRuta;
+};
 
 } // namespace korvent::archivos

@@ -660,9 +660,11 @@ void Tabla::cerrar()
         const bool ok = f && std::fputc(0x83, f) != EOF;
         if (!f || std::fclose(f) != 0 || !ok)
             throw falla(d->ruta);
+        archivos::asentar(d->rutaArchivo + ".dbt"); // on disk before it takes its name
         if (std::rename((d->rutaArchivo + ".dbt").c_str(), rutaMemo(d->ruta).c_str()) != 0)
             throw falla(rutaMemo(d->ruta));
     }
+    archivos::asentar(d->rutaArchivo);
     if (std::rename(d->rutaArchivo.c_str(), d->ruta.c_str()) != 0)
         throw falla(d->ruta);
     d->nueva = false;

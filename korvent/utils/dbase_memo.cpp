@@ -5,6 +5,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace korvent::dbase {
 
@@ -41,7 +45,11 @@ ArchivoMemo::ArchivoMemo(std::string ruta, std::FILE* archivo, std::uint32_t pro
 
 ArchivoMemo ArchivoMemo::crear(const std::string& ruta)
 {
-    std::FILE* archivo = std::fopen(ruta.c_str(), "w+b");
+    // A new file of its own, never one a link at its name points to.
+    const int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* archivo = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+    if (fd >= 0 && !archivo)
+        ::close(fd);
     if (!archivo)
         fallaDeArchivo(ruta);
     ArchivoMemo memo(ruta, archivo, 1);

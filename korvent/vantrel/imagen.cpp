@@ -19,9 +19,7 @@
 #include <memory>
 #include <string_view>
 
-#include <fcntl.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
 namespace korvent::vantrel {
 
@@ -42,23 +40,6 @@ std::string mayusculas(std::string s)
     return s;
 }
 
-bool terminaEn(const std::string& archivo, std::string_view sufijo)
-{
-    return archivo.size() >= sufijo.size()
-           && mayusculas(archivo.substr(archivo.size() - sufijo.size())) == mayusculas(std::string(sufijo));
-}
-
-/// An open file descriptor, closed when it goes.
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 /// A file removed when it goes.
 struct Borrar
 {
@@ -66,21 +47,16 @@ struct Borrar
     ~Borrar() { std::remove(ruta.c_str()); }
 };
 
-// Writes @p bytes over @p archivo in place (the way zint writes its own files).
-void escribirEnSitio(const std::string& archivo, const std::string& bytes)
+// The image file is written whole and renamed into place, never through a link at its name. A
+// file already there (such as the private one CrearArchivo made) keeps its permissions.
+void escribirArchivo(const std::string& archivo, const std::string& bytes)
 {
-    const Descriptor d{::open(archivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (d.fd < 0)
-        throw archivos::errorDeArchivo(errno, "'" + archivo + "'");
-    std::size_t escritos = 0;
-    while (escritos < bytes.size()) {
-        const ssize_t n = ::write(d.fd, bytes.data() + escritos, bytes.size() - escritos);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw archivos::errorDeArchivo(errno, "'" + archivo + "'");
-        escritos += static_cast<std::size_t>(n);
-    }
+    std::error_code ec;
+    const auto estado = std::filesystem::symlink_status(archivos::rutaUtf8(archivo), ec);
+    const unsigned modo = !ec && std::filesystem::is_regular_file(estado)
+                              ? static_cast<unsigned>(estado.permissions() & std::filesystem::perms::all)
+                              : 0666U;
+    archivos::escribir(archivo, bytes, {.modo = modo});
 }
 
 void imprimirConZint(zint_symbol& s, const std::string& ruta)
@@ -153,7 +129,7 @@ void escribirImagen(zint_symbol& s, const std::string& archivo, const std::strin
 {
     const std::string nombre = mayusculas(formato);
     if (nombre == "JPEG") {
-        escribirEnSitio(archivo, jpeg(s));
+        escribirArchivo(archivo, jpeg(s));
         return;
     }
     const auto* zint = std::find_if(std::begin(kFormatosZint), std::end(kFormatosZint),
@@ -161,15 +137,11 @@ void escribirImagen(zint_symbol& s, const std::string& archivo, const std::strin
     if (zint == std::end(kFormatosZint))
         throw ValueError("Formato de imagen desconocido: " + reprTexto(formato)
                          + " (se admiten PNG, JPEG, GIF, BMP, PCX y TIFF)");
-    // zint tells the format by the file's suffix: a file named otherwise is drawn in a private
-    // temporary file first.
-    if (terminaEn(archivo, zint->sufijo)) {
-        imprimirConZint(s, archivo);
-        return;
-    }
+    // zint writes the file it is given in place (through a link too) and tells the format by the
+    // suffix: it draws in a private temporary file, which is then written whole at its place.
     const Borrar intermedio{temporal::crear("qr_", zint->sufijo)};
     imprimirConZint(s, intermedio.ruta);
-    escribirEnSitio(archivo, archivos::leer(intermedio.ruta));
+    escribirArchivo(archivo, archivos::leer(intermedio.ruta));
 }
 
 } // namespace korvent::vantrel

@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -171,6 +173,7 @@ TEST(Queries, SearchesIgnoreCaseAndAccentsOfSpanishLetters)
     product(db, u"100"_s, u"Cien"_s);
     product(db, u"1A0"_s, u"Otro"_s);
     product(db, u"200"_s, u"Doscientos"_s);
+    product(db, u"1_0"_s, u"Con guion bajo"_s);
 
     const auto found = [&](const QString& typed) {
         QStringList out;
@@ -185,8 +188,8 @@ TEST(Queries, SearchesIgnoreCaseAndAccentsOfSpanishLetters)
     EXPECT_EQ(found(u"aceite"_s), QStringList{u"ACEITE"_s});
     EXPECT_EQ(found(u"azúcar árabe"_s), QStringList{u"Azúcar ÁRABE"_s});
     EXPECT_EQ(found(u"o'n"_s), QStringList{u"O'Neill"_s});
-    EXPECT_EQ(found(u"1_0"_s), (QStringList{u"Cien"_s, u"Otro"_s}));
-    EXPECT_EQ(found(u""_s).size(), names.size() + 3);
+    EXPECT_EQ(found(u"1_0"_s), QStringList{u"Con guion bajo"_s}) << "\"_\" is no wildcard";
+    EXPECT_EQ(found(u""_s).size(), names.size() + 4);
 
     QStringList searched;
     for (const Row& row : db.search_data(u"productos"_s, u"PIÑA"_s))
@@ -251,11 +254,12 @@ TEST(Queries, TheSearchIndexFollowsEveryWriteOfTheProducts)
 TEST(Queries, EverySearchFindsWhatThePlainFoldedSearchFinds)
 {
     Database db = datatest::freshDatabase();
-    const QStringList nombres{u"CAFÉ MOLIDO"_s, u"Café con leche"_s,  u"cafe"_s,          u"ÑOQUIS DE PAPA"_s,
-                              u"ñoquis"_s,      u"Piña en almíbar"_s, u"PIÑA"_s,          u"Straße 5"_s,
-                              u"µg de sal"_s,   u"Şahin çay"_s,       u"Ærø smør"_s,      u"Crème brûlée"_s,
-                              u"façade"_s,      u"AÇÚCAR"_s,          u"tab\there"_s,     u"João Conceição"_s,
-                              u"ÜBER ÖL"_s,     u"x\"y\" z"_s,        u"7791234567890"_s, u"le"_s};
+    const QStringList nombres{u"CAFÉ MOLIDO"_s,   u"Café con leche"_s,  u"cafe"_s,          u"ÑOQUIS DE PAPA"_s,
+                              u"ñoquis"_s,        u"Piña en almíbar"_s, u"PIÑA"_s,          u"Straße 5"_s,
+                              u"µg de sal"_s,     u"Şahin çay"_s,       u"Ærø smør"_s,      u"Crème brûlée"_s,
+                              u"façade"_s,        u"AÇÚCAR"_s,          u"tab\there"_s,     u"João Conceição"_s,
+                              u"ÜBER ÖL"_s,       u"x\"y\" z"_s,        u"7791234567890"_s, u"le"_s,
+                              u"Promo 10% off"_s, u"CABLE C_1"_s,       u"ruta a\\b"_s};
     {
         // Written by another connection, as an older program or a restore could: the indexes follow.
         SQLite::Database raw = datatest::rawConnection();
@@ -304,24 +308,24 @@ TEST(Queries, EverySearchFindsWhatThePlainFoldedSearchFinds)
         QString orden;
     };
     const QList<Pagina> paginas{
-        {u"productos"_s, schema::row::producto, u"plegar(producto) LIKE ?1 OR plegar(codigo) LIKE ?1"_s,
-         u"codigo, producto, id"_s},
-        {u"clientes"_s, schema::row::cliente, u"plegar(nombre) LIKE ?1"_s, u"nombre, id"_s},
-        {u"proveedores"_s, schema::row::proveedor, u"plegar(nombre) LIKE ?1 OR plegar(razon_social) LIKE ?1"_s,
-         u"nombre, id"_s},
+        {u"productos"_s, schema::row::producto, u"contiene(producto) OR contiene(codigo)"_s, u"codigo, producto, id"_s},
+        {u"clientes"_s, schema::row::cliente, u"contiene(nombre)"_s, u"nombre, id"_s},
+        {u"proveedores"_s, schema::row::proveedor, u"contiene(nombre) OR contiene(razon_social)"_s, u"nombre, id"_s},
     };
-    const auto plano = [&](const QString& sql, const QString& texto) {
-        return db.search_all(sql, {u"%"_s + plegado::plegar(texto) + u"%"_s});
+    // The reference: a plain substring test of the folded texts, in which no character is a wildcard.
+    const auto plano = [&](QString sql, const QString& texto) {
+        sql.replace(QRegularExpression(u"contiene\\((\\w+)\\)"_s), u"instr(lower(plegar(\\1)), ?1) > 0"_s);
+        return db.search_all(sql, {plegado::plegar(texto)});
     };
     for (const QString& texto :
          {u"cafe"_s,   u"CAFÉ"_s,   u"afé m"_s,   u"noquis"_s,  u"ÑOQ"_s,        u"pina"_s,   u"strasse"_s,
           u"STRAß"_s,  u"µg "_s,    u"μg"_s,      u"sahin"_s,   u"ÇAY"_s,        u"ærø"_s,    u"creme brulee"_s,
           u"facade"_s, u"acucar"_s, u"b\there"_s, u"joao"_s,    u"UBER"_s,       u"\"y\" "_s, u"123456"_s,
           u"zzz"_s,    u"eee"_s,    u"leche"_s,   u"LECHE 1"_s, u"lactéos 10"_s, u"mate"_s,   u"le"_s,
-          u"a"_s,      u""_s,       u"%"_s,       u"c_1"_s}) {
+          u"a"_s,      u""_s,       u"%"_s,       u"c_1"_s,     u"10%"_s,        u"a\\b"_s}) {
         SCOPED_TRACE(texto.toStdString());
         const Rows todas = plano(u"SELECT id, codigo, producto, precio_venta, stock, precio_may FROM productos "_s
-                                 u"WHERE plegar(producto) LIKE ?1 OR plegar(codigo) LIKE ?1 ORDER BY id"_s,
+                                 u"WHERE contiene(producto) OR contiene(codigo) ORDER BY id"_s,
                                  texto);
         EXPECT_EQ(Search::get_products_for_sell(db, texto), todas) << "the sale window's search";
         // Page after page, as the sale window asks for them while its list is scrolled.

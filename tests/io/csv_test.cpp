@@ -1,6 +1,8 @@
 // The CSV text of the product files, read and written.
 #include "tools/io/csv.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -27,10 +29,10 @@ TEST(Csv, ReadsQuotesSeparatorsAndLineBreaks)
         {"trailing comma at the end", u"a,"_s, {{u"a"_s, QString()}}, {1}},
         {"separators only", u",,\n"_s, {{QString(), QString(), QString()}}, {1}},
         {"quoted comma and doubled quote", u"\"x, \"\"y\"\"\",z\n"_s, {{u"x, \"y\""_s, u"z"_s}}, {1}},
-        {"line breaks inside quotes become LF",
-         u"\"uno\r\ndos\rtres\",x\nnext\n"_s,
-         {{u"uno\ndos\ntres"_s, u"x"_s}, {u"next"_s}},
-         {1, 4}},
+        {"line breaks inside quotes are kept as they stand",
+         u"\"uno\r\ndos\rtres\ncuatro\",x\nnext\n"_s,
+         {{u"uno\r\ndos\rtres\ncuatro"_s, u"x"_s}, {u"next"_s}},
+         {1, 5}},
         {"quote inside an unquoted value", u"a\"b,c\n"_s, {{u"a\"b"_s, u"c"_s}}, {1}},
         {"text after the closing quote", u"\"ab\"c,d\n"_s, {{u"abc"_s, u"d"_s}}, {1}},
         {"nothing at all", QString(), {}, {}},
@@ -184,6 +186,55 @@ TEST(Csv, WritesQuotesOnlyWhereNeededAndEndsLinesWithCrLf)
     ASSERT_EQ(leidos.size(), 2);
     EXPECT_EQ(leidos[0].valores, valores);
     EXPECT_EQ(leidos[1].linea, 3);
+}
+
+/// The records of @p bytes read as a file, a piece at a time.
+QList<csv::Registro> leerComoArchivo(const QByteArray& bytes)
+{
+    QBuffer archivo;
+    archivo.setData(bytes);
+    archivo.open(QIODevice::ReadOnly);
+    return csv::leer(archivo);
+}
+
+TEST(Csv, AFileIsReadAPieceAtATimeWithTheSameRecordsAndWithoutItsBlankLines)
+{
+    // Characters of two and four bytes and a quoted value with line breaks across the pieces read.
+    QByteArray bytes = "\xEF\xBB\xBF\n";
+    for (int i = 0; i < 9000; ++i)
+        bytes += "Pi\xC3\xB1"
+                 "a,\"una\r\n\xF0\x9F\x8D\x8D, \"\"dos\"\"\",x\r\n\r\n\n";
+    QByteArray sinMarca = bytes.sliced(3);
+    const QList<csv::Registro> enteros = csv::leer(csv::decodificar(bytes));
+    QList<csv::Registro> esperados;
+    for (const csv::Registro& r : enteros)
+        if (esperados.isEmpty() || !r.valores.isEmpty())
+            esperados << r;
+    ASSERT_EQ(esperados.size(), 9001); // the blank header line, then every row
+    for (const QByteArray& b : {bytes, sinMarca}) {
+        const QList<csv::Registro> leidos = leerComoArchivo(b);
+        ASSERT_EQ(leidos.size(), esperados.size());
+        for (qsizetype i = 0; i < leidos.size(); ++i) {
+            EXPECT_EQ(leidos[i].valores, esperados[i].valores) << i;
+            EXPECT_EQ(leidos[i].linea, esperados[i].linea) << i;
+        }
+    }
+    EXPECT_EQ(leerComoArchivo("\xEF\xBB\xBF\xEF\xBB\xBF"
+                              "a\n")
+                  .at(0)
+                  .valores,
+              QStringList{u"\uFEFFa"_s});
+    EXPECT_TRUE(leerComoArchivo({}).isEmpty());
+
+    // Text that is not UTF-8 is refused naming its line, however far into the file.
+    try {
+        leerComoArchivo(QByteArray(200000, '\n')
+                        + "A1,Pi\xF1"
+                          "a\n");
+        FAIL() << "no error";
+    } catch (const csv::ErrorCsv& e) {
+        EXPECT_NE(std::string(e.what()).find("línea 200001 "), std::string::npos) << e.what();
+    }
 }
 
 } // namespace

@@ -90,6 +90,31 @@ TEST_F(Exportar, WhatIsExportedImportsBack)
                             u"2030-01-31"_s, 1LL, 0LL}));
 }
 
+TEST_F(Exportar, EveryTextComesBackExactlyThroughTheFiles)
+{
+    // Line breaks of every kind inside a value, at its start before a formula sign, behind the
+    // spreadsheet mark, and byte-order marks where a reader could take them for the file's own.
+    const QStringList textos{u"\r=X"_s,     u"\r\n=X"_s, u"\n=X"_s,      u"'\r=X"_s,        u"A\rB"_s,     u"A\r\nB"_s,
+                             u"X\r"_s,      u"\r"_s,     u"\uFEFFABC"_s, u"\uFEFF"_s,       u"\uFEFF=1"_s, u"Ñ\uFEFF"_s,
+                             u"\uFEFF\r"_s, u"'"_s,      u"'',X"_s,      u" \"A\",\r\n "_s, u"\t-1"_s,     u"=1+1"_s};
+    for (int i = 0; i < textos.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(Database().ejecutar_cons(u"INSERT INTO productos (codigo, producto, unidad) VALUES (?, ?, ?)"_s,
+                                              {u"C"_s + QString::number(i), textos[i], textos[i]}));
+    }
+    const Rows antes = iotest::productos();
+    exportar(u"productos"_s);
+    escribir(u"DELETE FROM productos"_s);
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(1);
+    testkit::prompter().answerPath(QString::fromStdString((testkit::workDir() / "salida.csv").string()));
+    EXPECT_TRUE(tools.importar(u"productos"_s)) << mensajes().join(u"\n"_s).toStdString();
+    const Rows despues = iotest::productos();
+    ASSERT_EQ(despues.size(), antes.size());
+    for (qsizetype i = 0; i < antes.size(); ++i)
+        EXPECT_EQ(despues[i], antes[i]) << textos[i].toUtf8().toHex(' ').toStdString();
+}
+
 TEST_F(Exportar, FormulaTextsAreMarkedAndImportBackUnchanged)
 {
     escribir(u"INSERT INTO proveedores (nombre, razon_social) VALUES ('@PROV', '')"_s);

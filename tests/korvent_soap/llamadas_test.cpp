@@ -261,14 +261,25 @@ TEST(Trace, TheMaskerHidesEachSecretElementOnce)
         {"<token/><sign>s</sign>", "<token/><sign>***</sign>"},
         {"&lt;token&gt;t&lt;/token&gt;&lt;sign&gt;s&lt;/sign&gt;",
          "&lt;token&gt;***&lt;/token&gt;&lt;sign&gt;***&lt;/sign&gt;"},
-        {"<tokens>x</tokens><token>a</sign><token>sin cierre", "<tokens>x</tokens><token>a</sign><token>sin cierre"},
+        // A secret whose closing tag is missing (an answer cut short) is hidden to the end.
+        {"<tokens>x</tokens><token>a</sign><token>sin cierre", "<tokens>x</tokens><token>***"},
+        {"<r>&lt;token&gt;t&lt;/token&gt;&lt;sign&gt;SIGNSECRET", "<r>&lt;token&gt;***&lt;/token&gt;&lt;sign&gt;***"},
+        {"<in0 a=\"1\">CMS", "<in0 a=\"1\">***"},
+        {"<sign a=", "<sign a="},
+        // Escaped again, as often as the text was: each level closes at its own closing tag.
+        {"&amp;lt;sign&amp;gt;s&amp;lt;/sign&amp;gt;x", "&amp;lt;sign&amp;gt;***&amp;lt;/sign&amp;gt;x"},
+        {"&amp;amp;lt;token&amp;amp;gt;t&lt;/token&gt;&amp;amp;lt;/token&amp;amp;gt;",
+         "&amp;amp;lt;token&amp;amp;gt;***&amp;amp;lt;/token&amp;amp;gt;"},
+        {"&amp;lt;token&amp;gt;SECRETO cortado", "&amp;lt;token&amp;gt;***"},
+        {"&amp;lt;tokens&amp;gt;x &amp;lt;token&amp;gt", "&amp;lt;tokens&amp;gt;x &amp;lt;token&amp;gt"},
         {"<Cuit>1</Cuit>", "<Cuit>1</Cuit>"},
         {"", ""},
     };
     for (const auto& [texto, oculto] : casos)
         EXPECT_EQ(korvent::soap::ocultarCredenciales(texto), oculto) << texto;
 
-    // Ten megabytes: a token and an escaped one, and tags that never close, all read in one pass.
+    // Ten megabytes: a token and an escaped one, tags that never close or never end, and a deep
+    // escaping, all read in one pass.
     const std::string grande(10'000'000, 'A');
     EXPECT_EQ(korvent::soap::ocultarCredenciales("<r>&lt;token&gt;" + grande + "&lt;/token&gt;<token>" + grande
                                                  + "</token></r>"),
@@ -276,8 +287,17 @@ TEST(Trace, TheMaskerHidesEachSecretElementOnce)
     std::string abiertas;
     for (int i = 0; i < 1'400'000; ++i)
         abiertas += "<token>";
-    EXPECT_EQ(korvent::soap::ocultarCredenciales(abiertas), abiertas);
+    EXPECT_EQ(korvent::soap::ocultarCredenciales(abiertas), "<token>***");
     EXPECT_EQ(korvent::soap::ocultarCredenciales(abiertas + "</token>"), "<token>***</token>");
+    std::string sinFin;
+    for (int i = 0; i < 1'400'000; ++i)
+        sinFin += "<token ";
+    EXPECT_EQ(korvent::soap::ocultarCredenciales(sinFin), sinFin);
+    std::string escapadas = "&";
+    for (int i = 0; i < 2'000'000; ++i)
+        escapadas += "amp;";
+    EXPECT_EQ(korvent::soap::ocultarCredenciales(escapadas + "lt;sign" + escapadas + "gt;x"),
+              escapadas + "lt;sign" + escapadas + "gt;***");
 }
 
 TEST(Help, DescribesAnOperation)

@@ -2,8 +2,16 @@
 // ignored both ways, and a search that replaces the filter box in force.
 #include "mainwindow.h"
 
+#include "sales/presupuesto.h"
+#include "sales/sells.h"
+#include "tools/products/searchproductprice.h"
+#include "tools/products/updatestock.h"
+
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +122,88 @@ TEST_F(Busqueda, ASearchReplacesTheFilterAndClearsItsBox)
     EXPECT_EQ(mw::columna(app.ui.tableCli, 1), (QStringList{u"ANA"_s, u"ANALIA"_s}));
     EXPECT_EQ(app.ui.comboLocalidad->currentText(), u"--Seleccionar--"_s);
     EXPECT_FALSE(app.current_filter.active);
+}
+
+/// The names of @p nombres that the rows of @p table show, in row order.
+QStringList nombresEn(const QTableWidget* table, const QStringList& nombres)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (const QString& celda : mw::fila(table, r))
+            if (nombres.contains(celda))
+                out << celda;
+    return out;
+}
+
+QStringList nombresEn(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+TEST_F(Busqueda, PercentAndUnderscoreAreMatchedAsTypedInEverySearch)
+{
+    const QStringList nombres{u"DESCUENTO 50% OFF"_s, u"CABLE 500 MTS"_s, u"LATA_1"_s, u"LATA 1"_s};
+    for (int i = 0; i < nombres.size(); ++i) {
+        mw::insertar(u"productos"_s, {{u"codigo"_s, u"A"_s + QString::number(i + 1)}, {u"producto"_s, nombres[i]}});
+        mw::insertar(u"proveedores"_s, {{u"razon_social"_s, nombres[i]}, {u"nombre"_s, nombres[i]}});
+        mw::insertar(u"clientes"_s, {{u"nombre"_s, nombres[i]}});
+    }
+    BrantelApp app;
+    // Every place where a typed text looks records up, and the names it lists for it.
+    const QList<std::pair<const char*, std::function<QStringList(const QString&)>>> busquedas{
+        {"products page",
+         [&](const QString& t) {
+             app.search_bar_prod(t);
+             return nombresEn(app.ui.tableProd, nombres);
+         }},
+        {"suppliers page",
+         [&](const QString& t) {
+             app.search_bar_prov(t);
+             QStringList unicos = nombresEn(app.ui.tableSupp, nombres);
+             unicos.removeDuplicates(); // trade name and legal name
+             return unicos;
+         }},
+        {"customers page",
+         [&](const QString& t) {
+             app.search_bar_cli(t);
+             return nombresEn(app.ui.tableCli, nombres);
+         }},
+        {"sale window",
+         [&](const QString& t) {
+             app.nueva_venta->buscar_prod(t);
+             return nombresEn(app.nueva_venta->tableSearch(), nombres);
+         }},
+        {"quote window",
+         [&](const QString& t) {
+             app.presupuesto->buscar_prod(t);
+             return nombresEn(app.presupuesto->tableSearch(), nombres);
+         }},
+        {"price lookup",
+         [&](const QString& t) {
+             app.consultarPrecioProducto->update_product_name_list(t);
+             return nombresEn(app.consultarPrecioProducto->product_name_list());
+         }},
+        {"stock dialog",
+         [&](const QString& t) {
+             app.stockUpdate->update_product_name_list(t);
+             return nombresEn(app.stockUpdate->product_name_list());
+         }},
+    };
+    // As wildcards, "%" and "_" would list every record, "50%" the cable too and "a_1" both cans.
+    const QList<std::pair<QString, QStringList>> casos{
+        {u"50%"_s, {u"DESCUENTO 50% OFF"_s}},
+        {u"%"_s, {u"DESCUENTO 50% OFF"_s}},
+        {u"a_1"_s, {u"LATA_1"_s}},
+        {u"_"_s, {u"LATA_1"_s}},
+        {u"%_"_s, {}},
+        {u"\\"_s, {}},
+    };
+    for (const auto& [donde, buscar] : busquedas)
+        for (const auto& [texto, esperados] : casos)
+            EXPECT_EQ(buscar(texto), esperados) << donde << ": " << texto.toStdString();
 }
 
 } // namespace

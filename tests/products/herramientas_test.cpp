@@ -465,8 +465,8 @@ TEST_F(Herramientas, TheLookupShowsThePickedProduct)
 
     d.input_product_name()->setText(u"piñ"_s);
     EXPECT_EQ(textos(d.product_name_list()), QStringList{u"PIÑA"_s});
-    d.input_product_name()->setText(u"Y_0%2"_s);
-    EXPECT_EQ(textos(d.product_name_list()), QStringList{u"YERBA"_s});
+    d.input_product_name()->setText(u"Y_0%2"_s); // "_" and "%" are no wildcards
+    EXPECT_EQ(textos(d.product_name_list()), QStringList{});
     d.input_product_name()->setText(u"PIÑA"_s);
     elegir(d.product_name_list(), 0);
     d.selected_product();

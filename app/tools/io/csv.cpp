@@ -1,6 +1,9 @@
 #include "tools/io/csv.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -20,16 +23,143 @@ std::string numero(qsizetype n)
     return std::to_string(n);
 }
 
-/// A reader over the text, one record at a time, counting lines. Every character is looked at once.
+/// Where a reader takes its text from, a piece at a time.
+class Fuente
+{
+public:
+    virtual ~Fuente() = default;
+    /// Appends the next piece of text to @p destino; false when there is no more.
+    virtual bool leerMas(QString& destino) = 0;
+};
+
+/// A text held whole by the caller.
+class FuenteTexto final : public Fuente
+{
+public:
+    explicit FuenteTexto(QStringView texto) : mTexto(texto) {}
+    bool leerMas(QString& destino) override
+    {
+        if (mTexto.isEmpty())
+            return false;
+        const qsizetype n = std::min(mTexto.size(), kPasoAvance);
+        destino.append(mTexto.first(n));
+        mTexto = mTexto.sliced(n);
+        return true;
+    }
+
+private:
+    QStringView mTexto;
+};
+
+/// A decoder that never drops a byte-order mark: the one that starts a file is dropped by hand,
+/// any other is a character of a value.
+QStringDecoder decodificadorUtf8()
+{
+    return QStringDecoder(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+/// @throw ErrorCsv naming the line of @p bytes (whose first line is @p primeraLinea) that is not
+/// UTF-8 text. UTF-8 never uses the byte of a line feed inside a character, so line by line finds it.
+[[noreturn]] void noEsUtf8(QByteArrayView bytes, qsizetype primeraLinea)
+{
+    qsizetype linea = primeraLinea;
+    for (const QByteArray& renglon : bytes.toByteArray().split('\n')) {
+        QStringDecoder prueba = decodificadorUtf8();
+        const QString decodificado = prueba.decode(renglon);
+        if (prueba.hasError())
+            break;
+        ++linea;
+    }
+    throw ErrorCsv("El archivo no es texto UTF-8: la línea " + numero(linea)
+                   + " tiene caracteres que no se pueden leer. Guardalo como CSV UTF-8 e intentá de nuevo.");
+}
+
+/// A UTF-8 file read a piece at a time: only the piece being read and the record being read are
+/// held, whatever the file's size.
+class FuenteArchivo final : public Fuente
+{
+public:
+    explicit FuenteArchivo(QIODevice& archivo) : mArchivo(archivo) {}
+    bool leerMas(QString& destino) override
+    {
+        while (!mAgotado) {
+            const QByteArray leido = mArchivo.read(kBytesPorLectura);
+            if (leido.isEmpty() && !mArchivo.atEnd())
+                throw ErrorCsv("No se pudo leer el archivo: " + mArchivo.errorString().toStdString());
+            mAgotado = leido.isEmpty();
+            mPendiente += leido;
+            if (mPrimera && (mPendiente.size() >= 3 || mAgotado)) {
+                mPrimera = false;
+                if (mPendiente.startsWith("\xEF\xBB\xBF"))
+                    mPendiente.remove(0, 3);
+            }
+            if (mPrimera)
+                continue;
+            // The piece ends after its last whole character; the rest waits for the next read.
+            const qsizetype corte = mAgotado ? mPendiente.size() : finDeCaracter(mPendiente);
+            if (corte == 0)
+                continue;
+            const QByteArrayView pieza = QByteArrayView(mPendiente).first(corte);
+            QStringDecoder utf8 = decodificadorUtf8();
+            const QString texto = utf8.decode(pieza);
+            if (utf8.hasError())
+                noEsUtf8(pieza, mLinea);
+            mLinea += pieza.count('\n');
+            mPendiente.remove(0, corte);
+            destino.append(texto);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr qint64 kBytesPorLectura = 64 * 1024;
+
+    /// Where the last whole UTF-8 character of @p b ends: before a lead byte whose character may go
+    /// on in the next read.
+    static qsizetype finDeCaracter(const QByteArray& b)
+    {
+        qsizetype j = b.size();
+        for (int k = 0; k < 3 && j > 0 && (static_cast<unsigned char>(b[j - 1]) & 0xC0) == 0x80; ++k)
+            --j;
+        if (j > 0 && static_cast<unsigned char>(b[j - 1]) >= 0xC0)
+            return j - 1;
+        return b.size();
+    }
+
+    QIODevice& mArchivo;
+    QByteArray mPendiente;
+    qsizetype mLinea = 1;
+    bool mPrimera = true;
+    bool mAgotado = false;
+};
+
+/// A reader over the text of a source, one record at a time, counting lines. Every character is
+/// looked at once; only the record being read (and the piece of text after it) is held.
 class Lector
 {
 public:
-    Lector(QStringView texto, const std::function<void()>& avance) : mTexto(texto), mAvance(avance) {}
+    Lector(Fuente& fuente, const std::function<void()>& avance) : mFuente(fuente), mAvance(avance) {}
 
-    [[nodiscard]] bool fin() const { return mPos >= mTexto.size(); }
+    [[nodiscard]] bool fin()
+    {
+        while (mPos >= mTexto.size()) {
+            if (mAgotada || !mFuente.leerMas(mTexto)) {
+                mAgotada = true;
+                return true;
+            }
+        }
+        return false;
+    }
 
     Registro registro()
     {
+        // What the records before have read is let go: the text held stays as long as one record.
+        if (mPos >= kPasoAvance) {
+            mTexto.remove(0, mPos);
+            mPos = 0;
+        }
         Registro r;
         r.linea = mLinea;
         if (saltoDeLinea())
@@ -56,8 +186,8 @@ private:
     void avanzar()
     {
         ++mPos;
-        if (mPos >= mProximoAviso) {
-            mProximoAviso = mPos + kPasoAvance;
+        if (++mLeidos >= mProximoAviso) {
+            mProximoAviso = mLeidos + kPasoAvance;
             if (mAvance)
                 mAvance();
         }
@@ -109,7 +239,8 @@ private:
             avanzar();
             entreComillas(v, lineaDelRegistro);
         }
-        // The rest up to the separator goes in at once: a large file has hundreds of thousands of values.
+        // The rest up to the separator goes in at once: a large file has hundreds of thousands of
+        // values. Reading more text only appends to mTexto, so inicio stays where it was.
         const qsizetype inicio = mPos;
         while (!fin()) {
             const QChar c = mTexto[mPos];
@@ -118,10 +249,11 @@ private:
             admitir(c, v.size() + (mPos - inicio), lineaDelRegistro);
             avanzar();
         }
-        v.append(mTexto.sliced(inicio, mPos - inicio));
+        v.append(QStringView(mTexto).sliced(inicio, mPos - inicio));
         return v;
     }
 
+    /// A quoted value; its line breaks belong to it as they stand (CR LF, LF or CR).
     void entreComillas(QString& v, int lineaDelRegistro)
     {
         for (;;) {
@@ -134,17 +266,23 @@ private:
                 if (fin() || mTexto[mPos] != u'"')
                     return;
                 tomar(v, lineaDelRegistro); // a doubled quote stands for one
-            } else if (saltoDeLinea()) {
-                v.append(u'\n');
+            } else if (c == u'\r' || c == u'\n') {
+                tomar(v, lineaDelRegistro);
+                if (c == u'\r' && !fin() && mTexto[mPos] == u'\n')
+                    tomar(v, lineaDelRegistro);
+                ++mLinea;
             } else {
                 tomar(v, lineaDelRegistro);
             }
         }
     }
 
-    QStringView mTexto;
+    Fuente& mFuente;
     const std::function<void()>& mAvance;
+    QString mTexto;
     qsizetype mPos = 0;
+    bool mAgotada = false;
+    qsizetype mLeidos = 0;
     qsizetype mProximoAviso = kPasoAvance;
     int mLinea = 1;
     qsizetype mValoresPorRegistro = 0;
@@ -183,29 +321,33 @@ QString decodificar(const QByteArray& bytes)
     QByteArrayView resto(bytes);
     if (resto.startsWith("\xEF\xBB\xBF"))
         resto = resto.sliced(3);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder utf8 = decodificadorUtf8();
     QString texto = utf8.decode(resto);
-    if (!utf8.hasError())
-        return texto;
-    // UTF-8 never uses the byte of a line feed inside a character, so line by line finds the place.
-    int numero = 1;
-    for (const QByteArray& renglon : resto.toByteArray().split('\n')) {
-        QStringDecoder prueba(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decodificado = prueba.decode(renglon);
-        if (prueba.hasError())
-            break;
-        ++numero;
-    }
-    throw ErrorCsv("El archivo no es texto UTF-8: la línea " + std::to_string(numero)
-                   + " tiene caracteres que no se pueden leer. Guardalo como CSV UTF-8 e intentá de nuevo.");
+    if (utf8.hasError())
+        noEsUtf8(resto, 1);
+    return texto;
 }
 
 QList<Registro> leer(QStringView texto, const std::function<void()>& avance)
 {
     QList<Registro> registros;
-    Lector lector(texto, avance);
+    FuenteTexto fuente(texto);
+    Lector lector(fuente, avance);
     while (!lector.fin())
         registros.append(lector.registro());
+    return registros;
+}
+
+QList<Registro> leer(QIODevice& archivo, const std::function<void()>& avance)
+{
+    QList<Registro> registros;
+    FuenteArchivo fuente(archivo);
+    Lector lector(fuente, avance);
+    while (!lector.fin()) {
+        Registro r = lector.registro();
+        if (!r.valores.isEmpty() || registros.isEmpty())
+            registros.append(std::move(r));
+    }
     return registros;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,7 +42,7 @@ QString decodificar(const QByteArray& bytes);
 inline constexpr int kMaximoColumnas = 1000;
 
 /// Splits @p texto into its records, blank lines included. A record ends at CR LF, LF or CR
-/// outside quotes; a line break inside quotes is kept as LF. Spaces around values are kept; a
+/// outside quotes; a line break inside quotes belongs to the value as it stands. Spaces around values are kept; a
 /// quote inside an unquoted value, or after the closing quote, is taken as it stands. The time
 /// taken grows with the length of the text only, however long a line is.
 /// @param avance called after every 64 Ki characters read, inside a long line too: a caller keeps
@@ -50,6 +51,13 @@ inline constexpr int kMaximoColumnas = 1000;
 /// a value is longer than 64 Ki characters, a record has more than kMaximoColumnas values (these
 /// three naming the record's line) or the text holds a NUL character (naming its line).
 QList<Registro> leer(QStringView texto, const std::function<void()>& avance = {});
+
+/// The records of a UTF-8 file (a leading byte-order mark dropped), read from @p archivo a piece at
+/// a time, as leer() reads a text: the first record whatever it is, then every record but the blank
+/// lines, which are not kept. Memory grows with the records kept and the longest record, never with
+/// the rest of the file.
+/// @throw ErrorCsv as leer() and decodificar() do, and when @p archivo cannot be read.
+QList<Registro> leer(QIODevice& archivo, const std::function<void()>& avance = {});
 
 /// One line of a file: the values separated by commas, each enclosed in double quotes only when it
 /// holds a comma, a double quote, a carriage return or a line feed (a quote inside is doubled),

@@ -59,11 +59,8 @@ QList<csv::Registro> leerArchivo(const QString& archivo, const std::function<voi
     if (!file.open(QIODevice::ReadOnly))
         throw ErrorArchivo("No se pudo abrir el archivo " + archivo.toStdString() + ": "
                            + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ErrorArchivo("No se pudo leer el archivo " + archivo.toStdString() + ": "
-                           + file.errorString().toStdString());
-    return csv::leer(csv::decodificar(bytes), avance);
+    // Read a piece at a time: a file of blank lines costs no more than an empty one.
+    return csv::leer(file, avance);
 }
 
 /// The header line as the row records use it: each header text once, at its first place, with the
