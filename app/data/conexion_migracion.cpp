@@ -113,7 +113,10 @@ void saleLineRates(Conexion& con)
             run(con, u"ALTER TABLE registros_ventas ADD COLUMN iva REAL DEFAULT NULL"_s);
         if (!lineas.contains(u"unidad"_s))
             run(con, u"ALTER TABLE registros_ventas ADD COLUMN unidad TEXT DEFAULT NULL"_s);
-        if (sinIva && tableExists(con, u"productos"_s)) {
+        const QStringList productos = columnNames(con, u"productos"_s);
+        const bool llenables = lineas.contains(u"codigo_producto"_s) && productos.contains(u"codigo"_s)
+                               && productos.contains(u"iva"_s) && productos.contains(u"unidad"_s);
+        if (sinIva && llenables) {
             const int llenadas = run(
                 con, u"UPDATE registros_ventas SET "
                      u"iva = (SELECT p.iva FROM productos p WHERE p.codigo = registros_ventas.codigo_producto "
