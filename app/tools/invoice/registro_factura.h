@@ -55,11 +55,11 @@ int unidad_de_medida(const QString& unidad);
 
 /// @brief The electronic-invoice record (`invoice_data`) of @p venta: one item per sale line, in
 /// order. Each line's VAT rate is the one stored with the sale line (letter C: always the type's) and
-/// its unit of measure (`umed`) the tax authority's code of the line's unit. The difference between what the customer
-/// paid and the lines (discount, surcharge) is shared over the lines in proportion to their amounts, to the cent, as
-/// each item's `bonificacion` (negative for a surcharge), so the invoice adds up to the sale's total. The record
-/// carries the receiver's VAT condition (`condicion_iva_receptor_id`) and its name as the invoice prints it
-/// (`id_impositivo`).
+/// its unit of measure (`umed`) the tax authority's code of the line's unit. The difference between
+/// what the customer paid and the lines (discount, surcharge) is shared over the lines in proportion
+/// to their amounts, to the cent, as each item's `bonificacion` (negative for a surcharge), so the
+/// invoice adds up to the sale's total. The record carries the receiver's VAT condition
+/// (`condicion_iva_receptor_id`) and its name as the invoice prints it (`id_impositivo`).
 /// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
 ///        is no number, a line without a VAT rate or with one the tax authority has no id for, naming
 ///        its product, a bad document, no VAT condition, a negative total); nothing is sent then.
