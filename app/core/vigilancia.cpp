@@ -284,7 +284,8 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
     const QString pregunta =
         situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n')
         + u"\n\n¿Restaurar %1, el respaldo sano más reciente? Antes se guarda una copia de la base "
-          u"actual en la carpeta data/backup."_s.arg(QFileInfo(elegida->origen()).fileName());
+          u"actual en la carpeta data/backup."_s.arg(QFileInfo(elegida->origen()).fileName())
+        + (elegida->conservadas() > 0 ? u"\n\n"_s + elegida->avisoConservadas() : QString());
     if (prompts::current().choose(parent, prompts::Kind::Critical, kTitulo, pregunta,
                                   {u"Restaurar"_s, u"No restaurar"_s}, 1, 1)
         != 0)

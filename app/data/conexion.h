@@ -92,6 +92,10 @@ struct FacturaElectronica
     /// The receiver's VAT condition the invoice was asked with (an id of the service's table); none
     /// for an invoice stored before the service required it.
     std::optional<qint64> condicion_iva_receptor_id;
+    /// The item lines and the per-rate bases and amounts the invoice was asked for, as JSON texts
+    /// written and read by the invoice run; empty for an invoice stored before they were kept.
+    QString lineas;
+    QString alicuotas;
 
     [[nodiscard]] bool autorizada() const { return estado == QStringLiteral("autorizada"); }
 };
@@ -116,6 +120,12 @@ public:
     [[nodiscard]] const QString& origen() const noexcept { return mOrigen; }
     /// The time of the backup's data.
     [[nodiscard]] QDateTime fecha() const;
+    /// How many electronic invoices of the live database the backup lacked (issued or settled after
+    /// it): the restore keeps them, with their sales.
+    [[nodiscard]] int conservadas() const noexcept { return mConservadas; }
+    /// "Se conservan N facturas electrónicas emitidas después del respaldo." ("Se conserva 1 factura
+    /// electrónica emitida …" for one); empty when there are none.
+    [[nodiscard]] QString avisoConservadas() const;
 
 private:
     friend class Database;
@@ -123,6 +133,7 @@ private:
 
     QString mOrigen;
     QString mCopia;
+    int mConservadas = 0;
 };
 
 /// The data-store object through which windows and services read and write the shop's database,
@@ -536,8 +547,10 @@ public:
 
     /// Makes the backup @p ruta ready to replace the live database, which it does not touch: a copy
     /// beside the live file (the backup folder is only read, so no log is left there) is checked
-    /// (PRAGMA integrity_check, the shop's tables, a version no newer than the program's) and
-    /// brought to the current schema (update and verificar on the copy).
+    /// (PRAGMA integrity_check, the shop's tables, a version no newer than the program's), brought
+    /// to the current schema (update and verificar on the copy) and given the live database's
+    /// electronic invoices with their sales (restauracion::conservarFacturas; a live file damaged
+    /// past reading them gives none).
     /// @throw DatabaseError with the reason, in Spanish, when the file is refused: missing, the live
     ///        file itself, damaged, not a database of the shop, "El respaldo es de la versión X, más
     ///        nueva que este programa (Y). Actualizá el programa antes de restaurarlo.", or a copy or
@@ -545,7 +558,8 @@ public:
     std::unique_ptr<Restauracion> preparar_restauracion(const QString& ruta);
 
     /// Keeps the live database (when there is one) as
-    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db" and replaces it with @p preparada
+    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db", carries into @p preparada the
+    /// electronic invoices issued since it was prepared, and replaces the live database with it
     /// in one transaction (SQLite's backup API), so every connection reads the restored data at its
     /// next statement. A live file too damaged to be a database is kept byte for byte, then
     /// replaced. Other windows reload what they show themselves.

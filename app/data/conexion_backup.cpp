@@ -2,6 +2,7 @@
 #include "core/formato.h"
 #include "data/conexion.h"
 
+#include "data/facturas_conservadas.h"
 #include "data/preparacion.h"
 #include "data/sqlite_util.h"
 #include "data/version.h"
@@ -283,6 +284,17 @@ void replaceLive(const QString& live, const QString& path)
     }
 }
 
+/// Carries the live database's electronic invoices into the copy of a backup at @p copia (see
+/// restauracion::conservarFacturas); returns how many it lacked.
+int conservarFacturas(Conexion& copia)
+{
+    try {
+        return restauracion::conservarFacturas(copia, Database::ruta_archivo());
+    } catch (const std::exception& e) {
+        fail(u"No se pudieron conservar las facturas electrónicas de la base de datos actual: "_s + message(e));
+    }
+}
+
 QString nombreDeCopiaDeSeguridad()
 {
     return u"db_antes_de_restaurar_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s) + u".db"_s;
@@ -341,6 +353,15 @@ Restauracion::~Restauracion()
 QDateTime Restauracion::fecha() const
 {
     return QFileInfo(mOrigen).lastModified();
+}
+
+QString Restauracion::avisoConservadas() const
+{
+    if (mConservadas <= 0)
+        return {};
+    if (mConservadas == 1)
+        return u"Se conserva 1 factura electrónica emitida después del respaldo."_s;
+    return u"Se conservan %1 facturas electrónicas emitidas después del respaldo."_s.arg(mConservadas);
 }
 
 namespace {
@@ -402,6 +423,7 @@ std::unique_ptr<Restauracion> Database::preparar_restauracion(const QString& rut
             fail(u"El archivo no es una base de datos válida: "_s + message(e));
         }
         prepararCopia(*con);
+        preparada->mConservadas = conservarFacturas(*con);
         return preparada;
     } catch (const DatabaseError&) {
         throw;
@@ -418,6 +440,11 @@ void Database::restaurar(const Restauracion& preparada)
             guardarCopiaDeSeguridad(live, QDir(backupFolder()).filePath(nombreDeCopiaDeSeguridad()));
         // This object's connection goes first; the next operation opens the restored file afresh.
         cerrar_conexion();
+        {
+            // An invoice issued since the copy was prepared is kept too.
+            Conexion copia(preparada.mCopia, Conexion::Apertura::Existente);
+            conservarFacturas(copia);
+        }
         replaceLive(live, preparada.mCopia);
         verificar();
     } catch (const DatabaseError&) {
@@ -440,7 +467,8 @@ bool Database::restaurar_backup()
         const QString pregunta =
             u"¿Restaurar el respaldo %1, con los datos del %2?\n\nLa base de datos actual se reemplaza por la del "
             u"respaldo; antes se guarda una copia de ella en la carpeta data/backup."_s.arg(
-                QFileInfo(chosen).fileName(), formato::fechaHora(preparada->fecha()));
+                QFileInfo(chosen).fileName(), formato::fechaHora(preparada->fecha()))
+            + (preparada->conservadas() > 0 ? u"\n\n"_s + preparada->avisoConservadas() : QString());
         if (prompts::current().choose(mMainwindow, prompts::Kind::Question, title, pregunta, {u"Sí"_s, u"No"_s}, 1, 1)
             != 0)
             return false;

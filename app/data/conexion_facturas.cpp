@@ -11,7 +11,7 @@ namespace {
 const QString kColumnas = u"id, venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, tipo_doc, nro_doc, "
                           u"nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
                           u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, "
-                          u"estado, condicion_iva_receptor_id"_s;
+                          u"estado, condicion_iva_receptor_id, lineas, alicuotas"_s;
 
 QString texto(const QVariant& v)
 {
@@ -46,6 +46,8 @@ FacturaElectronica desdeFila(const Row& f)
     out.estado = texto(f.value(22));
     if (!f.value(23).isNull())
         out.condicion_iva_receptor_id = f.value(23).toLongLong();
+    out.lineas = texto(f.value(24));
+    out.alicuotas = texto(f.value(25));
     return out;
 }
 
@@ -93,8 +95,8 @@ qint64 Database::registrar_factura_pendiente(const FacturaElectronica& f)
             u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
             u"tipo_doc, nro_doc, nombre_cliente, domicilio_cliente, localidad_cliente, provincia, id_impositivo, "
             u"forma_pago, imp_total, imp_neto, imp_iva, imp_op_ex, imp_tot_conc, cae, fch_venc_cae, estado, fecha, "
-            u"condicion_iva_receptor_id) "
-            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, 'pendiente', ?, ?)"_s,
+            u"condicion_iva_receptor_id, lineas, alicuotas) "
+            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, 'pendiente', ?, ?, ?, ?)"_s,
             {f.venta_num,
              f.entorno,
              f.tipo_cbte,
@@ -115,7 +117,9 @@ qint64 Database::registrar_factura_pendiente(const FacturaElectronica& f)
              f.imp_op_ex,
              f.imp_tot_conc,
              nowText(),
-             f.condicion_iva_receptor_id ? QVariant(*f.condicion_iva_receptor_id) : QVariant()});
+             f.condicion_iva_receptor_id ? QVariant(*f.condicion_iva_receptor_id) : QVariant(),
+             f.lineas.isEmpty() ? QVariant() : QVariant(f.lineas),
+             f.alicuotas.isEmpty() ? QVariant() : QVariant(f.alicuotas)});
         return static_cast<qint64>(con.base().getLastInsertRowid());
     });
 }

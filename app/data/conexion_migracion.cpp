@@ -99,6 +99,41 @@ void invoiceReceivers(Conexion& con)
         run(con, u"ALTER TABLE facturas_electronicas ADD COLUMN condicion_iva_receptor_id INTEGER DEFAULT NULL"_s);
 }
 
+/// Step E: what a sale line and an electronic invoice were made with. Sale lines keep their product's
+/// VAT rate and unit of the moment of the sale, invoices the lines and per-rate amounts they were
+/// asked for, when missing. Earlier sale lines take the best data at hand, their product's current
+/// rate and unit (the first product of their code); the line of a product no longer there keeps none.
+/// Earlier invoices keep no lines: they are printed from their sale's stored lines.
+void saleLineRates(Conexion& con)
+{
+    if (tableExists(con, u"registros_ventas"_s)) {
+        const QStringList lineas = columnNames(con, u"registros_ventas"_s);
+        const bool sinIva = !lineas.contains(u"iva"_s);
+        if (sinIva)
+            run(con, u"ALTER TABLE registros_ventas ADD COLUMN iva REAL DEFAULT NULL"_s);
+        if (!lineas.contains(u"unidad"_s))
+            run(con, u"ALTER TABLE registros_ventas ADD COLUMN unidad TEXT DEFAULT NULL"_s);
+        const QStringList productos = columnNames(con, u"productos"_s);
+        const bool llenables = lineas.contains(u"codigo_producto"_s) && productos.contains(u"codigo"_s)
+                               && productos.contains(u"iva"_s) && productos.contains(u"unidad"_s);
+        if (sinIva && llenables) {
+            const int llenadas = run(
+                con, u"UPDATE registros_ventas SET "
+                     u"iva = (SELECT p.iva FROM productos p WHERE p.codigo = registros_ventas.codigo_producto "
+                     u"ORDER BY p.id LIMIT 1), "
+                     u"unidad = (SELECT p.unidad FROM productos p WHERE p.codigo = registros_ventas.codigo_producto "
+                     u"ORDER BY p.id LIMIT 1)"_s);
+            if (llenadas > 0)
+                printLine(u"Las líneas de las ventas anteriores toman el IVA y la unidad actuales de sus productos"_s);
+        }
+    }
+    const QStringList facturas = columnNames(con, u"facturas_electronicas"_s);
+    if (!facturas.contains(u"lineas"_s))
+        run(con, u"ALTER TABLE facturas_electronicas ADD COLUMN lineas TEXT DEFAULT NULL"_s);
+    if (!facturas.contains(u"alicuotas"_s))
+        run(con, u"ALTER TABLE facturas_electronicas ADD COLUMN alicuotas TEXT DEFAULT NULL"_s);
+}
+
 } // namespace
 
 QString preparacion::versionGuardada(Conexion& con)
@@ -130,9 +165,10 @@ void preparacion::migrar(Conexion& con)
         // stamped before adding it.
         creationDate(con);
     }
-    // Steps C and D check for what they add, so they run on every version.
+    // Steps C to E check for what they add, so they run on every version.
     electronicInvoices(con);
     invoiceReceivers(con);
+    saleLineRates(con);
     if (version::compare(stored, version::actual()) < 0)
         run(con, u"UPDATE configuracion SET version_actual = ? WHERE id = 1"_s, {version::actual()});
     transaction.commit();

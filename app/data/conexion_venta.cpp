@@ -10,8 +10,13 @@ namespace {
 
 const QString kInsertHeader = u"INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, "
                               u"met_pago, cliente_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-const QString kInsertLine = u"INSERT INTO registros_ventas (fecha, venta_num, codigo_producto, producto, "
-                            u"precio_venta, cantidad) VALUES (?, ?, ?, ?, ?, ?)"_s;
+// A line keeps its product's VAT rate and unit of the moment of the sale: an invoice of the sale
+// goes out with them whatever happens to the product later.
+const QString kInsertLine =
+    u"INSERT INTO registros_ventas (fecha, venta_num, codigo_producto, producto, precio_venta, cantidad, iva, "
+    u"unidad) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+    u"(SELECT iva FROM productos WHERE codigo = ?3 ORDER BY id LIMIT 1), "
+    u"(SELECT unidad FROM productos WHERE codigo = ?3 ORDER BY id LIMIT 1))"_s;
 const QString kInsertMovement = u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, pago, saldo, metodo_pago, "
                                 u"observaciones, venta_num) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s;
 const QString kSell = u"UPDATE productos SET stock = COALESCE(stock, 0) - ?, salidas = COALESCE(salidas, 0) + ? "

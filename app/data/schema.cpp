@@ -8,7 +8,10 @@ namespace {
 
 /// The electronic invoices of sales: one row per sale and tax-authority environment, written as
 /// "pendiente" before the authorisation is asked for and made "autorizada" with its number and CAE.
-/// A voucher number is never held by two rows of one environment.
+/// A voucher number is never held by two rows of one environment. `lineas` and `alicuotas` keep the
+/// invoice's item lines and per-rate bases and amounts as it was asked for (JSON texts), so its PDF
+/// shows what was authorised whatever happens to the products later; an invoice stored before they
+/// were kept has neither, and is printed from its sale's stored lines.
 Table facturasElectronicas()
 {
     return {u"facturas_electronicas"_s,
@@ -36,7 +39,9 @@ Table facturasElectronicas()
              u"fch_venc_cae"_s,
              u"estado"_s,
              u"fecha"_s,
-             u"condicion_iva_receptor_id"_s},
+             u"condicion_iva_receptor_id"_s,
+             u"lineas"_s,
+             u"alicuotas"_s},
             uR"(CREATE TABLE IF NOT EXISTS facturas_electronicas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     venta_num INTEGER NOT NULL,
@@ -63,6 +68,8 @@ Table facturasElectronicas()
     estado TEXT NOT NULL CHECK(estado IN ('pendiente','autorizada')),
     fecha TEXT,
     condicion_iva_receptor_id INTEGER DEFAULT NULL,
+    lineas TEXT DEFAULT NULL,
+    alicuotas TEXT DEFAULT NULL,
     UNIQUE (entorno, venta_num),
     UNIQUE (entorno, tipo_cbte, punto_vta, cbte_nro)
 ))"_s};
@@ -109,17 +116,19 @@ std::vector<Table> makeTables()
     categoria_id INTEGER DEFAULT 0,
     fecha_creacion TEXT DEFAULT NULL
 ))"_s});
-    all.push_back(
-        {u"registros_ventas"_s,
-         {u"id"_s, u"fecha"_s, u"venta_num"_s, u"codigo_producto"_s, u"producto"_s, u"precio_venta"_s, u"cantidad"_s},
-         uR"(CREATE TABLE IF NOT EXISTS registros_ventas (
+    all.push_back({u"registros_ventas"_s,
+                   {u"id"_s, u"fecha"_s, u"venta_num"_s, u"codigo_producto"_s, u"producto"_s, u"precio_venta"_s,
+                    u"cantidad"_s, u"iva"_s, u"unidad"_s},
+                   uR"(CREATE TABLE IF NOT EXISTS registros_ventas (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     fecha TEXT,
     venta_num INTEGER,
     codigo_producto TEXT,
     producto TEXT,
     precio_venta REAL,
-    cantidad REAL
+    cantidad REAL,
+    iva REAL DEFAULT NULL,
+    unidad TEXT DEFAULT NULL
 ))"_s});
     all.push_back({u"proveedores"_s,
                    {u"id"_s, u"nombre"_s, u"direccion"_s, u"telefono"_s, u"email"_s, u"rubro"_s, u"estado"_s,

@@ -232,6 +232,58 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     EXPECT_EQ(categoriesIn(u"data/backup/"_s + safety.first()), QStringList{u"Posterior"_s});
 }
 
+/// Stores a sale of @p cantidad of product P1 at 10 to the customer @p cliente; its number.
+qint64 venderP1(Database& db, double cantidad, const QVariant& cliente = {})
+{
+    const VentaRegistrada v = db.new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                           {u"metodo_pago"_s, u"Efectivo"_s},
+                                           {u"subtotal"_s, 10.0 * cantidad},
+                                           {u"descuento"_s, 0.0},
+                                           {u"recargo"_s, 0.0},
+                                           {u"total"_s, 10.0 * cantidad},
+                                           {u"cliente_id"_s, cliente}},
+                                          {{u"P1"_s, u"Pala"_s, u"10"_s, QString::number(cantidad)}});
+    EXPECT_FALSE(v.error) << v.mensaje.toStdString();
+    return v.n_venta;
+}
+
+TEST(Restore, AnInvoiceOfTheLiveDataComesWithItsSaleAndCustomerWhateverTheBackupHoldsUnderItsNumber)
+{
+    Database db = datatest::freshDatabase();
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO productos (codigo, producto, stock) VALUES ('P1', 'Pala', 10)"_s));
+    ASSERT_EQ(venderP1(db, 1), 1);
+    db.realizar_backup(nullptr);
+    // Sale 1 is deleted and its number given again to another sale, of a customer the backup lacks,
+    // which is invoiced.
+    ASSERT_FALSE(db.delete_sale(value(u"SELECT id FROM ventas WHERE n_venta = 1"_s)));
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO clientes (nombre, dni) VALUES ('Ferretería Sur SA', '30712345679')"_s));
+    ASSERT_EQ(venderP1(db, 3, value(u"SELECT id FROM clientes"_s)), 1);
+    ASSERT_FALSE(db.ejecutar_cons(
+        u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, tipo_doc, "
+        u"nro_doc, imp_total, imp_neto, imp_iva, cae, fch_venc_cae, estado) VALUES (1, 'produccion', 1, 3, 4, "
+        u"'20261217', 80, 30712345679, 30, 24.79, 5.21, '76503461238743', '20261227', 'autorizada')"_s));
+
+    ASSERT_TRUE(restaurar(db, todaysBackup())) << testkit::prompter().messages().join(u'\n').toStdString();
+    EXPECT_TRUE(testkit::prompter().shown().value(1).text.endsWith(
+        u"\n\nSe conserva 1 factura electrónica emitida después del respaldo."_s));
+
+    // The invoiced sale keeps its number, line and customer; the backup's other sale 1 moves after it,
+    // and the stock lost what both sold.
+    EXPECT_EQ(db.search_all(u"SELECT v.n_venta, v.total, c.nombre, (SELECT SUM(cantidad) FROM registros_ventas r "
+                            u"WHERE r.venta_num = v.n_venta) FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id "
+                            u"ORDER BY v.n_venta"_s),
+              (Rows{{1LL, 30.0, u"Ferretería Sur SA"_s, 3.0}, {2LL, 10.0, QVariant(), 1.0}}));
+    EXPECT_EQ(value(u"SELECT stock FROM productos"_s), QVariant(6.0));
+    EXPECT_EQ(value(u"SELECT venta_num || ' ' || cbte_nro FROM facturas_electronicas"_s), QVariant(u"1 4"_s));
+    EXPECT_EQ(venderP1(db, 1), 3);
+
+    // Restoring the same backup again keeps the invoice once, and its sale once.
+    ASSERT_TRUE(restaurar(db, todaysBackup()));
+    EXPECT_EQ(value(u"SELECT COUNT(*) || ' ' || (SELECT COUNT(*) FROM ventas WHERE n_venta = 1) FROM "
+                    u"facturas_electronicas"_s),
+              QVariant(u"1 1"_s));
+}
+
 TEST(Restore, WritesAfterARestoreGoOnTheRestoredData)
 {
     // The window that has the file open (its connection kept, its statements prepared) and the

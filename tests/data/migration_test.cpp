@@ -76,6 +76,35 @@ TEST(Migration, From110RebuildsProductsAndAddsTheCreationDateInOneRun)
     EXPECT_TRUE(again.isEmpty()) << again.toStdString();
 }
 
+TEST(Migration, EarlierSaleLinesTakeTheirProductsCurrentRateAndUnitAndSaySo)
+{
+    {
+        auto raw = datatest::rawConnection();
+        version110(raw);
+        raw.exec("CREATE TABLE registros_ventas (id INTEGER PRIMARY KEY AUTOINCREMENT, fecha TEXT, venta_num INTEGER, "
+                 "codigo_producto TEXT, producto TEXT, precio_venta REAL, cantidad REAL)");
+        raw.exec("INSERT INTO registros_ventas (venta_num, codigo_producto, producto, precio_venta, cantidad) VALUES "
+                 "(1, 'B2', 'Harina', 80, 1), (1, 'A1', 'Alfajor', 150, 2), (2, 'ZZ', 'Ya no está', 5, 1)");
+    }
+    Database db;
+    const QString out = datatest::stdoutOf([&] { db.update(); });
+    db.verificar();
+
+    EXPECT_EQ(out.count(u"Las líneas de las ventas anteriores toman el IVA y la unidad actuales de sus productos"_s), 1)
+        << out.toStdString();
+    EXPECT_EQ(db.search_all(u"SELECT codigo_producto, iva, unidad FROM registros_ventas ORDER BY id"_s),
+              (Rows{{u"B2"_s, 10.5, u"Kg"_s}, {u"A1"_s, 21.0, u"Unidad"_s}, {u"ZZ"_s, QVariant(), QVariant()}}));
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM pragma_table_info('facturas_electronicas') WHERE name IN ('lineas', "
+                    u"'alicuotas')"_s),
+              QVariant(2LL));
+
+    // A later change of a product leaves the lines as they are.
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE productos SET iva = 27 WHERE codigo = 'B2'"_s));
+    const QString again = datatest::stdoutOf([&] { db.update(); });
+    EXPECT_TRUE(again.isEmpty()) << again.toStdString();
+    EXPECT_EQ(value(u"SELECT iva FROM registros_ventas WHERE codigo_producto = 'B2'"_s), QVariant(10.5));
+}
+
 TEST(Migration, From115AddsTheCreationDate)
 {
     {

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -525,6 +527,87 @@ TEST_F(FacturaDeVenta, TheSalesCustomerIsFilledInWithItsVatCondition)
               QStringList{u"Error|Error al generar la factura: Elegí la condición frente al IVA del cliente"_s});
     EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << "nothing more was sent";
     EXPECT_TRUE(dialogo().isVisible());
+}
+
+TEST_F(FacturaDeVenta, AReprintShowsWhatWasAuthorisedWhateverHappenedToTheProduct)
+{
+    // The alfajor is sold by the metre at 10.5 % to a registered company, invoiced A.
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE productos SET unidad = 'Metros' WHERE codigo = 'A1'"_s));
+    mw::insertar(
+        u"clientes"_s,
+        {{u"nombre"_s, u"Ñandú SRL"_s}, {u"dni"_s, u"20-12345678-6"_s}, {u"iva"_s, u"IVA Responsable Inscripto"_s}});
+    const qint64 venta = vender(value(u"SELECT id FROM clientes WHERE nombre = 'Ñandú SRL'"_s));
+    EXPECT_EQ(value(u"SELECT iva || ' ' || unidad FROM registros_ventas WHERE venta_num = ?"_s, {venta}),
+              QVariant(u"10.5 Metros"_s))
+        << "the line keeps the product's rate and unit of the moment of the sale";
+    afip.responder("FECompUltimoAutorizado", negocio::ultimo(0));
+    afip.responder("FECAESolicitar", negocio::respuestaCae(1, "A", "<CAE>" + kCae + "</CAE>"));
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    abrir(mApp->ui.facturaElectronica, venta);
+    elegirTipo(0);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(contiene(afip.pedidos("FECAESolicitar")[0].cuerpo, "<AlicIva><Id>4</Id><BaseImp>209.95</BaseImp>"
+                                                                   "<Importe>22.05</Importe>"));
+    const std::filesystem::path pdf = testkit::workDir() / "facturacion/plantillas/homologacion/factura_1_3_1.pdf";
+
+    // The product's rate changes, then the product is deleted: each reprint under the same CAE prints
+    // the 10.5 % that was authorised, and the unit it was sold by.
+    const std::vector<std::pair<const char*, QString>> cambios = {
+        {"rate changed", u"UPDATE productos SET iva = 21, unidad = 'Unidad' WHERE codigo = 'A1'"_s},
+        {"product deleted", u"DELETE FROM productos WHERE codigo = 'A1'"_s}};
+    for (const auto& [que, sql] : cambios) {
+        SCOPED_TRACE(que);
+        ASSERT_FALSE(Database().ejecutar_cons(sql));
+        std::filesystem::remove(pdf);
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(0); // "Sí": its PDF again
+        abrir(mApp->ui.facturaElectronica, venta);
+        QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+        ASSERT_TRUE(std::filesystem::exists(pdf)) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+        const std::string texto = testkit::pdfText(pdf);
+        for (const char* parte : {"209,95", "22,05", "232,00", "76503461238743"})
+            EXPECT_TRUE(contiene(texto, parte)) << parte << "\n" << texto;
+        EXPECT_FALSE(contiene(texto, "40,26")) << "the 21 % amount\n" << texto;
+        std::vector<std::string> palabras;
+        for (const testkit::PalabraPdf& p : testkit::pdfWords(pdf))
+            palabras.push_back(p.texto);
+        EXPECT_NE(std::find(palabras.begin(), palabras.end(), "m"), palabras.end()) << texto;
+        EXPECT_EQ(std::find(palabras.begin(), palabras.end(), "u"), palabras.end()) << texto;
+    }
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u);
+}
+
+TEST_F(FacturaDeVenta, ARestoreKeepsTheInvoiceAndSaysSo)
+{
+    // Sale, backup, invoice B for the sale, restore of that backup.
+    testkit::prompter().reset();
+    Database().realizar_backup(nullptr);
+    const QString respaldo = datatest::backups().value(datatest::backups().size() - 1);
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    facturar(1);
+    ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 1u);
+
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(respaldo).absoluteFilePath());
+    testkit::prompter().answerChoice(0);
+    ASSERT_TRUE(Database().restaurar_backup()) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    ASSERT_FALSE(elecciones().isEmpty());
+    EXPECT_TRUE(
+        elecciones().first().text.endsWith(u"\n\nSe conserva 1 factura electrónica emitida después del respaldo."_s))
+        << elecciones().first().text.toStdString();
+
+    // The sales page still shows it, and invoicing the sale again sends nothing.
+    mApp->refresh(u"ventas"_s);
+    EXPECT_EQ(mApp->ui.tableSells->item(filaDe(n_venta), 9)->text(), u"B 00003-00000124"_s);
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(1); // "No": no PDF again
+    facturar(1);
+    ASSERT_FALSE(testkit::prompter().shown().isEmpty());
+    EXPECT_TRUE(testkit::prompter().shown().first().text.startsWith(
+        u"La venta %1 ya tiene la factura electrónica 00003-00000124"_s.arg(n_venta)));
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << "the service holds one invoice of the sale";
 }
 
 } // namespace

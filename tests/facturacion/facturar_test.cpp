@@ -6,6 +6,7 @@
 #include "data/datatest.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
+#include "testkit_qt/scripted.h"
 #include "tools/invoice/credenciales.h"
 #include "tools/invoice/facturar.h"
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -426,6 +428,77 @@ TEST_F(Corrida, TheIssuerAndTheConsumersInvoiceBReadAsTheLawAsks)
     const auto palabras = testkit::pdfWords(pdfDe(124));
     EXPECT_EQ(importesEn(palabras, 139, 75.5, 199, 80.5), std::vector<std::int64_t>{100});
     EXPECT_FALSE(contiene(texto, "1.0\n")) << texto;
+}
+
+TEST_F(Corrida, ARestoreKeepsEveryInvoiceSoNoSaleIsInvoicedTwice)
+{
+    // The backup holds sale 1, not yet invoiced. Then sale 1 is invoiced, and sale 2, made after the
+    // backup, loses the answer to its request.
+    testkit::prompter().reset();
+    Database().realizar_backup(nullptr);
+    const QString respaldo = datatest::backups().value(datatest::backups().size() - 1);
+    ASSERT_FALSE(respaldo.isEmpty()) << testkit::prompter().messages().join(u'\n').toStdString();
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    ASSERT_EQ(facturar(negocio::registro(n_venta)).error, "");
+    const qint64 segunda = negocio::venta();
+    afip.responder("FECompUltimoAutorizado", negocio::ultimo(124));
+    afip.reiniciar("FECAESolicitar", 2);
+    ASSERT_NE(facturar(negocio::registro(segunda)).error, "");
+
+    const std::unique_ptr<Restauracion> preparada = Database().preparar_restauracion(respaldo);
+    EXPECT_EQ(preparada->avisoConservadas(), u"Se conservan 2 facturas electrónicas emitidas después del respaldo."_s);
+    Database().restaurar(*preparada);
+
+    // Both invoices, and sale 2 with its line, are in the restored data.
+    EXPECT_EQ(value(u"SELECT group_concat(venta_num || ' ' || estado || ' ' || cbte_nro, ', ') FROM "
+                    u"(SELECT * FROM facturas_electronicas ORDER BY venta_num)"_s),
+              QVariant(u"%1 autorizada 124, %2 pendiente 125"_s.arg(n_venta).arg(segunda)));
+    EXPECT_EQ(value(u"SELECT total || ' ' || (SELECT COUNT(*) FROM registros_ventas WHERE venta_num = ?1) FROM ventas "
+                    u"WHERE n_venta = ?1"_s,
+                    {segunda}),
+              QVariant(u"242.0 1"_s));
+
+    // Invoicing either sale again asks the service for nothing new: sale 1 is refused, the pending
+    // invoice of sale 2 is settled with what the service holds.
+    const std::size_t solicitudes = afip.pedidos("FECAESolicitar").size();
+    const Salida otraVez = facturar(negocio::registro(n_venta));
+    EXPECT_TRUE(contiene(otraVez.error, "ya tiene la factura electrónica 00003-00000124")) << otraVez.error;
+    afip.responder("FECompConsultar", negocio::respuestaConsulta(125, kCae));
+    const Salida pendiente = facturar(negocio::registro(segunda));
+    EXPECT_EQ(pendiente.error, "") << pendiente.texto;
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), solicitudes);
+    EXPECT_EQ(value(u"SELECT estado || ' ' || cbte_nro FROM facturas_electronicas WHERE venta_num = ?"_s, {segunda}),
+              QVariant(u"autorizada 125"_s));
+
+    // Preparing the same backup again finds both in it; later sales are numbered after them.
+    EXPECT_EQ(Database().preparar_restauracion(respaldo)->conservadas(), 2) << "the backup itself is untouched";
+    EXPECT_EQ(negocio::venta(), segunda + 1);
+}
+
+TEST_F(Corrida, APendingInvoiceIsAskedAgainAndReprintedAsItWasStored)
+{
+    // Sale 1 is asked for at 10.5 % and the answer is lost.
+    const Registro original = negocio::registro(n_venta);
+    Registro registro = original;
+    Registro item = registro.at("items").as_list().at(0).as_record();
+    item.set("tasa_iva", 10.5);
+    registro.set("items", korvent::Valor::lista());
+    registro.at("items").push_back(item);
+    afip.reiniciar("FECAESolicitar", 2);
+    ASSERT_NE(facturar(registro).error, "");
+
+    // The retry is built from the stored request alone: the record given now says 21 %.
+    afip.responderErrores("FECompConsultar", {{602, "No existen datos"}});
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    ASSERT_EQ(facturar(original).error, "");
+    const std::string pedido = afip.pedidos("FECAESolicitar").back().cuerpo;
+    EXPECT_TRUE(contiene(pedido, "<ImpNeto>219.0</ImpNeto>")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<AlicIva><Id>4</Id><BaseImp>219.0</BaseImp><Importe>23.0</Importe>")) << pedido;
+
+    // A reprint needs nothing but the sale's number: the rest is stored.
+    std::filesystem::remove(pdfDe(124));
+    ASSERT_EQ(capturar([&] { Facturar().rehacer_pdf(Registro{{"n_venta", n_venta}}); }).error, "");
+    EXPECT_TRUE(contiene(testkit::pdfText(pdfDe(124)), "242,00"));
 }
 
 TEST(CorridaAjustes, EachMissingSettingStopsTheRunBeforeAnythingIsSent)

@@ -64,6 +64,7 @@ korvent::Registro registro(qint64 n_venta)
     v.localidad_cliente = u"Córdoba"_s;
     v.provincia = u"Córdoba"_s;
     v.lineas = {{u"A1"_s, u"Alfajor"_s, 121.0, 2.0}};
+    v.tasas = {{u"A1"_s, 21.0}};
     v.condicion_iva_receptor_id = 5;
     v.total = 242.0;
     v.forma_pago = u"Efectivo"_s;

@@ -37,8 +37,8 @@ void preparar(const QString& entorno = QStringLiteral("homologacion"), const QVa
 /// Stores the sale of two "Alfajor" at 121.00 (total 242.00, paid in cash) and returns its number.
 qint64 venta();
 
-/// The record the voucher dialog makes of sale @p n_venta: type B (6, 21 %), date 20261217, no
-/// customer document, a final consumer.
+/// The record the voucher dialog makes of sale @p n_venta: type B (6), its line at 21 %, date
+/// 20261217, no customer document, a final consumer.
 korvent::Registro registro(qint64 n_venta);
 
 /// FECAESolicitarResult for type 6, point of sale kPuntoVenta, number @p numero: result @p resultado,

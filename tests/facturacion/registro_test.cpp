@@ -1,5 +1,6 @@
 // The record the voucher dialog makes of a sale: the customer's document, each line's VAT rate and
 // the sale's discount or surcharge shared over the lines to the cent.
+#include "tools/invoice/comprobante.h"
 #include "tools/invoice/condicion_iva.h"
 #include "tools/invoice/registro_factura.h"
 
@@ -67,6 +68,7 @@ VentaAFacturar venta()
     v.tipo_cbte = 6;
     v.tasa_tipo = 21.0;
     v.lineas = {{u"A1"_s, u"Alfajor"_s, 100.0, 1.0}, {u"H1"_s, u"Harina"_s, 150.0, 2.0}};
+    v.tasas = {{u"A1"_s, 21.0}, {u"H1"_s, 21.0}};
     v.condicion_iva_receptor_id = 5;
     return v;
 }
@@ -150,17 +152,64 @@ TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfIts
     }
 }
 
-TEST(RegistroFactura, AProductsStoredRateSetsItsLineOnlyWhenTheAuthorityKnowsIt)
+TEST(RegistroFactura, EachLineGoesOutWithTheRateStoredWithTheSaleLine)
 {
-    VentaAFacturar v = venta();
-    v.lineas.append({u"Z1"_s, u"Yerba"_s, 10.0, 1.0});
-    v.lineas.append({u"S1"_s, u"Sin producto"_s, 10.0, 1.0});
-    v.tasas = {{u"A1"_s, 10.5}, {u"H1"_s, 0.0}, {u"Z1"_s, 27.0}};
-    EXPECT_EQ(campo(registro_factura(v), "tasa_iva"), (std::vector<double>{10.5, 21.0, 27.0, 21.0}));
+    // The rate stored with the line, and the service's VAT id it goes out with.
+    const std::vector<std::pair<double, int>> tabla = {{0.0, 3}, {2.5, 9}, {5.0, 8}, {10.5, 4}, {21.0, 5}, {27.0, 6}};
+    for (const auto& [tasa, id] : tabla) {
+        SCOPED_TRACE(tasa);
+        VentaAFacturar v = venta();
+        v.tasas = {{u"A1"_s, tasa}, {u"H1"_s, 21.0}};
+        EXPECT_EQ(campo(registro_factura(v), "tasa_iva"), (std::vector<double>{tasa, 21.0}));
+        EXPECT_EQ(Comprobante::iva_id(tasa), id);
+    }
 
-    v.tipo_cbte = 11;
-    v.tasa_tipo = 0.0;
-    EXPECT_EQ(campo(registro_factura(v), "tasa_iva"), (std::vector<double>{0.0, 0.0, 0.0, 0.0}));
+    // A rate the service has no id for, or none stored, is refused before anything is sent, naming the
+    // product; letter C carries no VAT and asks for none.
+    struct Caso
+    {
+        QHash<QString, double> tasas;
+        std::string error;
+    };
+    for (const Caso& c : {
+             Caso{{{u"A1"_s, 10.5}, {u"H1"_s, 3.0}},
+                  "El producto Harina se vendió con un IVA de 3 %, que AFIP no admite (0; 2,5; 5; 10,5; 21 o 27 %): "
+                  "no se puede facturar"},
+             Caso{{{u"A1"_s, 12.5}},
+                  "El producto Alfajor se vendió con un IVA de 12,5 %, que AFIP no admite (0; 2,5; "
+                  "5; 10,5; 21 o 27 %): no se puede facturar"},
+             Caso{{{u"A1"_s, 21.0}},
+                  "El producto Harina no tiene guardado el IVA con que se vendió: no se puede facturar"},
+         }) {
+        SCOPED_TRACE(c.error);
+        VentaAFacturar v = venta();
+        v.tasas = c.tasas;
+        try {
+            registro_factura(v);
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        v.tipo_cbte = 11;
+        v.tasa_tipo = 0.0;
+        EXPECT_EQ(campo(registro_factura(v), "tasa_iva"), (std::vector<double>{0.0, 0.0}));
+    }
+}
+
+TEST(RegistroFactura, EachLineCarriesTheTaxAuthoritysCodeOfItsUnit)
+{
+    // The product dialog's units first, then other ways of writing them.
+    const std::vector<std::pair<QString, int>> tabla = {
+        {u"Unidad"_s, 7}, {u"Kg"_s, 1},       {u"Gramos"_s, 14}, {u"Litros"_s, 5},   {u"Metros"_s, 2},
+        {u"Caja"_s, 98},  {u"Paquete"_s, 96}, {u"Docena"_s, 9},  {u" METROS "_s, 2}, {u"kilogramos"_s, 1},
+        {u"Litro"_s, 5},  {u""_s, 7},         {u"Bolsa"_s, 98},  {u"unidades"_s, 7},
+    };
+    for (const auto& [unidad, codigo] : tabla)
+        EXPECT_EQ(unidad_de_medida(unidad), codigo) << unidad.toStdString();
+
+    VentaAFacturar v = venta();
+    v.unidades = {{u"H1"_s, u"Kg"_s}};
+    EXPECT_EQ(campo(registro_factura(v), "umed"), (std::vector<double>{7, 1})) << "a line without a unit counts units";
 }
 
 TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
@@ -189,7 +238,8 @@ TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
                               {"cantidad", 2.0},
                               {"precio", 150.0},
                               {"bonificacion", 0.0},
-                              {"tasa_iva", 21.0}}));
+                              {"tasa_iva", 21.0},
+                              {"umed", 7}}));
 }
 
 TEST(RegistroFactura, ARecordThatCannotBeBuiltSaysWhy)

@@ -318,6 +318,44 @@ TEST(BaseDanada, AReadErrorThatLooksLikeDamageIsCheckedAndToldAsADiskErrorWithou
     EXPECT_EQ(Database().search_all(u"SELECT codigo FROM productos"_s), (Rows{{u"V1"_s}}));
 }
 
+TEST(BaseDanada, TheOfferKeepsTheInvoicesTheDamagedFileCanStillGive)
+{
+    provisionUser();
+    vigilancia::instalar();
+    tiendaConRespaldos([] {});
+    // After the backups, a sale with its electronic invoice.
+    const VentaRegistrada venta = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                       {u"metodo_pago"_s, u"Efectivo"_s},
+                                                       {u"subtotal"_s, 10.0},
+                                                       {u"descuento"_s, 0.0},
+                                                       {u"recargo"_s, 0.0},
+                                                       {u"total"_s, 10.0}},
+                                                      {{u"V1"_s, u"X"_s, u"10"_s, u"1"_s}});
+    ASSERT_FALSE(venta.error);
+    ASSERT_FALSE(Database().ejecutar_cons(
+        u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, tipo_doc, "
+        u"nro_doc, imp_total, imp_neto, imp_iva, cae, fch_venc_cae, estado) VALUES (?, 'produccion', 6, 3, 4, "
+        u"'20261217', 99, 0, 10, 8.26, 1.74, '76503461238743', '20261227', 'autorizada')"_s,
+        {venta.n_venta}));
+    BrantelApp app;
+    app.show();
+    Database().cerrar_conexion();
+    testkit::danarTabla(Database::ruta_archivo(), "productos");
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(0);
+    app.refresh(u"producto"_s);
+    waitUntil([] { return !testkit::prompter().messages().isEmpty(); });
+
+    ASSERT_EQ(ofertas().size(), 1);
+    EXPECT_TRUE(ofertas()[0].text.endsWith(u"\n\nSe conserva 1 factura electrónica emitida después del respaldo."_s))
+        << ofertas()[0].text.toStdString();
+    EXPECT_EQ(codigosListados(&app), QStringList{u"R1"_s});
+    EXPECT_EQ(Database().search_all(u"SELECT f.cbte_nro, v.total, (SELECT COUNT(*) FROM registros_ventas r WHERE "
+                                    u"r.venta_num = f.venta_num) FROM facturas_electronicas f JOIN ventas v ON "
+                                    u"v.n_venta = f.venta_num"_s),
+              (Rows{{4LL, 10.0, 1LL}}));
+}
+
 TEST(BaseDanada, AConditionThatALoadedPageWouldHideIsToldInOneBox)
 {
     provisionUser();

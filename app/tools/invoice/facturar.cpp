@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <filesystem>
@@ -95,6 +97,62 @@ QString textoQ(const Valor& v)
 std::int64_t entero(const Registro& r, std::string_view clave)
 {
     return korvent::enteroDe(r.at(clave));
+}
+
+/// @p registros (an invoice's item lines or VAT subtotals) as stored with it: a JSON list of records,
+/// each a list of [key, kind, value] in the record's order, so that they read back exactly as they
+/// were (kinds: "n" no value, "b" truth, "i" whole number, "r" real, "t" text).
+QString comoTexto(const std::vector<Registro>& registros)
+{
+    QJsonArray lista;
+    for (const Registro& r : registros) {
+        QJsonArray campos;
+        for (const auto& [clave, v] : r) {
+            const QString k = QString::fromStdString(clave);
+            if (v.is_null())
+                campos.append(QJsonArray{k, u"n"_s, QJsonValue()});
+            else if (v.is_bool())
+                campos.append(QJsonArray{k, u"b"_s, v.as_bool()});
+            else if (v.is_int())
+                campos.append(QJsonArray{k, u"i"_s, QString::number(v.as_int())});
+            else if (v.is_text())
+                campos.append(QJsonArray{k, u"t"_s, QString::fromStdString(v.as_text())});
+            else
+                campos.append(QJsonArray{k, u"r"_s, v.to_double()});
+        }
+        lista.append(campos);
+    }
+    return QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact));
+}
+
+/// The records comoTexto() stored in @p texto.
+/// @throw std::runtime_error when the text is not such a list.
+std::vector<Registro> deTexto(const QString& texto)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8());
+    if (!doc.isArray())
+        fallar(u"Los datos guardados de la factura están dañados"_s);
+    std::vector<Registro> out;
+    for (const QJsonValue& fila : doc.array()) {
+        Registro r;
+        for (const QJsonValue& campo : fila.toArray()) {
+            const QJsonArray c = campo.toArray();
+            const std::string clave = c.at(0).toString().toStdString();
+            const QString tipo = c.at(1).toString();
+            if (tipo == u"b"_s)
+                r.set(clave, c.at(2).toBool());
+            else if (tipo == u"i"_s)
+                r.set(clave, c.at(2).toString().toLongLong());
+            else if (tipo == u"t"_s)
+                r.set(clave, c.at(2).toString().toStdString());
+            else if (tipo == u"r"_s)
+                r.set(clave, c.at(2).toDouble());
+            else
+                r.set(clave, Valor());
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
 }
 
 } // namespace
@@ -290,14 +348,28 @@ Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectro
     h.set("fecha_venc_pago", vencimiento);
     h.set("descuento", opcional(registro, "descuento").is_null() ? Valor(0.0) : registro.at("descuento"));
 
+    if (guardada != nullptr && !guardada->lineas.isEmpty()) {
+        // What was asked for, as it was asked for: its totals, lines and per-rate amounts, whatever
+        // happened to the products or the sale since.
+        h.set("imp_total", guardada->imp_total);
+        h.set("imp_neto", guardada->imp_neto);
+        h.set("imp_iva", guardada->imp_iva);
+        h.set("imp_op_ex", guardada->imp_op_ex);
+        h.set("imp_tot_conc", guardada->imp_tot_conc);
+        Comprobante comp(h);
+        comp.items = deTexto(guardada->lineas);
+        comp.ivas = deTexto(guardada->alicuotas);
+        return comp;
+    }
     Comprobante comp(h);
     for (const Valor& item : registro.at("items").as_list()) {
         const Registro& i = item.as_record();
         const Valor& tasa = i.at("tasa_iva");
         comp.agregar_item(korvent::textoPlano(i.at("descripcion")), korvent::realDe(i.at("cantidad")),
                           korvent::realDe(i.at("precio")),
-                          tasa.is_null() ? std::nullopt : std::optional<double>(korvent::realDe(tasa)), 7,
-                          i.at("codigo"), korvent::realDe(i.at("bonificacion")));
+                          tasa.is_null() ? std::nullopt : std::optional<double>(korvent::realDe(tasa)),
+                          i.contains("umed") ? static_cast<int>(korvent::enteroDe(i.at("umed"))) : 7, i.at("codigo"),
+                          korvent::realDe(i.at("bonificacion")));
     }
     return comp;
 }
@@ -327,6 +399,8 @@ FacturaElectronica Facturar::fila(const Comprobante& comp, std::int64_t venta_nu
     f.imp_tot_conc = h.at("imp_tot_conc").to_double();
     if (const Valor* condicion = h.find("condicion_iva_receptor_id"); condicion != nullptr && !condicion->is_null())
         f.condicion_iva_receptor_id = korvent::enteroDe(*condicion);
+    f.lineas = comoTexto(comp.items);
+    f.alicuotas = comoTexto(comp.ivas);
     return f;
 }
 

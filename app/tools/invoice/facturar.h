@@ -48,8 +48,9 @@ class FEPDF;
 /// - the access ticket and the service description are cached per user and environment.
 ///
 /// Never twice: each sale has at most one invoice per environment. A row "pendiente" is stored before
-/// the CAE is asked for; the number and CAE are stored together once authorised; a refusal removes
-/// the row. A pending row left by a lost answer is settled first (see facturar()).
+/// the CAE is asked for, with the request's lines and per-rate amounts; the number and CAE are stored
+/// together once authorised; a refusal removes the row. A pending row left by a lost answer is
+/// settled first (see facturar()), asked again as it was stored, whatever the record says now.
 ///
 /// A ticket that the invoice service refuses (error 600) while the cache still holds it is dropped;
 /// the run logs in once more and asks again once; a second refusal is the run's failure.
@@ -83,7 +84,9 @@ public:
     bool facturar(const std::vector<korvent::Registro>& registros);
 
     /// @brief Writes again the PDF of a sale already invoiced in this environment, from the stored
-    /// invoice and the record's items (no exchange with the tax authority).
+    /// invoice alone: its receiver, totals, lines and per-rate amounts as they were authorised (no
+    /// exchange with the tax authority). An invoice stored before its lines were kept takes the
+    /// record's items.
     /// @return the path written. @throw std::runtime_error when the sale has no authorised invoice.
     std::string rehacer_pdf(const korvent::Registro& registro);
 

@@ -340,13 +340,20 @@ VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectron
             venta.total = vendida.first().value(0).toDouble();
         venta.forma_pago = vendida.first().value(1).toString();
     }
-    for (const Row& linea : mInvData) {
+    // The rate and unit stored with each line at the moment of the sale; a line stored without them
+    // takes its product's current ones, the best data at hand.
+    const Rows guardadas = mDb.consultar(
+        u"SELECT l.codigo_producto, "
+        u"COALESCE(l.iva, (SELECT p.iva FROM productos p WHERE p.codigo = l.codigo_producto ORDER BY p.id LIMIT 1)), "
+        u"COALESCE(l.unidad, (SELECT p.unidad FROM productos p WHERE p.codigo = l.codigo_producto ORDER BY p.id "
+        u"LIMIT 1)) FROM registros_ventas l WHERE l.venta_num = ? ORDER BY l.id"_s,
+        {venta.n_venta});
+    for (const Row& linea : guardadas) {
         const QString codigo = linea.value(0).toString();
-        if (venta.tasas.contains(codigo))
-            continue;
-        const Rows producto = mDb.consultar(u"SELECT iva FROM productos WHERE codigo = ? LIMIT 1"_s, {codigo});
-        if (!producto.isEmpty() && !producto.first().value(0).isNull())
-            venta.tasas.insert(codigo, producto.first().value(0).toDouble());
+        if (!linea.value(1).isNull() && !venta.tasas.contains(codigo))
+            venta.tasas.insert(codigo, linea.value(1).toDouble());
+        if (!linea.value(2).isNull() && !venta.unidades.contains(codigo))
+            venta.unidades.insert(codigo, linea.value(2).toString());
     }
     return venta;
 }
@@ -400,7 +407,12 @@ void invoiceDialog::factura_electronica_afip()
         if (!mNVenta.isNull())
             guardada =
                 mDb.factura_electronica(mDb.get_config_afip().value_or(AjustesAfip{}).entorno, mNVenta.toLongLong());
-        registro = registro_factura(ventaAFacturar(guardada));
+        // An invoice stored with its lines is printed, or asked for again, as it was asked for: from
+        // what is stored alone.
+        if (guardada && !guardada->lineas.isEmpty())
+            registro = korvent::Registro{{"n_venta", guardada->venta_num}};
+        else
+            registro = registro_factura(ventaAFacturar(guardada));
     } catch (const std::exception& e) {
         informarFalla(e);
         return;

@@ -23,19 +23,40 @@ namespace {
     throw std::runtime_error(motivo.toStdString());
 }
 
-/// The rates a product's stored VAT may set for its line.
-constexpr std::array<double, 5> kTasasDeProducto{2.5, 5.0, 10.5, 21.0, 27.0};
+/// The product's units as the product dialog offers them (and a few ways of writing them), folded
+/// as unidad_de_medida() folds them, with the tax authority's unit codes.
+constexpr std::array<std::pair<const char16_t*, int>, 20> kUnidades{{
+    {u"unidad", 7}, {u"unidades", 7},   {u"u", 7},        {u"kg", 1},        {u"kilo", 1},
+    {u"kilos", 1},  {u"kilogramos", 1}, {u"gramos", 14},  {u"g", 14},        {u"litros", 5},
+    {u"litro", 5},  {u"l", 5},          {u"metros", 2},   {u"metro", 2},     {u"m", 2},
+    {u"docena", 9}, {u"docenas", 9},    {u"paquete", 96}, {u"paquetes", 96}, {u"caja", 98},
+}};
 
-double tasaDeLinea(const VentaAFacturar& venta, const QString& codigo)
+/// The code the tax authority gives a unit it has no code of its own for.
+constexpr int kOtrasUnidades = 98;
+
+QString plegada(const QString& texto)
 {
-    if (Comprobante::sin_iva(venta.tipo_cbte) || !venta.tasas.contains(codigo))
-        return venta.tasa_tipo;
-    const double tasa = venta.tasas.value(codigo);
-    for (const double t : kTasasDeProducto) {
-        if (t == tasa)
-            return tasa;
+    QString out;
+    for (const QChar c : texto.trimmed().normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toLower();
     }
-    return venta.tasa_tipo;
+    return out;
+}
+
+/// The rate of the line of @p producto: the one stored with the sale line; letter C carries none.
+double tasaDeLinea(const VentaAFacturar& venta, const QString& codigo, const QString& producto)
+{
+    if (Comprobante::sin_iva(venta.tipo_cbte))
+        return venta.tasa_tipo;
+    if (!venta.tasas.contains(codigo))
+        fallar(u"El producto %1 no tiene guardado el IVA con que se vendió: no se puede facturar"_s.arg(producto));
+    const double tasa = venta.tasas.value(codigo);
+    if (!Comprobante::iva_id(tasa))
+        fallar(u"El producto %1 se vendió con un IVA de %2 %, que AFIP no admite (0; 2,5; 5; 10,5; 21 o 27 %): no se "
+               u"puede facturar"_s.arg(producto, QString::number(tasa).replace(u'.', u',')));
+    return tasa;
 }
 
 /// @brief The surcharge @p recargo shared over the lines by amount (@p importes) and added up per VAT
@@ -68,6 +89,18 @@ double numero(const QVariant& valor, const QString& que, int linea)
 }
 
 } // namespace
+
+int unidad_de_medida(const QString& unidad)
+{
+    const QString clave = plegada(unidad);
+    if (clave.isEmpty())
+        return 7;
+    for (const auto& [nombre, codigo] : kUnidades) {
+        if (clave == QStringView(nombre))
+            return codigo;
+    }
+    return kOtrasUnidades;
+}
 
 DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte)
 {
@@ -123,13 +156,14 @@ Registro registro_factura(const VentaAFacturar& venta)
     for (int i = 0; i < venta.lineas.size(); ++i) {
         const Row& l = venta.lineas.at(i);
         const QString codigo = l.value(0).toString();
-        tasas.push_back(tasaDeLinea(venta, codigo));
+        tasas.push_back(tasaDeLinea(venta, codigo, l.value(1).toString()));
         items.push_back(Registro{{"codigo", codigo.toStdString()},
                                  {"descripcion", l.value(1).toString().toStdString()},
                                  {"cantidad", l.value(3).toDouble()},
                                  {"precio", l.value(2).toDouble()},
                                  {"bonificacion", montos::pesos(bonificaciones.at(static_cast<std::size_t>(i)))},
-                                 {"tasa_iva", tasas.back()}});
+                                 {"tasa_iva", tasas.back()},
+                                 {"umed", unidad_de_medida(venta.unidades.value(codigo))}});
     }
     for (const auto& [tasa, monto] : recargoPorTasa(recargo, importes, tasas))
         items.push_back(Registro{{"codigo", ""},
@@ -137,7 +171,8 @@ Registro registro_factura(const VentaAFacturar& venta)
                                  {"cantidad", 1.0},
                                  {"precio", montos::pesos(monto)},
                                  {"bonificacion", 0.0},
-                                 {"tasa_iva", tasa}});
+                                 {"tasa_iva", tasa},
+                                 {"umed", unidad_de_medida({})}});
     return Registro{
         {"n_venta", venta.n_venta},
         {"tipo_cbte", venta.tipo_cbte},

@@ -24,8 +24,11 @@ struct VentaAFacturar
     QString documento; ///< the customer's CUIT or DNI as typed
     /// The receiver's VAT condition chosen (an id of the service's table); none when none was chosen.
     std::optional<int> condicion_iva_receptor_id;
-    Rows lineas;                  ///< sale line rows: codigo_producto, producto, precio_venta, cantidad
-    QHash<QString, double> tasas; ///< the stored VAT rate (`iva`) of each product code of the lines
+    Rows lineas; ///< sale line rows: codigo_producto, producto, precio_venta, cantidad
+    /// The VAT rate stored with the sale's lines (`registros_ventas.iva`), by product code.
+    QHash<QString, double> tasas;
+    /// The unit stored with the sale's lines (`registros_ventas.unidad`), by product code.
+    QHash<QString, QString> unidades;
     /// What the customer paid (the stored sale's total); without it, the lines less @c descuento.
     std::optional<double> total;
     double descuento = 0.0;
@@ -45,13 +48,20 @@ struct DocumentoCliente
 ///        without a CUIT.
 DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte);
 
+/// The tax authority's unit of measure of a product's `unidad` ("Unidad" 7, "Kg" 1, "Gramos" 14,
+/// "Litros" 5, "Metros" 2, "Docena" 9, "Paquete" 96, "Caja" 98, …), compared without regard to case,
+/// accents or blanks at the ends. No unit is 7 (unidades); a unit the table lacks is 98 (otras unidades).
+int unidad_de_medida(const QString& unidad);
+
 /// @brief The electronic-invoice record (`invoice_data`) of @p venta: one item per sale line, in
-/// order. Each line's VAT rate is its product's stored rate when that is 2.5, 5, 10.5, 21 or 27, else
-/// the type's rate (letter C: always the type's). The sale's discount is shared over the lines in
-/// proportion to their amounts, to the cent, as each item's `bonificacion`; a surcharge (what the
-/// customer paid over the lines less the discount) is shared the same way and invoiced as one more
-/// item "Recargo" per VAT rate, so the invoice adds up to the sale's total. The record carries the receiver's VAT
-/// condition (`condicion_iva_receptor_id`) and its name as the invoice prints it (`id_impositivo`).
+/// order. Each line's VAT rate is the one stored with the sale line (letter C: always the type's) and
+/// its unit of measure (`umed`) the tax authority's code of the line's unit. The sale's discount is
+/// shared over the lines in proportion to their amounts, to the cent, as each item's `bonificacion`;
+/// a surcharge (what the customer paid over the lines less the discount) is shared the same way and
+/// invoiced as one more item "Recargo" per VAT rate, so the invoice adds up to the sale's total. The
+/// record carries the receiver's VAT condition (`condicion_iva_receptor_id`) and its name as the
+/// invoice prints it (`id_impositivo`).
 /// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
-///        is no number, a bad document, no VAT condition, a negative total); nothing is sent then.
+///        is no number, a line without a VAT rate or with one the tax authority has no id for, naming
+///        its product, a bad document, no VAT condition, a negative total); nothing is sent then.
 korvent::Registro registro_factura(const VentaAFacturar& venta);
