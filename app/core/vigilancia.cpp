@@ -190,6 +190,12 @@ private:
 
 void instalar()
 {
+    // A new start tells the damage afresh: an offer declined in an earlier start in this process
+    // (the program's tests start it many times) must not silence this one.
+    Estado& e = estado();
+    e.ofrecida = false;
+    e.pendiente = false;
+    e.avisoPendiente = false;
     averias::observar(alOir);
 }
 

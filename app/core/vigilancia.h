@@ -17,7 +17,8 @@ namespace vigilancia {
 /// free, once, however many operations meet the damage, until a restore mends it; any other
 /// condition met by an operation that shows nothing of it (a list read empty) is told in a box
 /// "Error" with its Spanish text, once for all met while that box waits or shows. Called once per
-/// start, before any window opens; calling it again changes nothing.
+/// start, before any window opens; each call starts afresh, so an offer declined before is made
+/// again.
 void instalar();
 
 /// The window the offer is shown over, and what reloads what it shows after a restore: the main

@@ -194,6 +194,23 @@ TEST(BaseDanada, ADamagedPageIsFoundOnceTheWindowIsDrawnAndOneBoxOffersTheBackup
             app->close();
         });
     });
+    // The page read while the window is made meets the damage, and the offer waits in the event
+    // queue before anything posted once the window shows: a start that made none ends at once.
+    auto* sinOferta = new QTimer(qApp);
+    QObject::connect(sinOferta, &QTimer::timeout, sinOferta, [sinOferta] {
+        if (visibleWindow<BrantelApp>() == nullptr)
+            return;
+        sinOferta->stop();
+        sinOferta->deleteLater();
+        QTimer::singleShot(0, [] {
+            if (!ofertas().isEmpty())
+                return;
+            ADD_FAILURE() << "the window opened on the damaged file without offering a backup";
+            if (BrantelApp* app = visibleWindow<BrantelApp>())
+                app->close();
+        });
+    });
+    sinOferta->start(10);
     EXPECT_EQ(startProgram(), 0);
     EXPECT_EQ(listados, QStringList{u"R1"_s});
     EXPECT_EQ(ofertas().size(), 1);

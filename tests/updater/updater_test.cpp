@@ -1,11 +1,15 @@
 #include "updatetest.h"
 
 #include "data/version.h"
+#include "platform/prompts.h"
 #include "tools/updater/updatearchive.h"
 #include "tools/updater/updatesignature.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProgressDialog>
 
 #include <gmock/gmock.h>
 
@@ -170,6 +174,44 @@ TEST_F(UpdaterTest, DownloadReportsProgressThenUnpacksDeletesAndFinishes)
     EXPECT_EQ(testkit::readFile(testkit::workDir() / "update/datos/leeme.txt"), "hola");
     EXPECT_TRUE(QFileInfo(inWork("update/setup_brantel.exe")).isExecutable());
     EXPECT_TRUE(exists("update/" + updatearchive::markerName().toStdString()));
+}
+
+// The real progress dialog: the program's logo as window icon (the platform's without the file)
+// and at least 300 pixels wide.
+TEST_F(UpdaterTest, TheRealProgressDialogWearsTheLogoAndIsWideEnough)
+{
+    prompts::install(nullptr);
+    service.publish(installerArchive(2048));
+    QImage azul(32, 32, QImage::Format_ARGB32);
+    azul.fill(Qt::blue);
+    ASSERT_TRUE(QDir().mkpath(inWork("assets/logo")));
+    ASSERT_TRUE(azul.save(inWork("assets/logo/logo.ico"), "ICO"));
+    struct Visto
+    {
+        int ancho = 0;
+        QIcon icono;
+    };
+    QList<Visto> vistos;
+    QObject::connect(&updater, &Updater::progress_signal, [&vistos] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialogo = qobject_cast<QProgressDialog*>(w); dialogo && dialogo->isVisible())
+                vistos << Visto{dialogo->minimumWidth(), dialogo->windowIcon()};
+    });
+
+    download();
+    ASSERT_FALSE(vistos.isEmpty()) << events.join(u'\n').toStdString();
+    EXPECT_EQ(vistos.first().ancho, 300);
+    ASSERT_FALSE(vistos.first().icono.isNull());
+    EXPECT_EQ(vistos.first().icono.pixmap(32).toImage().pixelColor(16, 16), QColor(Qt::blue));
+
+    ASSERT_TRUE(QFile::remove(inWork("assets/logo/logo.ico")));
+    vistos.clear();
+    events.clear();
+    download();
+    ASSERT_FALSE(vistos.isEmpty()) << events.join(u'\n').toStdString();
+    EXPECT_EQ(vistos.first().ancho, 300);
+    EXPECT_EQ(vistos.first().icono.cacheKey(), QApplication::windowIcon().cacheKey());
+    EXPECT_TRUE(events.contains(QStringLiteral("finished"))) << events.join(u'\n').toStdString();
 }
 
 TEST_F(UpdaterTest, ShortBodyIsAnErrorAndNothingIsUnpacked)
