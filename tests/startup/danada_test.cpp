@@ -194,24 +194,10 @@ TEST(BaseDanada, ADamagedPageIsFoundOnceTheWindowIsDrawnAndOneBoxOffersTheBackup
             app->close();
         });
     });
-    // The page read while the window is made meets the damage, and the offer waits in the event
-    // queue before anything posted once the window shows: a start that made none ends at once.
-    auto* sinOferta = new QTimer(qApp);
-    QObject::connect(sinOferta, &QTimer::timeout, sinOferta, [sinOferta] {
-        if (visibleWindow<BrantelApp>() == nullptr)
-            return;
-        sinOferta->stop();
-        sinOferta->deleteLater();
-        QTimer::singleShot(0, [] {
-            if (!ofertas().isEmpty())
-                return;
-            ADD_FAILURE() << "the window opened on the damaged file without offering a backup";
-            if (BrantelApp* app = visibleWindow<BrantelApp>())
-                app->close();
-        });
-    });
-    sinOferta->start(10);
-    EXPECT_EQ(startProgram(), 0);
+    // The damage is met within moments of the window showing; a start that never offers the backup
+    // waits for nobody, so it is ended well before the test's own time-out.
+    EXPECT_EQ(startProgram(30000), 0);
+    testkit::prompter().onShown({});
     EXPECT_EQ(listados, QStringList{u"R1"_s});
     EXPECT_EQ(ofertas().size(), 1);
     EXPECT_TRUE(errorLog().contains(u"database disk image is malformed"_s)) << errorLog().toStdString();

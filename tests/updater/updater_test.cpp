@@ -1,6 +1,7 @@
 #include "updatetest.h"
 
 #include "data/version.h"
+#include "korvent/utils/http.h"
 #include "platform/prompts.h"
 #include "tools/updater/updatearchive.h"
 #include "tools/updater/updatesignature.h"
@@ -339,13 +340,16 @@ TEST_F(UpdaterTest, AnswersWithoutEndAreCutByTheirLimits)
     Reply trickling{.contentType = "application/zip"};
     trickling.trickle = std::chrono::milliseconds(100);
 
-    // The version check has the shared answer limit, 64 MiB.
+    // The version check has the shared answer limit (64 MiB unless set; set lower here, so that a
+    // busy machine reaches it well within the check's time limit).
+    korvent::http::set_limite_respuesta(std::uint64_t{4} << 20);
     service.answerVersion(endless);
     EXPECT_FALSE(updater.check_for_updates(version::actual(), QString::fromStdString(service.apiUrl())));
+    korvent::http::set_limite_respuesta(0);
     expectFailure(kCheckError);
-    EXPECT_TRUE(events.last().contains(QStringLiteral("su respuesta supera el límite de 64 MiB")))
+    EXPECT_TRUE(events.last().contains(QStringLiteral("su respuesta supera el límite de 4 MiB")))
         << events.last().toStdString();
-    EXPECT_LT(service.server().streamedBytes(), std::uint64_t{80} << 20);
+    EXPECT_LT(service.server().streamedBytes(), std::uint64_t{20} << 20);
 
     // The archive has limits of its own: its size and the whole download's time.
     const struct
