@@ -187,6 +187,11 @@ QMap<QString, QString> Encrypt::obtener_claves_desencriptadas() const
     return values;
 }
 
+bool Encrypt::hay_clave()
+{
+    return QFile::exists(resource_path(kKeyFile));
+}
+
 bool Encrypt::crear_clave_si_falta()
 {
     return crear_archivo_privado(resource_path(kKeyFile), fernet::generateKey());

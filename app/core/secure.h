@@ -67,12 +67,19 @@ public:
     /// API_URL, the update service's base address. The key file is not read when none is set.
     [[nodiscard]] QMap<QString, QString> obtener_claves_desencriptadas() const;
 
+    /// Whether "clave.key" exists. The program only reads it: the provisioning step makes it.
+    [[nodiscard]] static bool hay_clave();
+
     /// Creates "clave.key" with a new key, readable and writable by the user only (0600), when it
-    /// does not exist; an existing key file is never replaced.
+    /// does not exist; an existing key file is never replaced. Only the provisioning step calls it.
     /// @return true when a key file was created.
     /// @throw SecureError (KeyFile) when it cannot be created.
     static bool crear_clave_si_falta();
 };
+
+/// What a save that needs the key of the protected values says when "clave.key" is missing.
+inline constexpr char16_t kFaltaClave[] =
+    u"Falta la clave de cifrado: ejecutá brantel-provision para crearla. El token de acceso no se guardó.";
 
 /// The whole content of the file @p path (a key file, the protected file), as bytes.
 /// @throw SecureError (KeyFile) when it is missing or unreadable.

@@ -238,8 +238,12 @@ private:
 
 void instalar()
 {
-    // A new start: damage told in an earlier one is told again.
-    estado().ofrecida = false;
+    // A new start tells the damage afresh: an offer declined in an earlier start in this process
+    // (the program's tests start it many times) must not silence this one.
+    Estado& e = estado();
+    e.ofrecida = false;
+    e.pendiente = false;
+    e.avisoPendiente = false;
     averias::observar(alOir);
 }
 

@@ -15,10 +15,11 @@ namespace vigilancia {
 /// Installs the program's observer of the database's conditions: every one is recorded in the error
 /// log; a damaged file brings the offer of a backup (ofrecerRespaldo) as soon as the event loop is
 /// free, once damage an operation met is confirmed by PRAGMA quick_check on a new connection (off
-/// the window's thread; a file found sound was a read error, told as one), once, however many operations meet the
-/// damage, until a restore mends it; any other condition met by an operation that shows nothing of it (a list read
-/// empty) is told in a box "Error" with its Spanish text, once for all met while that box waits or shows. Called once
-/// per start, before any window opens; calling it again changes nothing.
+/// the window's thread; a file found sound was a read error, told as one), once, however many
+/// operations meet the damage, until a restore mends it; any other condition met by an operation
+/// that shows nothing of it (a list read empty) is told in a box "Error" with its Spanish text, once
+/// for all met while that box waits or shows. Called once per start, before any window opens; each
+/// call starts afresh, so an offer declined before is made again.
 void instalar();
 
 /// The window the offer is shown over, and what reloads what it shows after a restore: the main

@@ -72,7 +72,9 @@ QVariant protectToken(const QVariant& token)
     const QString clear = token.toString();
     if (token.isNull() || clear.isEmpty())
         return u""_s;
-    Encrypt::crear_clave_si_falta();
+    // The key is made by the provisioning step, never here.
+    if (!Encrypt::hay_clave())
+        throw SecureError(SecureError::Kind::KeyFile, QString::fromUtf16(kFaltaClave).toStdString());
     const Encrypt encrypt;
     try {
         // A token that already opens with the key is stored as it is, never wrapped twice.

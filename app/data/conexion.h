@@ -387,7 +387,7 @@ public:
     ///  8 act_facturacion (integer), 9 act_mp (integer), 10 access_token (in clear), 11 nombre_negocio,
     ///  12 moneda, 13 idioma, 14 inicio_actividades.
     /// A non-empty token is stored only as a Fernet token under the per-user key "clave.key",
-    /// which is created (0600) when missing; a token that already opens with that key is stored as
+    /// which this never creates (without it nothing is written); a token that already opens with that key is stored as
     /// it is. When the token cannot be protected nothing is written.
     /// Two more items may follow, written in the same statement: 15 afip_entorno ("homologacion" or
     /// "produccion") and 16 afip_punto_venta (a whole number from 1 to 99998, or null for unset).

@@ -438,7 +438,10 @@ void Database::restaurar(const Restauracion& preparada)
         const QString live = ruta_archivo();
         if (QFileInfo(live).isFile() && QFileInfo(live).size() > 0)
             guardarCopiaDeSeguridad(live, QDir(backupFolder()).filePath(nombreDeCopiaDeSeguridad()));
-        // This object's connection goes first; the next operation opens the restored file afresh.
+        // This object's own connection goes first, so that when no other holds the file the copy
+        // can leave write-ahead-log mode and take the backup's page size. It is not what keeps the
+        // old data from coming back: the pages are copied into the same file through SQLite, so
+        // every connection still open reads, and writes on, the restored data.
         cerrar_conexion();
         {
             // An invoice issued since the copy was prepared is kept too.

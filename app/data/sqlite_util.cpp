@@ -162,8 +162,8 @@ void bindCounted(SQLite::Statement& st, const QVariantList& params)
 {
     const int count = st.getBindParameterCount();
     if (params.size() != count)
-        throw SQLite::Exception("Incorrect number of bindings supplied: the statement has " + std::to_string(count)
-                                + " placeholders and " + std::to_string(params.size()) + " values were given");
+        throw SQLite::Exception("la sentencia tiene " + std::to_string(count) + " marcadores y se le dieron "
+                                + std::to_string(params.size()) + " valores");
     int index = 0;
     for (const QVariant& value : params)
         bindOne(st, ++index, value);

@@ -86,6 +86,12 @@ public:
     void setValue(int value) override { mDialog.setValue(value); }
     void setLabelText(const QString& text) override { mDialog.setLabelText(text); }
     [[nodiscard]] bool wasCanceled() const override { return mDialog.wasCanceled(); }
+    void setWindowIcon(const QIcon& icon) override
+    {
+        if (!icon.isNull())
+            mDialog.setWindowIcon(icon);
+    }
+    void setMinimumWidth(int width) override { mDialog.setMinimumWidth(width); }
 
 private:
     QProgressDialog mDialog;
@@ -102,9 +108,11 @@ public:
     }
 
     int choose(QWidget* parent, Kind kind, const QString& title, const QString& text, const QStringList& buttons,
-               int defaultButton, int escapeButton) override
+               int defaultButton, int escapeButton, const QIcon& windowIcon) override
     {
         QMessageBox box(iconOf(kind), title, text, QMessageBox::NoButton, parent);
+        if (!windowIcon.isNull())
+            box.setWindowIcon(windowIcon);
         QList<QPushButton*> added;
         for (int i = 0; i < buttons.size(); ++i)
             added << box.addButton(buttons[i], roleOf(kind, i, escapeButton));

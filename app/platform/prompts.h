@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,9 @@ public:
     virtual void setValue(int value) = 0;
     virtual void setLabelText(const QString& text) = 0;
     [[nodiscard]] virtual bool wasCanceled() const = 0;
+    /// The dialog's window icon; a null icon leaves the platform's.
+    virtual void setWindowIcon(const QIcon& icon) { static_cast<void>(icon); }
+    virtual void setMinimumWidth(int width) { static_cast<void>(width); }
 };
 
 class Prompter
@@ -36,9 +40,11 @@ public:
     virtual void message(QWidget* parent, Kind kind, const QString& title, const QString& text) = 0;
 
     /// A box offering @p buttons (texts, left to right). Returns the index of the clicked button;
-    /// Escape or closing the window gives @p escapeButton, or -1 when that is -1.
+    /// Escape or closing the window gives @p escapeButton, or -1 when that is -1. A null
+    /// @p windowIcon leaves the platform's window icon.
     virtual int choose(QWidget* parent, Kind kind, const QString& title, const QString& text,
-                       const QStringList& buttons, int defaultButton = 0, int escapeButton = -1) = 0;
+                       const QStringList& buttons, int defaultButton = 0, int escapeButton = -1,
+                       const QIcon& windowIcon = QIcon()) = 0;
 
     /// File and folder choosers: the chosen path, or an empty text when the user cancels.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,

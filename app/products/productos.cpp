@@ -1,6 +1,6 @@
 #include "products/productos.h"
 
-#include "core/celdas.h"
+#include "core/formato.h"
 #include "core/slotguard.h"
 #include "platform/prompts.h"
 #include "products/codigobarras.h"
@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,16 @@ namespace {
 
 const QString kRequeridos = u"Código y Producto son necesarios"_s;
 const edicion::Clase kProducto{u"productos"_s, u"producto"_s};
+
+/// The stored entries as the shopkeeper types them ("3", "2,5"), so that saving the form unchanged
+/// stores the same number: the display form when it reads back exactly, else every digit needed.
+QString cantidadEditable(double valor)
+{
+    const QString mostrada = formato::cantidad(valor);
+    if (checks::numero_decimal(mostrada) == valor)
+        return mostrada;
+    return QString::number(valor, 'f', QLocale::FloatingPointShortest).replace(u'.', u',');
+}
 
 } // namespace
 
@@ -127,7 +138,7 @@ void UpdateProduct::set_data(const Rows& product_data, const QString& product_co
     cost()->setValue(row.value(3).toDouble());
     price()->setValue(row.value(4).toDouble());
     mayorista()->setValue(row.value(5).toDouble());
-    ingreso()->setText(row.value(6).isNull() ? u"0"_s : celdas::plain(row.value(6)));
+    ingreso()->setText(row.value(6).isNull() ? u"0"_s : cantidadEditable(row.value(6).toDouble()));
     const QDate fecha = QDate::fromString(row.value(8).toString(), u"yyyy-MM-dd"_s);
     // "No aplica", an empty expiry or a text that is no date: the product has no expiry.
     check()->setChecked(fecha.isValid());

@@ -122,7 +122,7 @@ std::optional<QString> MercadoPagoAPI::create_order(double amount, const QString
     } catch (const korvent::http::HttpError& e) {
         // libcurl's own text (English, with the address) is for the technician.
         registrar("MercadoPago: " + std::string(e.what()));
-        throw ErrorMercadoPago("no se pudo comunicar con MercadoPago: " + fallasred::causa(e).toStdString());
+        throw ErrorMercadoPago("no se pudo comunicar con Mercado Pago: " + fallasred::causa(e).toStdString());
     }
     try {
         std::optional<QString> link = leer_respuesta(response.status, response.body);

@@ -12,7 +12,8 @@ class Callado : public prompts::Prompter
 public:
     void message(QWidget*, prompts::Kind, const QString&, const QString&) override {}
     /// The second button ("No" of the yes/no boxes).
-    int choose(QWidget*, prompts::Kind, const QString&, const QString&, const QStringList&, int, int) override
+    int choose(QWidget*, prompts::Kind, const QString&, const QString&, const QStringList&, int, int,
+               const QIcon&) override
     {
         return 1;
     }

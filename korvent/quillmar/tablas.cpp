@@ -126,7 +126,7 @@ const std::map<int, std::string> FEPDF::umeds_ds = {
     {96, "packs"},
     {97, "seña/anticipo"},
     {98, "otras unidades"},
-    {99, "bonificación\". Codes 15 and 47 both read \"mm"},
+    {99, "bonificación"},
 };
 
 const std::map<int, std::string> FEPDF::paises = {

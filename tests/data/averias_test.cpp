@@ -51,6 +51,30 @@ TEST(Averias, TheFilesConditionsAreToldApartFromAStatementsOwnFaults)
     }
 }
 
+// What the shopkeeper reads for each condition, word for word: the other tests take it from here.
+TEST(Averias, EachConditionSaysInSpanishWhatHappenedAndWhatToDo)
+{
+    const std::pair<Tipo, QString> textos[] = {
+        {Tipo::DiscoLleno, u"No hay espacio en el disco: no se pudo guardar. Liberá espacio (borrá archivos que ya no "
+                           u"uses o vaciá la papelera) y volvé a intentarlo."_s},
+        {Tipo::SoloLectura, u"La base de datos es de solo lectura: no se pueden guardar cambios. Revisá que el archivo "
+                            u"data/db/data.db, su carpeta y el disco no estén protegidos contra escritura, y volvé a "
+                            u"abrir Brantel."_s},
+        {Tipo::NoSeAbre, u"No se pudo abrir el archivo de la base de datos (data/db/data.db). Revisá que la carpeta "
+                         u"del programa exista y que no sea de solo lectura, y volvé a abrir Brantel."_s},
+        {Tipo::EnUso,
+         u"La base de datos está en uso por otra copia de Brantel o por otro programa. Cerrá la otra copia "
+         u"y volvé a intentarlo."_s},
+        {Tipo::ErrorDeDisco,
+         u"El disco no pudo leer o escribir la base de datos (error de entrada/salida). Revisá el "
+         u"disco o el pendrive donde está la carpeta del programa y volvé a intentarlo; si el error "
+         u"sigue, restaurá un respaldo."_s},
+        {Tipo::Danada, u"La base de datos está dañada. Restaurá un respaldo."_s},
+    };
+    for (const auto& [tipo, texto] : textos)
+        EXPECT_EQ(averias::mensaje(tipo), texto) << static_cast<int>(tipo);
+}
+
 /// A fresh database with one category, its log folded in and no connection left open, so that what
 /// is done to the file next is what the program meets.
 void baseCerrada()

@@ -184,10 +184,13 @@ TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
               QStringList{u"Realizar respaldo|La base de datos está dañada: no se reemplazó el respaldo anterior. "
                           u"Restaurá un respaldo."_s});
     EXPECT_EQ(testkit::readFile(todaysBackup().toStdString()), bueno);
-    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files), QStringList{QFileInfo(todaysBackup()).fileName()});
+    // No damaged copy is left under any name, hidden or half-written ones included.
+    EXPECT_EQ(QDir(u"data/backup"_s).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QFileInfo(todaysBackup()).fileName()});
+    // The damage is heard as such, with SQLite's own text for the log (whichever words it picks).
     ASSERT_EQ(oido.oidas.size(), 1);
     EXPECT_EQ(oido.oidas.front().tipo, averias::Tipo::Danada);
-    EXPECT_TRUE(oido.oidas.front().tecnico.contains(u"On tree page"_s)) << oido.oidas.front().tecnico.toStdString();
+    EXPECT_FALSE(oido.oidas.front().tecnico.isEmpty());
 }
 
 TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
@@ -284,10 +287,12 @@ TEST(Restore, AnInvoiceOfTheLiveDataComesWithItsSaleAndCustomerWhateverTheBackup
               QVariant(u"1 1"_s));
 }
 
-TEST(Restore, WritesAfterARestoreGoOnTheRestoredData)
+TEST(Restore, ConnectionsLeftOpenReadAndWriteTheRestoredData)
 {
     // The window that has the file open (its connection kept, its statements prepared) and the
-    // settings dialog that restores both write afterwards: neither writes the old data back.
+    // settings dialog that restores both write afterwards: neither writes the old data back. The
+    // pages are copied into the same file through SQLite, so a connection left open sees the
+    // restored data as well as one opened afresh.
     Database db = datatest::freshDatabase();
     addCategory(db, u"Del respaldo"_s);
     db.realizar_backup(nullptr);

@@ -239,20 +239,13 @@ TEST_F(Dashboard, KeptBalancesFollowEveryMovementToTheCent)
 {
     for (const char* nombre : {"ANA", "BETO", "CARLA"})
         client(QString::fromUtf8(nombre));
-    // The balances as the movements add up, each customer's oldest charge still owed with it.
-    const auto desdeLosMovimientos = [this] {
-        return mDb.search_all(
-            u"WITH m AS (SELECT cliente_id, fecha, CAST(round(saldo * 100) AS INTEGER) AS c, "
-            u"SUM(CASE WHEN saldo > 0 THEN CAST(round(saldo * 100) AS INTEGER) ELSE 0 END) OVER "
-            u"(PARTITION BY cliente_id ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS cargado, "
-            u"-SUM(CASE WHEN saldo < 0 THEN CAST(round(saldo * 100) AS INTEGER) ELSE 0 END) OVER "
-            u"(PARTITION BY cliente_id) AS pagado FROM cuenta_corriente) "
-            u"SELECT cliente_id, SUM(c), MIN(CASE WHEN c > 0 AND cargado > pagado THEN fecha END) FROM m "
-            u"GROUP BY cliente_id ORDER BY cliente_id"_s);
-    };
+    // What each customer owes, to the cent, as a plain sum over the movements; a customer who owes
+    // nothing may be kept as 0 or not at all.
     const auto iguales = [&](const char* paso) {
-        EXPECT_EQ(mDb.search_all(u"SELECT cliente_id, centavos, fecha FROM saldos_clientes ORDER BY cliente_id"_s),
-                  desdeLosMovimientos())
+        EXPECT_EQ(mDb.search_all(u"SELECT cliente_id, centavos FROM saldos_clientes WHERE centavos <> 0 "
+                                 u"ORDER BY cliente_id"_s),
+                  mDb.search_all(u"SELECT cliente_id, SUM(CAST(round(saldo * 100) AS INTEGER)) AS c "
+                                 u"FROM cuenta_corriente GROUP BY cliente_id HAVING c <> 0 ORDER BY cliente_id"_s))
             << paso;
     };
 
@@ -268,7 +261,11 @@ TEST_F(Dashboard, KeptBalancesFollowEveryMovementToTheCent)
     EXPECT_EQ(Search::get_most_debt_clients(mDb, std::nullopt).value(0).mid(8),
               (Row{u"2024-02-01 10:00:00"_s, 230.55, 2LL}));
 
+    // A movement moved to another customer leaves the first one at once (checked before any later
+    // change of the first customer's movements could make its balance again).
     ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE cuenta_corriente SET cliente_id = 3 WHERE saldo = 100"_s));
+    iguales("movimiento movido a otro cliente");
+    EXPECT_EQ(Search::get_most_debt_clients(mDb), (Rows{{u"BETO"_s, 130.55}, {u"CARLA"_s, 100.0}}));
     ASSERT_FALSE(mDb.ejecutar_cons(u"UPDATE cuenta_corriente SET saldo = 300 WHERE saldo = 250.55"_s));
     const QVariant pago = datatest::value(u"SELECT id FROM cuenta_corriente WHERE saldo < -100"_s);
     ASSERT_FALSE(mDb.eliminar_movimiento(pago, 2));

@@ -201,12 +201,19 @@ TEST(Settings, TheAccessTokenIsStoredOnlyProtected)
 {
     Database db = datatest::freshDatabase();
     const QString clear = u"APP_USR-1234567890-abcdef"_s;
-    // No key yet: one is made, private to the user.
-    ASSERT_FALSE(db.update_config(settings(clear)));
+    // No key yet: the program only reads it, so nothing is stored and no key is made.
     const QString keyPath = resource_path(u"clave.key"_s);
-    ASSERT_TRUE(QFile::exists(keyPath));
+    const QString out = datatest::stdoutOf([&] { EXPECT_TRUE(db.update_config(settings(clear))); });
+    EXPECT_TRUE(out.contains(u"Falta la clave de cifrado: ejecutá brantel-provision"_s)) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(keyPath));
+    EXPECT_EQ(value(u"SELECT access_token FROM configuracion"_s), QVariant());
+    EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant());
+
+    // The provisioning step makes it, private to the user.
+    ASSERT_TRUE(Encrypt::crear_clave_si_falta());
     EXPECT_EQ(datatest::mode(keyPath), 0600);
     EXPECT_EQ(datatest::mode(QFileInfo(keyPath).absolutePath()), 0700);
+    ASSERT_FALSE(db.update_config(settings(clear)));
 
     const QString stored = value(u"SELECT access_token FROM configuracion"_s).toString();
     EXPECT_NE(stored, clear);

@@ -112,19 +112,16 @@ TEST(Cuit, ElevenDigitsWithTheirCheckDigit)
     // The one check of settings, suppliers, customers and invoices: the digits decide, written
     // together or with the separators people use between them.
     const std::pair<QString, bool> cases[] = {
-        {u"20123456786"_s, true},
-        {u"20-12345678-6"_s, true},
-        {u"30712345671"_s, true},
-        {u"27000000006"_s, true},
-        {u"20 12345678 6"_s, true},
-        {u"20.12345678.6"_s, true},
-        {u"20123456785"_s, false},
-        {u"20-12345678-5"_s, false},
-        {u"2012345678"_s, false},
-        {u"201234567860"_s, false},
-        {u""_s, false},
-        {u"ABCDEFGHIJK"_s, false},
-        {u"20-12345678-6A"_s, false},
+        {u"20123456786"_s, true},    {u"20-12345678-6"_s, true},
+        {u"30712345671"_s, true},    {u"27000000006"_s, true},
+        {u"20123456700"_s, true},  // the sum leaves no remainder: the check digit is 0
+        {u"20123456701"_s, false}, // ... and nothing else
+        {u"20123456760"_s, false}, // a remainder of 1 asks for a digit 10, which no CUIT has
+        {u"20123456761"_s, false},   {u"20 12345678 6"_s, true},
+        {u"20.12345678.6"_s, true},  {u"20123456785"_s, false},
+        {u"20-12345678-5"_s, false}, {u"2012345678"_s, false},
+        {u"201234567860"_s, false},  {u""_s, false},
+        {u"ABCDEFGHIJK"_s, false},   {u"20-12345678-6A"_s, false},
         {u"20_12345678_6"_s, false},
     };
     for (const auto& [text, expected] : cases)

@@ -3,6 +3,10 @@
 #include "tools/dialogs/traducir.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QTest>
 
@@ -95,6 +99,35 @@ TEST(Traducir, EnterAnswersNoWhenNoIsTheDefault)
     testkit::prompter().answerChoice(0);
     EXPECT_EQ(traducir.traducir(u"si_no"_s, u"Sumar entradas"_s, u"¿Sumar?"_s).no_por_defecto().exec(), 0);
     EXPECT_EQ(testkit::prompter().last().defaultButton, 1);
+}
+
+// The real box carries the program's logo as its window icon; without the file it keeps the
+// platform's, and nothing is said.
+TEST(Traducir, TheRealBoxWearsTheProgramsLogo)
+{
+    prompts::install(nullptr);
+    QImage rojo(32, 32, QImage::Format_ARGB32);
+    rojo.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(u"assets/logo"_s));
+    ASSERT_TRUE(rojo.save(u"assets/logo/logo.ico"_s, "ICO"));
+    Traducir conLogo;
+    QIcon visto;
+    const auto leerIcono = [&visto](QWidget* w) {
+        visto = w->windowIcon();
+        w->close();
+    };
+    testkit::whenModal(leerIcono);
+    EXPECT_EQ(conLogo.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Seguro?"_s).exec(), 1);
+    ASSERT_FALSE(visto.isNull());
+    EXPECT_EQ(visto.pixmap(32).toImage().pixelColor(16, 16), QColor(Qt::red));
+
+    ASSERT_TRUE(QFile::remove(u"assets/logo/logo.ico"_s));
+    Traducir sinLogo;
+    EXPECT_TRUE(sinLogo.logo().isNull());
+    testkit::whenModal(leerIcono);
+    EXPECT_EQ(sinLogo.traducir(u"si_no"_s, u"¡Atención!"_s, u"¿Seguro?"_s).exec(), 1);
+    EXPECT_EQ(visto.cacheKey(), QApplication::windowIcon().cacheKey());
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 }
 
 } // namespace

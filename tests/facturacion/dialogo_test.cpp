@@ -335,6 +335,9 @@ TEST(FallasRed, EveryKindOfTransferFailureReadsAsSpanish)
         {28, u"el servidor no respondió a tiempo"_s},
         {35, u"no se pudo establecer una conexión segura con el servidor"_s},
         {60, u"no se pudo establecer una conexión segura con el servidor"_s},
+        {18, u"se cortó la conexión con el servidor"_s},
+        {52, u"se cortó la conexión con el servidor"_s},
+        {55, u"se cortó la conexión con el servidor"_s},
         {56, u"se cortó la conexión con el servidor"_s},
         {99, u"falló la comunicación (código 99)"_s},
     };

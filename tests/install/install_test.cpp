@@ -2,7 +2,10 @@
 // build tree and runs there, so the shop's data it writes survives a reinstall and `make clean`.
 #include "startup/startuptest.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace startuptest;
@@ -57,6 +60,35 @@ TEST(Install, TheShopsDataLivesOutsideTheBuildTreeAndSurvivesReinstallAndClean)
     EXPECT_FALSE(fs::exists(obra / "pruebas"));
     EXPECT_EQ(testkit::readFile(base), contenido);
     EXPECT_EQ(testkit::readFile(programa / "data" / "backup" / "db_backup_2026-01-01.db"), "respaldo");
+}
+
+/// Runs the font check @p program from another working folder; its exit status and output.
+std::pair<int, QString> fontCheck(const QString& program)
+{
+    QProcess process;
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(program, {});
+    if (!process.waitForFinished(60000))
+        return {-1, {}};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+TEST(Install, TheFontCheckReportsTheFontBesideTheInstalledProgram)
+{
+    const fs::path programa = testkit::testRoot() / "programa";
+    ASSERT_EQ(make({u"install-program"_s, u"BUILD="_s + qpath(testkit::programDir().parent_path()),
+                    u"PROGRAM_DIR="_s + qpath(programa)}),
+              0);
+    const QString check = qpath(programa / "brantel-fuente");
+    ASSERT_TRUE(QFileInfo(check).isExecutable());
+    const QString fuente = qpath(fs::canonical(programa) / "data" / "fonts" / "arial.ttf");
+
+    EXPECT_EQ(fontCheck(check), std::make_pair(0, u"Fuente no encontrada en: "_s + fuente + u"\n"_s));
+    EXPECT_FALSE(fs::exists(programa / "data")); // it only reports
+
+    testkit::writeFile(programa / "data" / "fonts" / "arial.ttf", "fuente");
+    EXPECT_EQ(fontCheck(check), std::make_pair(0, u"Fuente encontrada en: "_s + fuente + u"\n"_s));
+    EXPECT_EQ(testkit::readFile(programa / "data" / "fonts" / "arial.ttf"), "fuente");
 }
 
 TEST(Install, TheDefaultProgramFolderIsNotInTheBuildTree)

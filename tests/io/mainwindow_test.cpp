@@ -76,7 +76,9 @@ TEST(MainWindowIo, TheProductsExportIsFoundByTheImportAndReimportsWithoutDoublin
         } else if (shown.title == u"Nombre"_s) {
             p.answerChoice(1);
         } else if (shown.title == u"Sumar entradas"_s) {
-            p.answerChoice(shown.defaultButton);
+            // Enter presses the declared default, or, when none is declared, the first button, as
+            // a real box does.
+            p.answerChoice(shown.defaultButton >= 0 ? shown.defaultButton : 0);
         }
     });
     app.ui.exportProducts->click();

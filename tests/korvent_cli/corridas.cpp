@@ -54,6 +54,21 @@ Corrida correr(const std::string& programa, const std::vector<std::string>& argu
     return Corrida{r.estado, r.salida, r.errores};
 }
 
+Corrida correrMidiendo(const std::string& programa, const std::vector<std::string>& argumentos)
+{
+    const std::filesystem::path medida = testkit::testRoot() / "memoria_maxima.txt";
+    std::vector<std::string> orden{"-f", "%M", "-o", medida.string(), (testkit::programDir() / programa).string()};
+    orden.insert(orden.end(), argumentos.begin(), argumentos.end());
+    const auto r = korvent::proceso::ejecutar("/usr/bin/time", orden);
+    Corrida corrida{r.estado, r.salida, r.errores};
+    // GNU time writes a line about a child that ended with a status other than 0, then the figure.
+    const std::vector<std::string> l = lineas(testkit::readFile(medida));
+    if (!l.empty())
+        corrida.memoriaMaxima = std::stoull(l.back()) * 1024; // kilobytes
+    std::filesystem::remove(medida);
+    return corrida;
+}
+
 Abridor::Abridor()
 {
     const std::filesystem::path carpeta = testkit::testRoot() / "abridor";

@@ -7,6 +7,7 @@
 #include "fakes/fakeafip.h"
 #include "fakes/fakepadron.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Corrida
     int estado = -1;
     std::string salida;
     std::string errores;
+    /// The driver's own peak resident size, in bytes (correrMidiendo only).
+    std::uint64_t memoriaMaxima = 0;
 };
 
 /// The drivers' world for one test: the fake services, the environment values that point the
@@ -52,6 +55,11 @@ public:
 /// (and @p entrada on its standard input, then closed).
 Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos = {},
                const std::string& entrada = {});
+
+/// As correr, with the driver's own peak resident size. The driver is started by /usr/bin/time, a
+/// small parent: a child started straight from this test process would count the test's own peak
+/// as its own (Linux carries it over to a child through the exec).
+Corrida correrMidiendo(const std::string& programa, const std::vector<std::string>& argumentos = {});
 
 /// @brief The desktop's opener and printer for the drivers run while it lives: scripts named
 /// "xdg-open" and "lp" first on PATH, which record each call as one line ("xdg-open /abs/file",

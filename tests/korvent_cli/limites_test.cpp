@@ -10,23 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <sys/resource.h>
-
 namespace {
 
 using namespace corridas;
 using testkit::Reply;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-/// The largest resident size any finished driver of this test reached (ctest runs each test in a
-/// process of its own, so only this test's drivers count).
-std::uint64_t memoriaMaximaDeLosDrivers()
-{
-    rusage uso{};
-    ::getrusage(RUSAGE_CHILDREN, &uso);
-    return static_cast<std::uint64_t>(uso.ru_maxrss) * 1024;
-}
 
 /// The most a driver may take while it reads an answer cut at @p limite: the program itself under
 /// the address sanitizer, and some times the answer (its buffer grows by doubling, the old one
@@ -69,11 +58,12 @@ TEST(DriversLimites, LoginYFacturaCortanUnaRespuestaSinFin)
     {
         Entorno e;
         e.afip.server().reply("POST", "/ws/services/LoginCms", sinFin());
-        const auto r = correr("wsaa");
+        const auto r = correrMidiendo("wsaa");
         EXPECT_EQ(r.estado, 1) << r.salida;
         EXPECT_TRUE(contiene(r.errores, "supera el límite de 64 MiB (67108864 bytes)")) << r.errores;
         EXPECT_LT(e.afip.server().streamedBytes(), 64 * kMiB + 16 * kMiB);
-        EXPECT_LT(memoriaMaximaDeLosDrivers(), memoriaPermitida(64 * kMiB));
+        EXPECT_GT(r.memoriaMaxima, 0U);
+        EXPECT_LT(r.memoriaMaxima, memoriaPermitida(64 * kMiB));
     }
     // The invoice service's description, at a limit set by the environment.
     {
@@ -82,10 +72,11 @@ TEST(DriversLimites, LoginYFacturaCortanUnaRespuestaSinFin)
         testkit::FakeServer descripcion(testkit::FakeServer::Scheme::Https);
         descripcion.reply("GET", "/wsfev1/service.asmx", sinFin());
         const Variable wsdl("KORVENT_WSFEV1_WSDL", descripcion.baseUrl() + "/wsfev1/service.asmx?WSDL");
-        const auto r = correr("wsfev1", {"--dummy"});
+        const auto r = correrMidiendo("wsfev1", {"--dummy"});
         EXPECT_EQ(r.estado, 1) << r.salida;
         EXPECT_TRUE(contiene(r.errores, "supera el límite de 2 MiB (2097152 bytes)")) << r.errores;
         EXPECT_LT(descripcion.streamedBytes(), 2 * kMiB + 16 * kMiB);
+        EXPECT_LT(r.memoriaMaxima, memoriaPermitida(2 * kMiB));
     }
 }
 
@@ -105,7 +96,7 @@ TEST(DriversLimites, ConsultaOnlineCortadaPorTamanoOPorTiempoSinReconectar)
     for (const auto& c : casos) {
         EntornoPadron e;
         e.padron.persona("20111111112", c.respuesta);
-        const auto r = correr("padron", {"20111111112", "--online"});
+        const auto r = correrMidiendo("padron", {"20111111112", "--online"});
         EXPECT_EQ(r.estado, 1) << c.que << ": " << r.salida;
         const auto l = lineas(r.salida);
         ASSERT_GE(l.size(), 2U) << c.que << ": " << r.salida;
@@ -114,8 +105,9 @@ TEST(DriversLimites, ConsultaOnlineCortadaPorTamanoOPorTiempoSinReconectar)
         EXPECT_TRUE(contiene(r.errores, "La consulta a AFIP falló: ")) << c.que << ": " << r.errores;
         EXPECT_FALSE(contiene(r.errores, "reconectando intento [2]")) << c.que << ": " << r.errores;
         EXPECT_EQ(e.padron.server().count("/sr-padron/v2/persona/20111111112"), 1U) << c.que;
+        EXPECT_GT(r.memoriaMaxima, 0U) << c.que;
+        EXPECT_LT(r.memoriaMaxima, memoriaPermitida(kMiB)) << c.que;
     }
-    EXPECT_LT(memoriaMaximaDeLosDrivers(), memoriaPermitida(kMiB));
 }
 
 } // namespace

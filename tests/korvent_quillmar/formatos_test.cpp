@@ -10,7 +10,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,150 @@ TEST(Formatos, DatesTaxNumbersVouchersAndCheckDigits)
         {"123", "6"}, {" 123 ", "6"}, {"01234567890", "5"}, {"19", "8"}, {"0", "0"}, {"12a", ""}, {"", ""}, {"  ", ""}};
     for (const auto& [codigo, digito] : digitos)
         EXPECT_EQ(f.digito_verificador_modulo10(codigo), digito) << codigo;
+}
+
+// The eight code tables, as the invoice model lists them: every row of the short ones, and the row
+// count plus the rows that matter (ends, duplicates, empty names) of the long ones.
+TEST(Tablas, HoldTheCodesOfTheInvoiceModel)
+{
+    EXPECT_EQ(FEPDF::ivas_ds, (std::map<int, double>{{3, 0}, {4, 10.5}, {5, 21}, {6, 27}, {8, 5}, {9, 2.5}}));
+    EXPECT_EQ(FEPDF::tributos_ds, (std::map<int, std::string>{{1, "Impuestos nacionales"},
+                                                              {2, "Impuestos provinciales"},
+                                                              {3, "Impuestos municipales"},
+                                                              {4, "Impuestos Internos"},
+                                                              {99, "Otro"}}));
+
+    using Grupos = std::vector<std::pair<std::vector<int>, std::string>>;
+    const auto grupos = [](const std::vector<korvent::quillmar::GrupoComprobantes>& tabla) {
+        Grupos g;
+        for (const auto& grupo : tabla)
+            g.emplace_back(grupo.codigos, grupo.valor);
+        return g;
+    };
+    EXPECT_EQ(grupos(FEPDF::tipos_fact), (Grupos{{{1, 6, 11, 19, 51}, "Factura"},
+                                                 {{2, 7, 12, 20, 52}, "Nota de Débito"},
+                                                 {{3, 8, 13, 21, 53}, "Nota de Crédito"},
+                                                 {{201, 206, 211}, "Factura de Crédito electrónica MiPyMEs (FCE)"},
+                                                 {{202, 207, 212}, "Nota de Débito electrónica MiPyMEs (FCE)"},
+                                                 {{203, 208, 213}, "Nota de Crédito electrónica MiPyMEs (FCE)"},
+                                                 {{4, 9, 15, 54}, "Recibo"},
+                                                 {{10, 5}, "Nota de Venta al contado"},
+                                                 {{60, 61}, "Cuenta de Venta y Líquido producto"},
+                                                 {{63, 64}, "Liquidación"},
+                                                 {{91}, "Remito"},
+                                                 {{39, 40}, "???? (R.G. N° 3419)"}}));
+    EXPECT_EQ(grupos(FEPDF::letras_fact), (Grupos{{{1, 2, 3, 4, 5, 39, 60, 63, 201, 202, 203}, "A"},
+                                                  {{6, 7, 8, 9, 10, 40, 61, 64, 206, 207, 208}, "B"},
+                                                  {{11, 12, 13, 15, 211, 212, 213}, "C"},
+                                                  {{51, 52, 53, 54}, "M"},
+                                                  {{19, 20, 21}, "E"},
+                                                  {{91}, "R"}}));
+
+    EXPECT_EQ(FEPDF::umeds_ds, (std::map<int, std::string>{{0, ""},
+                                                           {1, "kg"},
+                                                           {2, "m"},
+                                                           {3, "m2"},
+                                                           {4, "m3"},
+                                                           {5, "l"},
+                                                           {6, "1000 kWh"},
+                                                           {7, "u"},
+                                                           {8, "pares"},
+                                                           {9, "docenas"},
+                                                           {10, "quilates"},
+                                                           {11, "millares"},
+                                                           {14, "g"},
+                                                           {15, "mm"},
+                                                           {16, "mm3"},
+                                                           {17, "km"},
+                                                           {18, "hl"},
+                                                           {20, "cm"},
+                                                           {25, "jgo. pqt. mazo naipes"},
+                                                           {27, "cm3"},
+                                                           {29, "tn"},
+                                                           {30, "dam3"},
+                                                           {31, "hm3"},
+                                                           {32, "km3"},
+                                                           {33, "ug"},
+                                                           {34, "ng"},
+                                                           {35, "pg"},
+                                                           {41, "mg"},
+                                                           {47, "mm"},
+                                                           {48, "curie"},
+                                                           {49, "milicurie"},
+                                                           {50, "microcurie"},
+                                                           {51, "uiacthor"},
+                                                           {52, "muiacthor"},
+                                                           {53, "kg base"},
+                                                           {54, "gruesa"},
+                                                           {61, "kg bruto"},
+                                                           {62, "uiactant"},
+                                                           {63, "muiactant"},
+                                                           {64, "uiactig"},
+                                                           {65, "muiactig"},
+                                                           {66, "kg activo"},
+                                                           {67, "gramo activo"},
+                                                           {68, "gramo base"},
+                                                           {96, "packs"},
+                                                           {97, "seña/anticipo"},
+                                                           {98, "otras unidades"},
+                                                           {99, "bonificación"}}));
+
+    struct Entrada
+    {
+        const char* tabla;
+        std::string codigo;
+        std::string valor;
+    };
+    const auto buscar = [](const char* tabla, const std::string& codigo) -> std::optional<std::string> {
+        const std::string t = tabla;
+        if (t == "monedas_ds") {
+            const auto it = FEPDF::monedas_ds.find(codigo);
+            return it == FEPDF::monedas_ds.end() ? std::nullopt : std::optional(it->second);
+        }
+        const auto& mapa = t == "tipos_doc" ? FEPDF::tipos_doc : FEPDF::paises;
+        const auto it = mapa.find(std::stoi(codigo));
+        return it == mapa.end() ? std::nullopt : std::optional(it->second);
+    };
+    const Entrada entradas[] = {
+        {"tipos_doc", "0", "CI Policía Federal"},
+        {"tipos_doc", "14", "CI Tucumán"},
+        {"tipos_doc", "24", "CI Tierra del Fuego"},
+        {"tipos_doc", "80", "CUIT"},
+        {"tipos_doc", "86", "CUIL"},
+        {"tipos_doc", "92", "en trámite"},
+        {"tipos_doc", "95", "CI Bs. As. RNP"},
+        {"tipos_doc", "96", "DNI"},
+        {"tipos_doc", "99", ""},
+        {"monedas_ds", "002", "USD: Dólar Libre EEUU"},
+        {"monedas_ds", "029", "Güaraní"},
+        {"monedas_ds", "060", "EUR: Euro"},
+        {"monedas_ds", "064", "Yuan (Rep. Pop. China)"},
+        {"monedas_ds", "DOL", "USD: Dólar"},
+        {"monedas_ds", "PES", "ARS: Pesos"},
+        {"paises", "101", "BURKINA FASO"},
+        {"paises", "107", "REP. CENTROAFRICANA."},
+        {"paises", "200", "ARGENTINA"},
+        {"paises", "254", "Islas Malvinas - ARGENTINA"},
+        {"paises", "271", "ZF Winner (Sta. C. de la Sierra) - BOLIVIA"},
+        {"paises", "410", "ESPAÑA"},
+        {"paises", "438", "ALEMANIA,REP.FED."},
+        {"paises", "998", "INDET.(CONTINENTE)"},
+    };
+    for (const Entrada& e : entradas)
+        EXPECT_EQ(buscar(e.tabla, e.codigo), std::optional(e.valor)) << e.tabla << " " << e.codigo;
+    EXPECT_EQ(FEPDF::tipos_doc.size(), 36U);
+    EXPECT_EQ(FEPDF::monedas_ds.size(), 48U);
+    EXPECT_EQ(FEPDF::paises.size(), 255U);
+    EXPECT_FALSE(FEPDF::tipos_doc.contains(15));
+    EXPECT_FALSE(FEPDF::paises.contains(106));
+
+    // No name carries a quotation mark: a sentence pasted into a name shows on every invoice.
+    const auto sinComillas = [](const std::string& nombre) { return nombre.find('"') == std::string::npos; };
+    for (const auto* mapa : {&FEPDF::tipos_doc, &FEPDF::umeds_ds, &FEPDF::paises, &FEPDF::tributos_ds})
+        for (const auto& [codigo, nombre] : *mapa)
+            EXPECT_TRUE(sinComillas(nombre)) << codigo << " " << nombre;
+    for (const auto& [codigo, nombre] : FEPDF::monedas_ds)
+        EXPECT_TRUE(sinComillas(nombre)) << codigo << " " << nombre;
 }
 
 } // namespace

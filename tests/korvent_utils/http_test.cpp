@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +115,18 @@ TEST(Http, ADroppedConnectionIsALostConnection)
     } catch (const http::HttpError& e) {
         EXPECT_TRUE(e.conexionPerdida()) << e.what();
         EXPECT_TRUE(korvent::conexionPerdida(e));
+    }
+
+    // A server that closes in order without answering: libcurl receives nothing at all (code 52).
+    Reply cuelga;
+    cuelga.hangUp = true;
+    server.reply("POST", "/nada", cuelga);
+    try {
+        http::post(server.baseUrl() + "/nada", "x");
+        FAIL() << "no answer was given";
+    } catch (const http::HttpError& e) {
+        EXPECT_EQ(e.curlCode(), 52) << e.what(); // CURLE_GOT_NOTHING
+        EXPECT_TRUE(e.conexionPerdida()) << e.what();
     }
 }
 
@@ -245,6 +258,21 @@ TEST(Http, AnAnnouncedLengthOverTheLimitIsRefusedBeforeTheBody)
                  http::ResponseTooLarge);
     EXPECT_FALSE(cabeza) << "nothing of the answer reaches the caller";
 
+    // The length alone refuses it: a first piece of the body, well under the limit, is never read
+    // (the rest never comes).
+    Reply anunciada{200, std::string(100, 'z')};
+    anunciada.declaredLength = 5000;
+    server.reply("GET", "/anunciada", anunciada);
+    std::size_t leidos = 0;
+    cabeza = false;
+    EXPECT_THROW(http::stream(
+                     http::Request{"GET", server.baseUrl() + "/anunciada"},
+                     [&](const http::Response&) { cabeza = true; }, [&](const char*, std::size_t n) { leidos += n; },
+                     {}, o),
+                 http::ResponseTooLarge);
+    EXPECT_FALSE(cabeza);
+    EXPECT_EQ(leidos, 0U);
+
     o.maxBodyBytes = 5000;
     EXPECT_EQ(http::get(server.baseUrl() + "/grande", {}, o).body.size(), 5000U) << "the limit itself is allowed";
 }
@@ -266,6 +294,50 @@ TEST(Http, ATricklingAnswerIsStoppedByTheWholeRequestLimit)
         EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
     }
     EXPECT_GT(server.streamedBytes(), 0U);
+}
+
+// Every request has a whole time limit: 0 or a negative value is the default, never "no limit".
+TEST(Http, ATimeLimitOfZeroOrLessIsTheDefault)
+{
+    using namespace std::chrono;
+    struct Fin
+    {
+        long segundos = 0;
+        std::string error;
+    };
+    // Declared before the server: a request that never ends is cut when the server stops below.
+    std::future<Fin> cero;
+    std::future<Fin> negativo;
+    FakeServer server;
+    Reply goteo;
+    goteo.trickle = milliseconds(100);
+    server.reply("GET", "/goteo", goteo);
+    const std::string url = server.baseUrl() + "/goteo";
+    const auto medir = [url](long plazo) {
+        return std::async(std::launch::async, [url, plazo] {
+            http::Options o;
+            o.timeoutSeconds = plazo;
+            o.stallSeconds = 5; // a byte every tenth of a second never stalls
+            const auto inicio = steady_clock::now();
+            Fin fin;
+            try {
+                http::get(url, {}, o);
+            } catch (const http::HttpError& e) {
+                fin.error = e.what();
+            }
+            fin.segundos = static_cast<long>(duration_cast<seconds>(steady_clock::now() - inicio).count());
+            return fin;
+        });
+    };
+    cero = medir(0);
+    negativo = medir(-5);
+    for (std::future<Fin>* f : {&cero, &negativo}) {
+        ASSERT_EQ(f->wait_for(seconds(4 * http::kPlazoPorDefecto)), std::future_status::ready)
+            << "a request without a time limit";
+        const Fin fin = f->get();
+        EXPECT_NE(fin.error.find("timed out"), std::string::npos) << fin.error;
+        EXPECT_GE(fin.segundos, http::kPlazoPorDefecto - 1);
+    }
 }
 
 } // namespace

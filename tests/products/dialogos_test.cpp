@@ -174,7 +174,11 @@ TEST_F(Dialogos, ThePictureFollowsTheCodeTyped)
     const auto dibujo = [&d] { return d.barcode()->pixmap().toImage(); };
     for (const QString& codigo : {u"7"_s, u"77"_s, u"779"_s}) {
         QTest::keyClicks(d.code(), codigo.right(1));
-        EXPECT_EQ(dibujo(), codigobarras::imagen(codigo, codigobarras::fuente()).convertToFormat(dibujo().format()))
+        // A picture there, and the code's own: compared in one fixed format (two missing pictures
+        // would compare equal).
+        ASSERT_FALSE(dibujo().isNull()) << codigo.toStdString();
+        EXPECT_EQ(dibujo().convertToFormat(QImage::Format_ARGB32),
+                  codigobarras::imagen(codigo, codigobarras::fuente()).convertToFormat(QImage::Format_ARGB32))
             << codigo.toStdString();
     }
     // A character a barcode cannot hold, and an empty field: no picture, and nothing said.
@@ -239,7 +243,7 @@ TEST_F(Dialogos, TheEditDialogLoadsAndStoresOneProductById)
     ASSERT_TRUE(d.init_product_list(u"DUP"_s, 2LL));
     EXPECT_TRUE(d.code()->isReadOnly());
     EXPECT_EQ(d.code()->text(), u"DUP"_s);
-    EXPECT_EQ(d.ingreso()->text(), u"12.0"_s);
+    EXPECT_EQ(d.ingreso()->text(), u"12"_s);
     EXPECT_EQ(d.unidad()->currentText(), u"Bolsón"_s);
     EXPECT_EQ(d.supplier()->currentText(), u"Sin especificar"_s); // supplier 9 does not exist
     EXPECT_EQ(d.categoria()->currentIndex(), 2);                  // the second "Golosinas"
@@ -269,6 +273,24 @@ TEST_F(Dialogos, TheEditDialogLoadsAndStoresOneProductById)
     EXPECT_EQ(testkit::prompter().last().text, u"El producto ya no existe: puede que se haya eliminado."_s);
     EXPECT_TRUE(d.record_id().isNull());
     EXPECT_EQ(prod::valor(u"SELECT producto FROM productos WHERE id = 1"_s), u"GALLETITAS"_s);
+}
+
+// The entries show as the shopkeeper types them, and saving the form unchanged keeps them exactly.
+TEST_F(Dialogos, TheEditDialogShowsEntriesInTheShopsForm)
+{
+    const QList<std::pair<double, QString>> casos{
+        {3.0, u"3"_s}, {2.5, u"2,5"_s}, {0.125, u"0,125"_s}, {1500.0, u"1500"_s}, {0.0001, u"0,0001"_s}};
+    for (const auto& [entradas, texto] : casos) {
+        SCOPED_TRACE(texto.toStdString());
+        ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos"_s));
+        mw::insertar(u"productos"_s, {{u"codigo"_s, u"Q"_s}, {u"producto"_s, u"QUESO"_s}, {u"entradas"_s, entradas}});
+        const QVariant id = prod::filas(u"SELECT id FROM productos"_s).value(0).value(0);
+        UpdateProduct d;
+        ASSERT_TRUE(d.init_product_list(u"Q"_s, id));
+        EXPECT_EQ(d.ingreso()->text(), texto);
+        ASSERT_TRUE(d.update_product_info().ok());
+        EXPECT_EQ(prod::filas(u"SELECT entradas FROM productos"_s), (Rows{{entradas}}));
+    }
 }
 
 } // namespace

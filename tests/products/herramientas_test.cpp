@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLCDNumber>
 #include <QLabel>
@@ -422,6 +423,29 @@ TEST_F(Precios, IncompleteChoicesAreRefusedAndNothingIsStored)
     EXPECT_TRUE(d.isVisible());
 }
 
+TEST_F(Precios, AnUnexpectedFailureNamesThePriceChange)
+{
+    BrantelApp app;
+    changePrice& d = abrir(app);
+    d.tipoPrecio()->setCurrentText(u"Minorista"_s);
+    d.tipoAumento()->setCurrentText(u"Fijo"_s);
+    d.porcentaje()->setValue(5);
+    // The database cannot even be opened: the program's folder changed under it, and where the
+    // file should be stands a folder.
+    const QString carpeta = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(u"otra/data/db/data.db"_s));
+    ASSERT_TRUE(QDir::setCurrent(u"otra"_s));
+    testkit::prompter().reset();
+    d.botonguardar()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(QDir::setCurrent(carpeta));
+    ASSERT_EQ(testkit::prompter().shown().size(), 1);
+    EXPECT_EQ(testkit::prompter().last().title, u"¡Atención!"_s);
+    EXPECT_TRUE(testkit::prompter().last().text.startsWith(u"Error al actualizar precios: "_s))
+        << testkit::prompter().last().text.toStdString();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.tipoPrecio()->currentText(), u"Minorista"_s);
+}
+
 TEST_F(Herramientas, TheLookupShowsThePickedProduct)
 {
     const QList<QVariantMap> productos{
@@ -508,6 +532,7 @@ TEST_F(Herramientas, TheQuickLookupShowsAScannedCodeAtEnter)
     EXPECT_EQ(d.codigo()->text(), u"7790001"_s);
     EXPECT_EQ(d.precio_minorista()->text(), u"$ 250,00"_s);
     EXPECT_EQ(d.stock()->text(), u"4"_s);
+    ASSERT_NE(d.product_name_list()->currentItem(), nullptr);
     EXPECT_EQ(d.product_name_list()->currentItem()->text(), u"YERBA"_s);
 
     // A code typed in lower case, and a text that lists one product only.

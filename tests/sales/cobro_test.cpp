@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using venta::Cifras;
@@ -375,6 +378,18 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
                                  "$ 196,25",
                                  "Este comprobante no tiene validez fiscal."})
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
+    // Each amount on its label's line, whole: "-$ 196,25" also holds "$ 196,25".
+    const std::vector<std::string> lineas =
+        testkit::pdfLines(std::filesystem::path(carpeta.toStdString()) / pdfs().first().toStdString());
+    for (const char* esperado :
+         {"Descuento: -$ 25,00", "Recargo: $ 10,00", "Total: $ 303,75", "Entregado: $ 500,00", "Vuelto: $ 196,25"}) {
+        const std::string buscado = esperado;
+        const bool enSuLinea = std::ranges::any_of(lineas, [&](const std::string& linea) {
+            const auto en = (" " + linea + " ").find(" " + buscado + " ");
+            return en != std::string::npos;
+        });
+        EXPECT_TRUE(enSuLinea) << esperado << "\n" << pdf;
+    }
     EXPECT_EQ(salida.find("Ana Pérez"), std::string::npos) << "no personal data on standard output";
     EXPECT_EQ(salida.find("30111222"), std::string::npos);
     EXPECT_EQ(filas(u"SELECT total FROM ventas"_s), (Rows{{303.75}}));

@@ -3,6 +3,7 @@
 // with zbarimg, and the access token kept out of every output.
 #include "ventatest.h"
 
+#include "core/secure.h"
 #include "fakes/fakemercadopago.h"
 #include "korvent/utils/http.h"
 #include "sales/mercadopagoapi.h"
@@ -34,6 +35,7 @@ Rows filas(const QString& sql)
 /// Stores the settings with MercadoPago on and @p token.
 void configurarMercadoPago(const QString& token)
 {
+    Encrypt::crear_clave_si_falta(); // what the provisioning step leaves
     ASSERT_FALSE(Database().update_config({u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, 0, 1, token,
                                            u"Kiosco"_s, u"$"_s, u"Español"_s, u""_s}));
 }
@@ -164,7 +166,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.reset = true;
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: se cortó la conexión con el servidor"_s},
+         u"Error al procesar pago: no se pudo comunicar con Mercado Pago: se cortó la conexión con el servidor"_s},
         {"stalled answer",
          [](fakes::FakeMercadoPago& f) {
              testkit::Reply r;
@@ -173,7 +175,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.delay = std::chrono::seconds(4);
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: el servidor no respondió a tiempo"_s},
+         u"Error al procesar pago: no se pudo comunicar con Mercado Pago: el servidor no respondió a tiempo"_s},
         {"endless answer", // cut at a lower answer limit, within the time the test allows
          [](fakes::FakeMercadoPago& f) {
              korvent::http::set_limite_respuesta(std::uint64_t{1} << 20);
@@ -182,7 +184,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.endless = true;
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: su respuesta supera el límite de 1 MiB"_s},
+         u"Error al procesar pago: no se pudo comunicar con Mercado Pago: su respuesta supera el límite de 1 MiB"_s},
         {"trickling answer",
          [](fakes::FakeMercadoPago& f) {
              testkit::Reply r;
@@ -190,9 +192,10 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
              r.trickle = std::chrono::milliseconds(100);
              f.answer(r);
          },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: el servidor no respondió a tiempo"_s},
+         u"Error al procesar pago: no se pudo comunicar con Mercado Pago: el servidor no respondió a tiempo"_s},
         {"untrusted certificate", [](fakes::FakeMercadoPago&) { qunsetenv("BRANTEL_MERCADOPAGO_CA_FILE"); },
-         u"Error al procesar pago: no se pudo comunicar con MercadoPago: no se pudo establecer una conexión segura con "
+         u"Error al procesar pago: no se pudo comunicar con Mercado Pago: no se pudo establecer una conexión segura "
+         u"con "
          u"el "
          u"servidor"_s},
         {"plain HTTP", [](fakes::FakeMercadoPago&) { qputenv("BRANTEL_MERCADOPAGO_URL", "http://127.0.0.1:9"); },

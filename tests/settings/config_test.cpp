@@ -105,7 +105,11 @@ bool operator==(const Campos& a, const Campos& b)
 class ConfigTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { db = datatest::freshDatabase(); }
+    void SetUp() override
+    {
+        db = datatest::freshDatabase();
+        Encrypt::crear_clave_si_falta(); // what the provisioning step leaves
+    }
 
     void set(const QString& columna, const QVariant& valor)
     {
@@ -400,6 +404,8 @@ TEST_F(ConfigTest, TheRestoreChooserListsTheBackupsNewestFirstAndCancellingShows
         {u"db_backup_2025-01-15_090000.db"_s, QDateTime(QDate(2025, 1, 15), QTime(9, 0))},
         {u"db_backup_2024-12-31_180000.db"_s, QDateTime(QDate(2024, 12, 31), QTime(18, 0))},
         {u"db_backup_2025-02-01_120000.db"_s, QDateTime(QDate(2025, 2, 1), QTime(12, 0))},
+        // A safety copy made before a restore: its name sorts apart from its date.
+        {u"db_antes_de_restaurar_2023-06-01_080000.db"_s, QDateTime(QDate(2025, 1, 20), QTime(8, 0))},
     };
     for (const auto& [nombre, cuando] : copias) {
         QFile file(u"data/backup/"_s + nombre);
@@ -408,8 +414,8 @@ TEST_F(ConfigTest, TheRestoreChooserListsTheBackupsNewestFirstAndCancellingShows
         ASSERT_TRUE(file.flush()); // a write at close would make the time now
         ASSERT_TRUE(file.setFileTime(cuando, QFileDevice::FileModificationTime));
     }
-    const QStringList esperado{u"db_backup_2025-02-01_120000.db"_s, u"db_backup_2025-01-15_090000.db"_s,
-                               u"db_backup_2024-12-31_180000.db"_s};
+    const QStringList esperado{u"db_backup_2025-02-01_120000.db"_s, u"db_antes_de_restaurar_2023-06-01_080000.db"_s,
+                               u"db_backup_2025-01-15_090000.db"_s, u"db_backup_2024-12-31_180000.db"_s};
     config dialog;
     dialog.show();
     prompts::install(nullptr); // Qt's own file dialog

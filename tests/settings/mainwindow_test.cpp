@@ -2,6 +2,7 @@
 // line, a failed save, a restored backup, the report's button.
 #include "mainwindow/mainwindow.h"
 
+#include "core/utils.h"
 #include "data/datatest.h"
 #include "sales/sells.h"
 #include "sales/ventas.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +141,13 @@ TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
         {"CUIT corto", [](config& c) { c.cuit()->setText(u"2012345678"_s); }, u"El CUIT no es válido"_s},
         {"email sin arroba", [](config& c) { c.correo()->setText(u"ventas.nandu.com"_s); }, u"El email no es válido"_s},
         {"teléfono con letras", [](config& c) { c.telefono()->setText(u"351 CASA"_s); }, u"El teléfono no es válido"_s},
+        // The program never makes the key of the protected values: the provisioning step does.
+        {"token sin la clave de cifrado",
+         [](config& c) {
+             QFile::remove(resource_path(u"clave.key"_s));
+             c.accTok()->setText(u"APP_USR-1234"_s);
+         },
+         u"Falta la clave de cifrado: ejecutá brantel-provision para crearla. El token de acceso no se guardó."_s},
     };
     BrantelApp app;
     app.show();
@@ -156,6 +165,7 @@ TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
         EXPECT_EQ(app.config->nombreNegocio()->text(), u"No se guarda"_s);
         EXPECT_EQ(value(u"SELECT nombre_negocio FROM configuracion"_s), QVariant());
     }
+    EXPECT_FALSE(QFile::exists(resource_path(u"clave.key"_s))); // never made by the program
 
     // A valid CUIT, e-mail and telephone (as people write telephones), or empty ones, are saved.
     const QList<std::pair<QString, QString>> validos{{u"20123456786"_s, u"011 4555-1234"_s},

@@ -225,7 +225,10 @@ TEST(BaseDanada, ADamagedPageIsFoundOnceTheWindowIsDrawnAndOneBoxOffersTheBackup
             app->close();
         });
     });
-    EXPECT_EQ(startProgram(), 0);
+    // The damage is met within moments of the window showing; a start that never offers the backup
+    // waits for nobody, so it is ended well before the test's own time-out.
+    EXPECT_EQ(startProgram(30000), 0);
+    testkit::prompter().onShown({});
     EXPECT_EQ(listados, QStringList{u"R1"_s});
     EXPECT_EQ(ofertas().size(), 1);
     EXPECT_TRUE(errorLog().contains(u"database disk image is malformed"_s)) << errorLog().toStdString();

@@ -182,6 +182,8 @@ TEST(FirstRun, AFailedSaveKeepsTheDialogOpenWithTheReason)
         // root, a file's mode would not stop the write).
         {
             SQLite::Database raw(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
+            // The program holds its own connection: wait for its turn rather than fail when busy.
+            raw.setBusyTimeout(30000);
             raw.exec("CREATE TRIGGER solo_lectura BEFORE UPDATE ON configuracion "
                      "BEGIN SELECT RAISE(ABORT, 'la base de datos es de solo lectura'); END");
         }

@@ -152,11 +152,23 @@ private:
     QProcess mProcess;
 };
 
-/// Starts the program in this process, as main() does, on the test's application object.
-inline int startProgram()
+/// Starts the program in this process, as main() does, on the test's application object. A start
+/// still running after @p plazoMs fails the test and is ended (every event loop left, again each
+/// second until it returns), so a start that waits for what never comes does not hold the run.
+inline int startProgram(int plazoMs = 60000)
 {
     errorlog::configure();
-    return start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    bool vencido = false;
+    QTimer guardia;
+    QObject::connect(&guardia, &QTimer::timeout, [&] {
+        vencido = true;
+        guardia.setInterval(1000);
+        QCoreApplication::exit(-1);
+    });
+    guardia.start(plazoMs);
+    const int estado = start_program(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    EXPECT_FALSE(vencido) << "the start did not end within " << plazoMs << " ms";
+    return estado;
 }
 
 /// Runs @p executable to its end in the working folder; its exit status.

@@ -73,6 +73,16 @@ void resetConnection(const httplib::Request& req)
     ::connect(fd, &unspec, sizeof unspec);
 }
 
+// Ends the server's side of the connection in order: the peer reads the end of the stream before
+// any answer.
+void hangUp(const httplib::Request& req)
+{
+    const int fd = req.ssl != nullptr ? SSL_get_fd(req.ssl) : findSocket(req.local_port, req.remote_port);
+    if (fd < 0)
+        throw std::runtime_error("FakeServer: connection to close not found");
+    ::shutdown(fd, SHUT_WR);
+}
+
 RecordedRequest record(const httplib::Request& req)
 {
     RecordedRequest r;
@@ -181,6 +191,11 @@ public:
         const Reply reply = dispatch(record(req));
         if (reply.reset) {
             resetConnection(req);
+            res.status = 500;
+            return;
+        }
+        if (reply.hangUp) {
+            hangUp(req);
             res.status = 500;
             return;
         }

@@ -33,6 +33,8 @@ struct Reply
     std::vector<std::pair<std::string, std::string>> headers;
     /// Drop the connection with a TCP reset after reading the request, answering nothing.
     bool reset = false;
+    /// Close the connection in order after reading the request, answering nothing (plain HTTP).
+    bool hangUp = false;
     /// Wait this long before answering.
     std::chrono::milliseconds delay{0};
     /// Announce this Content-Length but send only the body, then close: a short body.

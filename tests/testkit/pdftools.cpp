@@ -25,6 +25,21 @@ std::string pdfText(const std::filesystem::path& pdf)
     return correr("/usr/bin/pdftotext", {"-enc", "UTF-8", pdf.string(), "-"});
 }
 
+std::vector<std::string> pdfLines(const std::filesystem::path& pdf)
+{
+    std::istringstream texto(correr("/usr/bin/pdftotext", {"-layout", "-enc", "UTF-8", pdf.string(), "-"}));
+    static const std::regex blancos(R"([ \t\f]+)");
+    std::vector<std::string> lineas;
+    for (std::string linea; std::getline(texto, linea);) {
+        linea = std::regex_replace(linea, blancos, " ");
+        const auto inicio = linea.find_first_not_of(' ');
+        if (inicio == std::string::npos)
+            continue;
+        lineas.push_back(linea.substr(inicio, linea.find_last_not_of(' ') - inicio + 1));
+    }
+    return lineas;
+}
+
 std::vector<PalabraPdf> pdfWords(const std::filesystem::path& pdf)
 {
     const std::string html = correr("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});

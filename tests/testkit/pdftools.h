@@ -9,6 +9,9 @@ namespace testkit {
 
 /// The document's text (pdftotext, UTF-8, reading order); fails the test when it cannot be read.
 std::string pdfText(const std::filesystem::path& pdf);
+/// The lines of the document as laid out on the page (pdftotext -layout, UTF-8), each with its
+/// runs of blanks made one blank and trimmed: what stands side by side on the page shares a line.
+std::vector<std::string> pdfLines(const std::filesystem::path& pdf);
 /// A word of a page and its box, in points from the page's top left corner.
 struct PalabraPdf
 {

@@ -53,7 +53,8 @@ void ScriptedPrompter::message(QWidget* parent, prompts::Kind kind, const QStrin
 }
 
 int ScriptedPrompter::choose(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text,
-                             const QStringList& buttons, int defaultButton, int /*escapeButton*/)
+                             const QStringList& buttons, int defaultButton, int /*escapeButton*/,
+                             const QIcon& /*windowIcon*/)
 {
     note({QStringLiteral("choose"), kind, title, text, buttons, parent, defaultButton});
     if (mChoices.empty())

@@ -41,7 +41,7 @@ class ScriptedPrompter final : public prompts::Prompter
 public:
     void message(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text) override;
     int choose(QWidget* parent, prompts::Kind kind, const QString& title, const QString& text,
-               const QStringList& buttons, int defaultButton, int escapeButton) override;
+               const QStringList& buttons, int defaultButton, int escapeButton, const QIcon& windowIcon) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;

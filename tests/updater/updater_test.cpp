@@ -1,11 +1,16 @@
 #include "updatetest.h"
 
 #include "data/version.h"
+#include "korvent/utils/http.h"
+#include "platform/prompts.h"
 #include "tools/updater/updatearchive.h"
 #include "tools/updater/updatesignature.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProgressDialog>
 
 #include <gmock/gmock.h>
 
@@ -172,6 +177,44 @@ TEST_F(UpdaterTest, DownloadReportsProgressThenUnpacksDeletesAndFinishes)
     EXPECT_TRUE(exists("update/" + updatearchive::markerName().toStdString()));
 }
 
+// The real progress dialog: the program's logo as window icon (the platform's without the file)
+// and at least 300 pixels wide.
+TEST_F(UpdaterTest, TheRealProgressDialogWearsTheLogoAndIsWideEnough)
+{
+    prompts::install(nullptr);
+    service.publish(installerArchive(2048));
+    QImage azul(32, 32, QImage::Format_ARGB32);
+    azul.fill(Qt::blue);
+    ASSERT_TRUE(QDir().mkpath(inWork("assets/logo")));
+    ASSERT_TRUE(azul.save(inWork("assets/logo/logo.ico"), "ICO"));
+    struct Visto
+    {
+        int ancho = 0;
+        QIcon icono;
+    };
+    QList<Visto> vistos;
+    QObject::connect(&updater, &Updater::progress_signal, [&vistos] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialogo = qobject_cast<QProgressDialog*>(w); dialogo && dialogo->isVisible())
+                vistos << Visto{dialogo->minimumWidth(), dialogo->windowIcon()};
+    });
+
+    download();
+    ASSERT_FALSE(vistos.isEmpty()) << events.join(u'\n').toStdString();
+    EXPECT_EQ(vistos.first().ancho, 300);
+    ASSERT_FALSE(vistos.first().icono.isNull());
+    EXPECT_EQ(vistos.first().icono.pixmap(32).toImage().pixelColor(16, 16), QColor(Qt::blue));
+
+    ASSERT_TRUE(QFile::remove(inWork("assets/logo/logo.ico")));
+    vistos.clear();
+    events.clear();
+    download();
+    ASSERT_FALSE(vistos.isEmpty()) << events.join(u'\n').toStdString();
+    EXPECT_EQ(vistos.first().ancho, 300);
+    EXPECT_EQ(vistos.first().icono.cacheKey(), QApplication::windowIcon().cacheKey());
+    EXPECT_TRUE(events.contains(QStringLiteral("finished"))) << events.join(u'\n').toStdString();
+}
+
 TEST_F(UpdaterTest, ShortBodyIsAnErrorAndNothingIsUnpacked)
 {
     const std::string archive = installerArchive(2048);
@@ -297,13 +340,16 @@ TEST_F(UpdaterTest, AnswersWithoutEndAreCutByTheirLimits)
     Reply trickling{.contentType = "application/zip"};
     trickling.trickle = std::chrono::milliseconds(100);
 
-    // The version check has the shared answer limit, 64 MiB.
+    // The version check has the shared answer limit (64 MiB unless set; set lower here, so that a
+    // busy machine reaches it well within the check's time limit).
+    korvent::http::set_limite_respuesta(std::uint64_t{4} << 20);
     service.answerVersion(endless);
     EXPECT_FALSE(updater.check_for_updates(version::actual(), QString::fromStdString(service.apiUrl())));
+    korvent::http::set_limite_respuesta(0);
     expectFailure(kCheckError);
-    EXPECT_TRUE(events.last().contains(QStringLiteral("su respuesta supera el límite de 64 MiB")))
+    EXPECT_TRUE(events.last().contains(QStringLiteral("su respuesta supera el límite de 4 MiB")))
         << events.last().toStdString();
-    EXPECT_LT(service.server().streamedBytes(), std::uint64_t{80} << 20);
+    EXPECT_LT(service.server().streamedBytes(), std::uint64_t{20} << 20);
 
     // The archive has limits of its own: its size and the whole download's time.
     const struct

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,9 +31,12 @@ public:
     [[nodiscard]] const QString& mensaje() const noexcept { return mMensaje; }
     /// "Sí", "No" for a yes/no box; empty for a box of another kind.
     [[nodiscard]] const QStringList& botones() const noexcept { return mBotones; }
+    /// The box's window icon: the program's logo, or a null icon (the platform's) without it.
+    [[nodiscard]] const QIcon& icono() const noexcept { return mIcono; }
 
 private:
     friend class Traducir;
+    QIcon mIcono;
     QString mTitulo;
     QString mMensaje;
     QStringList mBotones;
@@ -63,6 +67,11 @@ public:
     /// The question built by the latest traducir(); none before the first call.
     [[nodiscard]] const std::optional<Pregunta>& ventana() const noexcept { return mVentana; }
 
+    /// The program's logo "assets/logo/logo.ico", read once when this is made; a null icon when
+    /// the file is missing or unreadable.
+    [[nodiscard]] const QIcon& logo() const noexcept { return mLogo; }
+
 private:
+    QIcon mLogo;
     std::optional<Pregunta> mVentana;
 };

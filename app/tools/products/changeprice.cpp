@@ -141,12 +141,17 @@ Guardado changePrice::avisar(const QString& texto)
 
 Guardado changePrice::guardarPrecio()
 {
-    const Guardado resultado = mRadioProducto->isChecked() ? guardar_producto() : guardar_categoria();
-    if (resultado.ok()) {
-        clear();
-        mStacked->setCurrentIndex(0);
+    try {
+        const Guardado resultado = mRadioProducto->isChecked() ? guardar_producto() : guardar_categoria();
+        if (resultado.ok()) {
+            clear();
+            mStacked->setCurrentIndex(0);
+        }
+        return resultado;
+    } catch (const std::exception& e) {
+        // The price dialog names what failed; the dialog stays open with the user's choices.
+        return avisar(u"Error al actualizar precios: "_s + QString::fromUtf8(e.what()));
     }
-    return resultado;
 }
 
 Guardado changePrice::guardar_producto()

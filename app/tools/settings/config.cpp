@@ -1,6 +1,7 @@
 #include "tools/settings/config.h"
 
 #include "contacts/campos.h"
+#include "core/secure.h"
 #include "core/slotguard.h"
 #include "core/utils.h"
 #include "data/version.h"
@@ -295,6 +296,7 @@ std::optional<QString> config::campo_rechazado()
     const Regla reglas[] = {
         {mAccTok, mCheckMP->checkState() == Qt::Unchecked || !mAccTok->text().isEmpty(),
          u"Para activar Mercado Pago ingresá el token de acceso"_s},
+        {mAccTok, mAccTok->text().isEmpty() || Encrypt::hay_clave(), QString::fromUtf16(kFaltaClave)},
         {mCuit, campos::valido(campos::Tipo::Cuit, mCuit->text()), u"El CUIT no es válido"_s},
         {mCorreo, campos::valido(campos::Tipo::Email, mCorreo->text()), u"El email no es válido"_s},
         {mTelefono, campos::valido(campos::Tipo::Telefono, mTelefono->text()), u"El teléfono no es válido"_s},

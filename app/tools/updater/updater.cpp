@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLocale>
@@ -242,6 +243,9 @@ void Updater::download_and_install_update(const QString& url)
     mBusy = true;
     mDialog = prompts::current().progress(nullptr, u"Actualizando"_s, u"Descargando actualización..."_s, u"Cancelar"_s,
                                           0, 100);
+    mDialog->setMinimumWidth(300);
+    if (const QString logo = executable_dir_path(u"assets/logo/logo.ico"_s); QFile::exists(logo))
+        mDialog->setWindowIcon(QIcon(logo));
     bool done = false;
     try {
         downloadAndUnpack(url);
