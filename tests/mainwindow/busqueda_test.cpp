@@ -16,7 +16,7 @@ protected:
 };
 
 /// The no-match line over @p table, or nullptr.
-const QLabel* aviso(const QTableWidget* table)
+const QLabel* aviso(const TablaRegistros* table)
 {
     const auto* label = table->viewport()->findChild<QLabel*>(BrantelApp::kSinResultados, Qt::FindDirectChildrenOnly);
     return label != nullptr && label->isVisibleTo(table) ? label : nullptr;
@@ -31,7 +31,7 @@ TEST_F(Busqueda, NoMatchEmptiesEveryPageWithAnItalicLineUntilTheNextRows)
     struct Pagina
     {
         QLineEdit* campo;
-        QTableWidget* tabla;
+        TablaRegistros* tabla;
     };
     for (const Pagina& p : {Pagina{app.ui.searchProd, app.ui.tableProd}, Pagina{app.ui.searchProv, app.ui.tableSupp},
                             Pagina{app.ui.searchCli, app.ui.tableCli}}) {
