@@ -13,6 +13,7 @@
 #include "data/conexion.h"
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
+#include "ui/tablaregistros.h"
 
 #include "medir.h"
 

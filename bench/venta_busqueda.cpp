@@ -18,6 +18,7 @@
 #include "data/search.h"
 #include "mainwindow/brantelapp.h"
 #include "sales/sells.h"
+#include "ui/tablaregistros.h"
 
 #include "medir.h"
 
@@ -153,7 +154,7 @@ void paginas(Peores& peores)
         const char* nombre;
         QString tabla;
         void (BrantelApp::*buscar)(const QString&);
-        QTableWidget* widget;
+        TablaRegistros* widget;
         QStringList textos;
     };
     const std::vector<Pagina> lista{

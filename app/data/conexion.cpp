@@ -187,6 +187,54 @@ Rows Database::consultar(const QString& sql, const QVariantList& params)
     }
 }
 
+void Database::recorrer(const QString& sql, const QVariantList& params,
+                        const std::function<void(const FilaLeida&)>& porFila)
+{
+    const Operacion op = usar();
+    try {
+        const Sentencia st = (*op).sentencia(sql, params);
+        const FilaLeida fila(*st);
+        while (st->executeStep())
+            porFila(fila);
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(fallo(e).toStdString());
+    }
+}
+
+int FilaLeida::columnas() const
+{
+    return mSt.getColumnCount();
+}
+
+FilaLeida::Tipo FilaLeida::tipo(int columna) const
+{
+    const SQLite::Column valor = mSt.getColumn(columna);
+    if (valor.isNull())
+        return Tipo::Nulo;
+    if (valor.isInteger())
+        return Tipo::Entero;
+    if (valor.isFloat())
+        return Tipo::Real;
+    return Tipo::Texto;
+}
+
+qint64 FilaLeida::entero(int columna) const
+{
+    return mSt.getColumn(columna).getInt64();
+}
+
+double FilaLeida::real(int columna) const
+{
+    return mSt.getColumn(columna).getDouble();
+}
+
+QByteArrayView FilaLeida::texto(int columna) const
+{
+    const SQLite::Column valor = mSt.getColumn(columna);
+    const char* texto = valor.getText();
+    return QByteArrayView(texto, valor.getBytes());
+}
+
 void Database::importar(const QString& comand)
 {
     const Operacion op = usar();

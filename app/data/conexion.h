@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,10 @@ namespace sqlite_util {
 class Conexiones;
 class Operacion;
 } // namespace sqlite_util
+
+namespace SQLite {
+class Statement;
+} // namespace SQLite
 
 /// A failure of the database that an operation does not turn into its error flag: the file cannot
 /// be opened or its folder made, or the schema cannot be created (verificar).
@@ -166,6 +171,26 @@ private:
 ///
 /// The GUI thread and workers alike (the invoice run makes its own); one object is not used by two
 /// threads at once.
+/// One row of a query as Database::recorrer steps through it: its values as SQLite holds them,
+/// valid only during the call it is handed to.
+class FilaLeida
+{
+public:
+    enum class Tipo { Nulo, Entero, Real, Texto };
+
+    [[nodiscard]] int columnas() const;
+    [[nodiscard]] Tipo tipo(int columna) const;
+    [[nodiscard]] qint64 entero(int columna) const;
+    [[nodiscard]] double real(int columna) const;
+    /// The value as UTF-8 text (SQLite's own text form for a number).
+    [[nodiscard]] QByteArrayView texto(int columna) const;
+
+private:
+    friend class Database;
+    explicit FilaLeida(SQLite::Statement& st) : mSt(st) {}
+    SQLite::Statement& mSt;
+};
+
 class Database
 {
 public:
@@ -208,6 +233,12 @@ public:
     /// As search_all, for callers that must tell a failed query from an empty answer.
     /// @throw DatabaseError with the database's message when the query fails (nothing is printed).
     Rows consultar(const QString& sql, const QVariantList& params = {});
+
+    /// Runs one query and hands each row to @p porFila as the statement steps to it, holding no
+    /// more than that row: for readers of whole tables (the CSV export).
+    /// @throw DatabaseError with the database's message when the query fails (nothing is printed);
+    /// what @p porFila throws leaves the call as it is.
+    void recorrer(const QString& sql, const QVariantList& params, const std::function<void(const FilaLeida&)>& porFila);
 
     /// The bulk import's runner: runs @p comand (without values) and does not commit it, so a
     /// transaction it opens ends, uncommitted, with the call; schema statements run outside a

@@ -1,6 +1,7 @@
 #include "data/search.h"
 
 #include "data/busqueda.h"
+#include "data/listas.h"
 #include "data/schema.h"
 #include "data/sqlite_util.h"
 #include "data/vendidos.h"
@@ -15,8 +16,7 @@ const QString kProductRow = QString::fromUtf16(schema::row::producto);
 const QString kClientRow = QString::fromUtf16(schema::row::cliente);
 // An expired product: only a stored date can be past ("No aplica", an empty text or any other text
 // never is).
-const QString kVencido = u"vencimiento GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-                         u"AND vencimiento < date('now', 'localtime')"_s;
+const QString kVencido = listas::condicionVencido();
 const QString kSaleLineRow = u"codigo_producto, producto, precio_venta, cantidad"_s;
 
 // Week windows, in local time like the stored timestamps: this week is today and the six days

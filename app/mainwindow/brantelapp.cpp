@@ -25,6 +25,7 @@
 #include "tools/tools.h"
 #include "tools/updater/updater.h"
 #include "ui/formloader.h"
+#include "ui/tablaregistros.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -38,10 +39,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +154,25 @@ void BrantelApp::showEvent(QShowEvent* event)
     }
 }
 
+void BrantelApp::ajustar_a_pantalla()
+{
+    const QScreen* pantalla = screen();
+    if (pantalla == nullptr || isMaximized() || isFullScreen())
+        return;
+    // The form's size is a 1366×768 screen's whole: with the desktop's panels and the window's
+    // frame it would not fit. The window takes at most the screen's available area, frame included
+    // (before the first show the desktop has not told the frame yet: a title bar and borders are
+    // allowed for).
+    const QRect area = pantalla->availableGeometry();
+    QSize marco = frameGeometry().size() - geometry().size();
+    if (marco.isEmpty())
+        marco = QSize(2 * kBordeDelMarco, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * kBordeDelMarco);
+    const QSize cabe = (area.size() - marco).expandedTo(QSize(1, 1));
+    setMinimumSize(minimumSize().boundedTo(cabe));
+    resize(size().boundedTo(cabe));
+    move(area.topLeft());
+}
+
 void BrantelApp::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
@@ -186,10 +209,14 @@ void BrantelApp::tomar_widgets()
         campo = forms::find<W>(this, QString::fromUtf16(name));
     };
     tomar(ui.stackedWidget, u"stackedWidget");
-    tomar(ui.tableProd, u"tableProd");
-    tomar(ui.tableSells, u"tableSells");
-    tomar(ui.tableSupp, u"tableSupp");
-    tomar(ui.tableCli, u"tableCli");
+    // The record tables show their lists through a model that is read as they are scrolled.
+    const auto registros = [this](TablaRegistros*& campo, const char16_t* name) {
+        campo = TablaRegistros::reemplazar(forms::find<QTableWidget>(this, QString::fromUtf16(name)));
+    };
+    registros(ui.tableProd, u"tableProd");
+    registros(ui.tableSells, u"tableSells");
+    registros(ui.tableSupp, u"tableSupp");
+    registros(ui.tableCli, u"tableCli");
     tomar(ui.totalVentas, u"totalVentas");
     tomar(ui.num_productos, u"num_productos");
     tomar(ui.num_ventas, u"num_ventas");
@@ -255,20 +282,14 @@ void BrantelApp::tomar_widgets()
     tomar(ui.actualizacion_disponible, u"actualizacion_disponible");
 }
 
-// The starting widths of the columns whose width the record tables do not set themselves (a form
-// file holds one default width per table only), and the dashboard tables' name columns, which take
-// the room their numbers leave.
+// The record tables' options, paging and starting widths, and the dashboard tables' name columns,
+// which take the room their numbers leave.
 void BrantelApp::preparar_tablas()
 {
-    const QList<QPair<QTableWidget*, QList<QPair<int, int>>>> anchos{
-        {ui.tableProd, {{1, 140}, {3, 120}, {4, 90}, {5, 70}, {12, 150}, {13, 120}}},
-        {ui.tableSells, {{1, 160}, {2, 80}, {4, 100}, {5, 100}, {6, 100}, {7, 100}}},
-        {ui.tableSupp, {{3, 130}, {5, 140}, {6, 130}, {7, 210}, {8, 170}}},
-        {ui.tableCli, {{4, 180}, {7, 130}}},
-    };
-    for (const auto& [tabla, columnas] : anchos)
-        for (const auto& [columna, ancho] : columnas)
-            tabla->horizontalHeader()->resizeSection(columna, ancho);
+    preparar_tabla(ui.tableProd, u"Productos"_s);
+    preparar_tabla(ui.tableSells, u"Ventas"_s);
+    preparar_tabla(ui.tableSupp, u"Proveedores"_s);
+    preparar_tabla(ui.tableCli, u"Clientes"_s);
     for (QTableWidget* tabla : {ui.tableVentasDash, ui.tableStockDash, ui.tableClientesDash}) {
         tabla->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         tabla->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -24,6 +25,12 @@ class QScrollBar;
 class QStackedWidget;
 class QTableWidget;
 class QWidget;
+class TablaRegistros;
+struct FilaDeRegistro;
+
+namespace listas {
+class Lista;
+}
 
 class addClient;
 class addProduct;
@@ -79,10 +86,11 @@ public:
     struct Ui
     {
         QStackedWidget* stackedWidget = nullptr;
-        QTableWidget* tableProd = nullptr;
-        QTableWidget* tableSells = nullptr;
-        QTableWidget* tableSupp = nullptr;
-        QTableWidget* tableCli = nullptr;
+        // The record tables: the form's tables give way to TablaRegistros at construction.
+        TablaRegistros* tableProd = nullptr;
+        TablaRegistros* tableSells = nullptr;
+        TablaRegistros* tableSupp = nullptr;
+        TablaRegistros* tableCli = nullptr;
         QLabel* totalVentas = nullptr;
         QLabel* num_productos = nullptr;
         QLabel* num_ventas = nullptr;
@@ -243,30 +251,42 @@ public:
     void sidebar_buttons_style();
     /// Shows the window maximised.
     void mostrarPantallaCompleta();
+    /// Sizes and places the window, frame included, within the available area of its screen; the
+    /// start calls it before the window is first shown.
+    void ajustar_a_pantalla();
     /// Highlights the sidebar button of the page shown, however the page was switched (the sidebar,
     /// a notification card, the settings dialog closing).
     void marcar_pagina_actual();
 
     // ---- record tables, paging, search bars (brantelapp_tablas.cpp, brantelapp_paginas.cpp) ----
 
-    /// Writes @p datos (rows in the layout of @p Flag: "Productos", "Ventas", "Proveedores", anything
-    /// else for customers) into @p tab from row @p offset, emptying it first when @p first_load; each
-    /// row gets its "Opción" menu and keeps its record's id. A first page of sales (offset 0) also
-    /// sets the total label to the total of every sale of the filter in force (one query);
-    /// @p totalVentas is not used.
-    void show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double totalVentas = 0.0, int offset = 0,
-                   bool first_load = false);
+    /// Shows the complete list @p datos (rows in the layout of @p Flag: "Productos", "Ventas",
+    /// "Proveedores", anything else for customers) in @p tab in place of what it showed: its first
+    /// rows now, the rest as the table is scrolled, and nothing of any other list after them.
+    /// @p totalVentas, @p offset and @p first_load are not used (a list always replaces the last).
+    void show_data(const Rows& datos, TablaRegistros* tab, const QString& Flag, double totalVentas = 0.0,
+                   int offset = 0, bool first_load = true);
+    /// Shows in @p tab the list whose next rows @p siguientes gives (at most as many as asked for;
+    /// none at its end), in place of what it showed: the first page now, one more each time the
+    /// table is scrolled near its end. Each row gets its "Opción" menu and keeps its record's id. On
+    /// the sales page the total label shows the total of every sale of the filter in force (its own
+    /// query).
+    void mostrar_lista(TablaRegistros* tab, const QString& Flag, std::function<Rows(int)> siguientes);
+    void mostrar_lista(TablaRegistros* tab, const QString& Flag, listas::Lista lista);
+    /// The display rows of @p datos for the table of @p Flag.
+    [[nodiscard]] QList<FilaDeRegistro> filas_mostradas(const Rows& datos, const QString& Flag);
     /// The record id kept with @p row of @p tab; null when the row has none.
-    [[nodiscard]] static QVariant record_id(const QTableWidget* tab, int row);
+    [[nodiscard]] static QVariant record_id(const TablaRegistros* tab, int row);
 
     /// Connects @p table's scroll bar to the paging for @p Flag, once per table.
-    void connect_scroll_event(QTableWidget* table, const QString& Flag);
+    void connect_scroll_event(TablaRegistros* table, const QString& Flag);
     /// Loads the next page of @p table when its scroll bar is within 10 steps of its end.
-    void check_scroll_position(QTableWidget* table, const QString& Flag);
-    /// Appends the next page of @p table, continuing the filter in force.
-    void load_more_data(QTableWidget* table, const QString& Flag);
-    /// The next @p limite rows of @p Flag's list after @p offset, with the filter in force.
-    Rows get_more_data(const QString& Flag, int offset, int limite);
+    void check_scroll_position(TablaRegistros* table, const QString& Flag);
+    /// Appends the next page of the list @p table shows.
+    void load_more_data(TablaRegistros* table, const QString& Flag);
+    /// The list of @p Flag's page with the filter in force ("Productos", "Proveedores", "Ventas",
+    /// anything else for customers), read from its start.
+    [[nodiscard]] listas::Lista lista_en_vigor(const QString& Flag) const;
     /// Reloads the first page of the table of @p Flag ("producto", "ventas", "cliente", anything
     /// else for suppliers) without a filter.
     void refresh(const QString& Flag);
@@ -328,8 +348,8 @@ public:
     /// After the category manager changed a category: every product dialog, the price change and
     /// the category filter offer the categories as they are now, each keeping its choice.
     void categorias_cambiadas();
-    void action_editar_triggered(QTableWidget* table, const QString& Flag);
-    void action_eliminar_triggered(QTableWidget* table, const QString& Flag);
+    void action_editar_triggered(TablaRegistros* table, const QString& Flag);
+    void action_eliminar_triggered(TablaRegistros* table, const QString& Flag);
     /// Whether the sale whose header has the id @p id may be deleted: a sale with an electronic
     /// invoice may not, and the warning says which invoice and what to do instead.
     bool venta_eliminable(const QVariant& id);
@@ -466,19 +486,19 @@ private:
     /// What a record table's first page and count card are made of.
     struct PaginaDeTabla
     {
-        QString tabla;                         ///< the counted table
-        QLabel* tarjeta;                       ///< its dashboard count label
-        Rows (*consulta)(Database&, int, int); ///< its page query (limit, offset)
-        QTableWidget* widget;                  ///< the record table
-        QString Flag;                          ///< its table tag
+        QString tabla;          ///< the counted and listed table
+        QLabel* tarjeta;        ///< its dashboard count label
+        TablaRegistros* widget; ///< the record table
+        QString Flag;           ///< its table tag
     };
     void first_page(const PaginaDeTabla& pagina, int offset, int limite, const QString& tag, bool first_load);
-    void mostrar_lista_completa(const Rows& rows, QTableWidget* table, const QString& Flag);
+    /// The options of @p tab's rows, its paging end and its starting column widths.
+    void preparar_tabla(TablaRegistros* tab, const QString& Flag);
+    /// Empties a page's search box without running its search.
+    static void vaciar_busqueda(QLineEdit* caja);
     /// The total of every sale of the filter in force (all sales, or the date filter's range).
     double total_de_ventas();
-    void mostrar_busqueda(const Rows& rows, QTableWidget* table, const QString& Flag, const QString& entrie);
-    void mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos, const QVariant& id);
-    QWidget* boton_opciones(QTableWidget* tab, const QString& Flag);
+    void mostrar_busqueda(const Rows& rows, TablaRegistros* table, const QString& Flag, const QString& entrie);
     void cambio_semanal(const QVariant& cur, const QVariant& prev, QLabel* valor, QLabel* cambio, QLabel* flecha,
                         const QString& textoValor, const QString& textoCero);
 
@@ -492,7 +512,6 @@ private:
     Inicio mInicio = Inicio::pendiente;
     /// How long a shown window waits for its first paint before its start is completed anyway.
     static constexpr int kEsperaDelPintado = 1000;
-    /// Tables whose rows are a complete list (a search result, the debtors), with the rows of the
-    /// list not shown yet: scrolling shows them 50 at a time, and nothing of any other list.
-    QHash<const QTableWidget*, Rows> mListasCompletas;
+    /// The width allowed for each border of the desktop's frame before the desktop tells it.
+    static constexpr int kBordeDelMarco = 8;
 };

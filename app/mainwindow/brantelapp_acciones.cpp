@@ -16,12 +16,12 @@
 #include "tools/products/changeprice.h"
 #include "tools/products/searchproductprice.h"
 #include "tools/products/updatestock.h"
+#include "ui/tablaregistros.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
 
 #include <functional>
 #include <optional>
@@ -31,11 +31,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// The text of the item at @p row, @p column of @p table; empty when there is none.
-QString celda(const QTableWidget* table, int row, int column)
+/// The text at @p row, @p column of @p table; empty when there is none.
+QString celda(const TablaRegistros* table, int row, int column)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
+    return table->texto(row, column);
 }
 
 /// What follows a save or an edit of @p dialogo: on success @p hecho; on a refusal the reason in a
@@ -132,7 +131,7 @@ void BrantelApp::reescribir_producto(const QVariant& id)
     const Rows rows = db.get_data_by_id(u"productos"_s, id);
     if (rows.isEmpty())
         throw std::runtime_error("el producto guardado ya no está en la base de datos");
-    QTableWidget* table = ui.tableProd;
+    TablaRegistros* table = ui.tableProd;
     int fila = -1;
     for (int r = 0; r < table->rowCount() && fila < 0; ++r)
         if (record_id(table, r) == id)
@@ -144,6 +143,9 @@ void BrantelApp::reescribir_producto(const QVariant& id)
     const Rows categoria = db.get_categorias(p.value(9));
     const QVariant proveedor = p.value(7).toLongLong() != 0 ? db.supplier_name(p.value(7)) : QVariant();
     const QString proveedorTexto = proveedor.toString().isEmpty() ? u"Sin especificar"_s : proveedor.toString();
+    QStringList textos;
+    for (int c = 1; c < table->columnCount(); ++c)
+        textos << table->texto(fila, c);
     const QList<QPair<int, QString>> celdas{
         {2, p.value(0).toString()},
         {3, categoria.isEmpty() ? u"Sin categoría"_s : categoria.first().value(0).toString()},
@@ -159,8 +161,8 @@ void BrantelApp::reescribir_producto(const QVariant& id)
         {13, celdas::fecha(p.value(8))},
     };
     for (const auto& [columna, texto] : celdas)
-        if (QTableWidgetItem* item = table->item(fila, columna))
-            item->setText(texto);
+        textos[columna - 1] = texto;
+    table->modelo()->reescribir(fila, textos);
 }
 
 void BrantelApp::guardar_nuevo_stock()
@@ -205,7 +207,7 @@ void BrantelApp::categorias_cambiadas()
     }
 }
 
-void BrantelApp::action_editar_triggered(QTableWidget* table, const QString& Flag)
+void BrantelApp::action_editar_triggered(TablaRegistros* table, const QString& Flag)
 {
     const int row = table->currentRow();
     const QVariant id = record_id(table, row);
@@ -240,7 +242,7 @@ void BrantelApp::actualizar_dialog(const std::optional<QString>& product_code,
     }
 }
 
-void BrantelApp::action_eliminar_triggered(QTableWidget* table, const QString& Flag)
+void BrantelApp::action_eliminar_triggered(TablaRegistros* table, const QString& Flag)
 {
     const int row = table->currentRow();
     const QVariant id = record_id(table, row);
@@ -311,12 +313,11 @@ void BrantelApp::ventana_nuevo_prod()
 void BrantelApp::copiar_codigo_producto()
 {
     const int row = ui.tableProd->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? ui.tableProd->item(row, 1) : nullptr;
-    if (item == nullptr) {
+    if (row < 0) {
         prompts::warning(this, u"¡Atención!"_s, u"Elegí un producto primero"_s);
         return;
     }
-    QApplication::clipboard()->setText(item->text());
+    QApplication::clipboard()->setText(ui.tableProd->texto(row, 1));
     prompts::information(this, u"Copiar código"_s, u"Código copiado exitosamente."_s);
 }
 

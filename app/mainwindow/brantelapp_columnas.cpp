@@ -3,9 +3,9 @@
 
 #include "core/utils.h"
 #include "tools/settings/viewcolumns.h"
+#include "ui/tablaregistros.h"
 
 #include <QCheckBox>
-#include <QTableWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -13,10 +13,9 @@ namespace {
 
 constexpr char16_t kClave[] = u"columnas_ocultas";
 
-QString encabezado(const QTableWidget* tab, int column)
+QString encabezado(const TablaRegistros* tab, int column)
 {
-    const QTableWidgetItem* item = tab->horizontalHeaderItem(column);
-    return item ? item->text() : QString();
+    return tab->encabezado(column);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tools/settings/config.h"
 
 #include <QPushButton>
+#include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -29,8 +30,13 @@ void BrantelApp::actualizar_config()
         return;
     }
     aplicar_configuracion();
-    dashboard->click();
     config->close();
+    // The page shown stays as it was (its filter or search included), its amounts in the currency
+    // just saved.
+    if (viewstable->currentIndex() == 1)
+        recargar(u"ventas"_s);
+    else if (viewstable->currentIndex() == 2)
+        recargar(u"producto"_s);
     obtener_data_panel();
 }
 

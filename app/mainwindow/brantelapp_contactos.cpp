@@ -7,7 +7,7 @@
 #include "platform/prompts.h"
 #include "tools/accounts/cuentacorriente.h"
 
-#include <QTableWidget>
+#include "ui/tablaregistros.h"
 
 #include <stdexcept>
 
@@ -26,13 +26,12 @@ void BrantelApp::ventana_nuevo_cli()
 void BrantelApp::mostrar_cuenta_corriente()
 {
     const int row = ui.tableCli->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? ui.tableCli->item(row, 1) : nullptr;
-    if (item == nullptr) {
+    if (row < 0) {
         prompts::warning(this, u"¡Error!"_s, u"Elegí un cliente primero"_s);
         return;
     }
     try {
-        cuenta_corriente(item->text(), record_id(ui.tableCli, row));
+        cuenta_corriente(ui.tableCli->texto(row, 1), record_id(ui.tableCli, row));
     } catch (const std::exception& e) {
         prompts::warning(this, u"¡Atención!"_s, QString::fromUtf8(e.what()));
     }

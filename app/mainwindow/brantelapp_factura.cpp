@@ -6,10 +6,10 @@
 #include "data/search.h"
 #include "platform/prompts.h"
 #include "tools/invoice/invoicedialog.h"
+#include "ui/tablaregistros.h"
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QTableWidget>
 
 #include <optional>
 #include <stdexcept>
@@ -68,17 +68,16 @@ void BrantelApp::abrir_comprobante(const QString& tag)
     try {
         const Rows filasAjustes = db.get_config();
         const int fila = ui.tableSells->currentRow();
-        const auto celda = [&](int columna) { return fila < 0 ? nullptr : ui.tableSells->item(fila, columna); };
-        if (!celda(1) || !celda(2) || !celda(5)) {
+        if (fila < 0) {
             // The non-fiscal voucher is never called an invoice.
             prompts::warning(this, kAtencion,
                              tag == u"comprobante"_s ? u"Elegí una venta para generar el comprobante"_s
                                                      : u"Elegí una venta para generar la factura"_s);
             return;
         }
-        const QString numero = celda(2)->text();
-        const QString fecha = fechaDeVenta(celda(1)->text());
-        const double descuento = descuentoDeVenta(celda(5)->text(), moneda);
+        const QString numero = ui.tableSells->texto(fila, 2);
+        const QString fecha = fechaDeVenta(ui.tableSells->texto(fila, 1));
+        const double descuento = descuentoDeVenta(ui.tableSells->texto(fila, 5), moneda);
         const Rows lineas = Search::get_sells_details(db, numero);
         const QString empresa = filasAjustes.isEmpty() ? QString() : filasAjustes.first().value(1).toString();
         if (empresa.isEmpty()) {

@@ -3,15 +3,17 @@
 #include "mainwindow/brantelapp.h"
 
 #include "core/celdas.h"
+#include "data/listas.h"
 #include "data/search.h"
 #include "platform/prompts.h"
+#include "ui/tablaregistros.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <iostream>
@@ -48,14 +50,15 @@ bool reciente(const QVariant& fecha, const QDateTime& limite)
 void BrantelApp::filter_producto(const std::optional<QString>& filtro)
 {
     using F = Database::Filtro;
-    const auto aplicar = [this](const QString& type, const Rows& rows) {
+    const auto aplicar = [this](const QString& type, listas::Lista lista) {
         filtrocatcombo->hide();
         current_filter.type = type;
-        show_data(rows, ui.tableProd, u"Productos"_s, 0.0, 0, true);
+        vaciar_busqueda(ui.searchProd);
+        mostrar_lista(ui.tableProd, u"Productos"_s, std::move(lista));
     };
-    const auto escasos = [&] { aplicar(u"escasos"_s, db.filter(F::Escasos, {}, 0, 50)); };
-    const auto sinStock = [&] { aplicar(u"sin_stock"_s, db.filter(F::SinStock, {}, 0, 50)); };
-    const auto vencidos = [&] { aplicar(u"vencidos"_s, Search::vencimiento_filter(db, 0, 50)); };
+    const auto escasos = [&] { aplicar(u"escasos"_s, listas::filtro(F::Escasos, {})); };
+    const auto sinStock = [&] { aplicar(u"sin_stock"_s, listas::filtro(F::SinStock, {})); };
+    const auto vencidos = [&] { aplicar(u"vencidos"_s, listas::vencidos()); };
     try {
         current_filter.active = true;
         // The combo is set without its "activated" signal, so the filter is not applied twice.
@@ -75,7 +78,7 @@ void BrantelApp::filter_producto(const std::optional<QString>& filtro)
                 llenar_filtro_categorias();
                 filtrocatcombo->show();
             } else if (texto == u"Nuevos"_s) {
-                aplicar(u"nuevo"_s, db.filter(F::Nuevos, {}, 0, 50));
+                aplicar(u"nuevo"_s, listas::filtro(F::Nuevos, {}));
             } else if (texto == u"Sin Stock"_s) {
                 sinStock();
             } else if (texto == u"Escasos"_s) {
@@ -100,6 +103,7 @@ void BrantelApp::combo_filtro_categoria()
     const QString texto = filtrocatcombo->currentText();
     if (texto.isEmpty()) {
         current_filter.active = false;
+        vaciar_busqueda(ui.searchProd);
         all_products(0, 50, {}, true);
         return;
     }
@@ -107,9 +111,9 @@ void BrantelApp::combo_filtro_categoria()
     for (const Row& row : db.get_categorias()) {
         if (celdas::plain(row.value(0)) != texto)
             continue;
-        const Rows rows = db.filter(Database::Filtro::Categoria, row.value(1), 0, 50);
         current_filter.value = row.value(1);
-        show_data(rows, ui.tableProd, u"Productos"_s, 0.0, 0, true);
+        vaciar_busqueda(ui.searchProd);
+        mostrar_lista(ui.tableProd, u"Productos"_s, listas::filtro(Database::Filtro::Categoria, row.value(1)));
     }
 }
 
@@ -120,8 +124,9 @@ void BrantelApp::filter_proveedor()
     current_filter.active = true;
     current_filter.type = activos ? u"proveedor_activo"_s : u"proveedor_inactivo"_s;
     current_filter.value = activos ? u"activo"_s : u"inactivo"_s;
-    const Rows rows = db.filter(Database::Filtro::ProveedoresPorEstado, current_filter.value, 0, 50);
-    show_data(rows, ui.tableSupp, u"Proveedores"_s, 0.0, 0, true);
+    vaciar_busqueda(ui.searchProv);
+    mostrar_lista(ui.tableSupp, u"Proveedores"_s,
+                  listas::filtro(Database::Filtro::ProveedoresPorEstado, current_filter.value));
 }
 
 void BrantelApp::filter_sells()
@@ -136,9 +141,10 @@ void BrantelApp::filter_sells()
     current_filter.type = u"fecha_venta"_s;
     // Whole days: a sale stamped at midnight belongs to its day.
     current_filter.value = QStringList{fechaIn + u" 00:00:00"_s, fechaFi + u" 23:59:59"_s};
-    // Every sale of the range at once: the sales date filter is never paged.
-    const Rows rows = db.filter(Database::Filtro::VentasPorFecha, QVariantList{fechaIn, fechaFi}, 0, 0);
-    show_data(rows, ui.tableSells, u"Ventas"_s, 0.0, 0, true);
+    // A page of the range now, the next ones as the table is scrolled; the total label counts the
+    // whole range.
+    mostrar_lista(ui.tableSells, u"Ventas"_s,
+                  listas::filtro(Database::Filtro::VentasPorFecha, QVariantList{fechaIn, fechaFi}));
 }
 
 void BrantelApp::filter_pagos()
@@ -163,7 +169,8 @@ void BrantelApp::filter_pagos()
         // The diagnostic counts the debtors: names, contacts and balances are personal data and
         // stay out of standard output.
         std::cout << "filter_pagos: " << filas.size() << " clientes con saldo pendiente" << std::endl;
-        mostrar_lista_completa(filas, ui.tableCli, u"Clientes"_s);
+        vaciar_busqueda(ui.searchCli);
+        show_data(filas, ui.tableCli, u"Clientes"_s);
     } catch (const FechaInvalida& e) {
         prompts::warning(this, u"¡Atención!"_s, u"Error al procesar las fechas: "_s + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
@@ -176,13 +183,15 @@ void BrantelApp::filter_localidad()
     const QString texto = ui.comboLocalidad->currentText();
     if (texto == QStringView(kSeleccionar)) {
         current_filter.active = false;
+        vaciar_busqueda(ui.searchCli);
         all_clients(0, 50, {}, true);
         return;
     }
     current_filter.active = true;
     current_filter.type = u"localidad"_s;
     current_filter.value = texto;
-    show_data(Search::get_localidad_filter(db, texto), ui.tableCli, u"Clientes"_s, 0.0, 0, true);
+    vaciar_busqueda(ui.searchCli);
+    mostrar_lista(ui.tableCli, u"Clientes"_s, listas::localidad(texto));
 }
 
 void BrantelApp::combo_cliente_localidad()

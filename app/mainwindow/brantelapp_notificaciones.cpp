@@ -7,6 +7,7 @@
 #include "tools/notifications/notificationtarget.h"
 #include "tools/notifications/notificationwidget.h"
 #include "tools/notifications/startupchecks.h"
+#include "ui/tablaregistros.h"
 
 #include <QGuiApplication>
 #include <QIcon>

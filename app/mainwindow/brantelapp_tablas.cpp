@@ -1,30 +1,25 @@
-// The record tables: one method writes rows of any record kind into its table.
+// The record tables: the display rows of every record kind and the lists the tables show, read a
+// page at a time as they are scrolled.
 #include "mainwindow/brantelapp.h"
 
 #include "core/celdas.h"
 #include "core/formato.h"
+#include "core/slotguard.h"
+#include "data/listas.h"
 #include "data/search.h"
 #include "tools/invoice/textos_factura.h"
-#include "ui/botonopciones.h"
+#include "ui/tablaregistros.h"
 
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
-#include <QPointer>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 
 #include <iostream>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The data role under which column 1 of every row keeps its record's id.
-constexpr int kIdRole = Qt::UserRole + 1;
 
 // Where a product row carries its category and supplier ids.
 constexpr int kCategoriaDeProducto = 12;
@@ -42,28 +37,29 @@ int idColumn(const QString& Flag)
     return 8;
 }
 
-void anchos(QTableWidget* tab, const QString& Flag)
+/// The widths each record table starts from, before its columns grow to what their texts need.
+QList<QPair<int, int>> anchosDe(const QString& Flag)
 {
-    QList<QPair<int, int>> widths;
-    if (Flag == u"Productos"_s) {
-        // Fourteen columns on a 1366-pixel screen: each takes what its texts need and the
-        // description the rest, so the stock shows without scrolling.
-        QHeaderView* header = tab->horizontalHeader();
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setSectionResizeMode(0, QHeaderView::Fixed);
-        header->setSectionResizeMode(2, QHeaderView::Stretch);
-        header->resizeSection(0, 80);
-        return;
-    }
+    if (Flag == u"Productos"_s)
+        return {{0, 80}, {1, 140}, {2, 350}, {3, 120},  {4, 90},  {5, 70},
+                {9, 80}, {10, 80}, {11, 80}, {12, 150}, {13, 120}};
     if (Flag == u"Ventas"_s)
-        widths = {{0, 80}, {3, 320}};
-    else if (Flag == u"Proveedores"_s)
-        widths = {{0, 80}, {1, 170}, {2, 280}, {4, 170}};
-    else
-        widths = {{0, 80}, {1, 170}, {2, 200}, {3, 280}, {5, 170}, {6, 250}};
+        return {{0, 80}, {1, 160}, {2, 80}, {3, 320}, {4, 100}, {5, 100}, {6, 100}, {7, 100}};
+    if (Flag == u"Proveedores"_s)
+        return {{0, 80}, {1, 170}, {2, 280}, {3, 130}, {4, 170}, {5, 140}, {6, 130}, {7, 210}, {8, 170}};
+    return {{0, 80}, {1, 170}, {2, 200}, {3, 280}, {4, 180}, {5, 170}, {6, 250}, {7, 130}};
+}
+
+/// Every column starts at its width; the user can drag any of them. The products' name column
+/// takes the room the others leave, never less than its width.
+void anchosIniciales(TablaRegistros* tab, const QString& Flag)
+{
     QHeaderView* header = tab->horizontalHeader();
-    for (const auto& [column, width] : widths)
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (const auto& [column, width] : anchosDe(Flag))
         header->resizeSection(column, width);
+    if (Flag == u"Productos"_s)
+        tab->setColumnaElastica(2, 350);
 }
 
 /// The category and supplier names of one call, each looked up once: a page repeats the same few
@@ -134,48 +130,6 @@ private:
     QHash<QString, QString> mProveedores;
 };
 
-/// Keeps the option buttons of the rows that leave a record table, for the next rows that need one:
-/// a button costs far more to make than a row's texts, and a search or a new page replaces every
-/// row. The table hands a row's widget to the delegate of its column when the row goes.
-class ReservaDeBotones final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    /// The reserve of @p tab's column 0, made when first asked for.
-    static ReservaDeBotones& de(QTableWidget* tab)
-    {
-        auto* reserva = dynamic_cast<ReservaDeBotones*>(tab->itemDelegateForColumn(0));
-        if (reserva == nullptr) {
-            reserva = new ReservaDeBotones(tab);
-            tab->setItemDelegateForColumn(0, reserva);
-        }
-        return *reserva;
-    }
-
-    /// A kept button (hidden, still a child of the table), or nullptr.
-    BotonOpciones* tomar()
-    {
-        while (!mLibres.isEmpty()) {
-            if (BotonOpciones* boton = mLibres.takeLast())
-                return boton;
-        }
-        return nullptr;
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* boton = dynamic_cast<BotonOpciones*>(editor)) {
-            mLibres.append(boton); // already hidden by the table
-            return;
-        }
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-private:
-    mutable QList<QPointer<BotonOpciones>> mLibres;
-};
-
 /// The display texts of columns 1 and on, in the table's column order.
 QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const QString& moneda)
 {
@@ -229,90 +183,88 @@ double BrantelApp::total_de_ventas()
     return Search::get_sells_total(db);
 }
 
-QVariant BrantelApp::record_id(const QTableWidget* tab, int row)
+QVariant BrantelApp::record_id(const TablaRegistros* tab, int row)
 {
-    const QTableWidgetItem* item = tab->item(row, 1);
-    return item ? item->data(kIdRole) : QVariant();
+    return tab->modelo()->id(row);
 }
 
-void BrantelApp::show_data(const Rows& datos, QTableWidget* tab, const QString& Flag, double /*totalVentas*/,
-                           int offset, bool first_load)
+QList<FilaDeRegistro> BrantelApp::filas_mostradas(const Rows& datos, const QString& Flag)
 {
+    QList<FilaDeRegistro> filas;
+    if (datos.isEmpty())
+        return filas;
     const QString moneda = Search::get_currency(db);
-    if (first_load) {
-        tab->setRowCount(0);
-        tab->verticalScrollBar()->setValue(0);
-        no_more_data = false;
-        mListasCompletas.remove(tab);
+    Nombres nombres(db);
+    if (Flag == u"Productos"_s)
+        nombres.precargar(datos, kCategoriaDeProducto, kProveedorDeProducto);
+    const QHash<qint64, FacturaElectronica> facturas =
+        Flag == u"Ventas"_s ? facturasDe(db, datos) : QHash<qint64, FacturaElectronica>();
+    filas.reserve(datos.size());
+    for (const Row& row : datos) {
+        QStringList celdasFila = textos(nombres, row, Flag, moneda);
+        // Sales: which one is invoiced, and with what.
+        if (Flag == u"Ventas"_s) {
+            const auto factura = facturas.constFind(row.value(1).toLongLong());
+            celdasFila << (factura == facturas.constEnd() ? QString() : textos_factura::identificacion(*factura));
+        }
+        filas.append({celdasFila, row.value(idColumn(Flag))});
     }
-    anchos(tab, Flag);
+    return filas;
+}
+
+void BrantelApp::mostrar_lista(TablaRegistros* tab, const QString& Flag, std::function<Rows(int)> siguientes)
+{
+    no_more_data = false;
     if (auto* aviso = tab->viewport()->findChild<QLabel*>(kSinResultados, Qt::FindDirectChildrenOnly))
         aviso->hide();
-    if (datos.isEmpty()) {
-        no_more_data = true;
-    } else {
-        tab->setRowCount(tab->rowCount() + static_cast<int>(datos.size()));
-        Nombres nombres(db);
-        if (Flag == u"Productos"_s)
-            nombres.precargar(datos, kCategoriaDeProducto, kProveedorDeProducto);
-        const QHash<qint64, FacturaElectronica> facturas =
-            Flag == u"Ventas"_s ? facturasDe(db, datos) : QHash<qint64, FacturaElectronica>();
-        for (int i = 0; i < datos.size(); ++i) {
-            const Row& row = datos[i];
-            QStringList celdasFila = textos(nombres, row, Flag, moneda);
-            // Sales: which one is invoiced, and with what.
-            if (Flag == u"Ventas"_s) {
-                const auto factura = facturas.constFind(row.value(1).toLongLong());
-                celdasFila << (factura == facturas.constEnd() ? QString() : textos_factura::identificacion(*factura));
-            }
-            mostrar_fila(tab, Flag, offset + i, celdasFila, row.value(idColumn(Flag)));
-        }
-    }
+    tab->verticalScrollBar()->setValue(0);
+    tab->modelo()->cargar([this, Flag, siguientes = std::move(siguientes)](
+                              int limite) { return filas_mostradas(siguientes(limite), Flag); },
+                          limit);
+    tab->crecerAContenido();
     // The label is the total of every sale of the filter in force, not of the rows loaded so far: it
     // is computed once per first page and stays while further pages come in.
-    if (Flag == u"Ventas"_s && offset == 0) {
+    if (Flag == u"Ventas"_s) {
         total = total_de_ventas();
-        ui.totalVentas->setText(formato::dinero(total, moneda));
+        ui.totalVentas->setText(formato::dinero(total, Search::get_currency(db)));
     }
 }
 
-void BrantelApp::mostrar_fila(QTableWidget* tab, const QString& Flag, int fila, const QStringList& textos,
-                              const QVariant& id)
+void BrantelApp::mostrar_lista(TablaRegistros* tab, const QString& Flag, listas::Lista lista)
 {
-    tab->setCellWidget(fila, 0, boton_opciones(tab, Flag));
-    for (int c = 0; c < textos.size(); ++c) {
-        auto* item = new QTableWidgetItem(textos[c]);
-        item->setTextAlignment(Qt::AlignCenter);
-        tab->setItem(fila, c + 1, item);
-    }
-    tab->item(fila, 1)->setData(kIdRole, id);
+    auto compartida = std::make_shared<listas::Lista>(std::move(lista));
+    mostrar_lista(tab, Flag, [this, compartida](int limite) { return compartida->siguientes(db, limite); });
 }
 
-QWidget* BrantelApp::boton_opciones(QTableWidget* tab, const QString& Flag)
+void BrantelApp::show_data(const Rows& datos, TablaRegistros* tab, const QString& Flag, double /*totalVentas*/,
+                           int /*offset*/, bool /*first_load*/)
 {
-    // A kept button of this table serves any row: its actions find their row when chosen.
-    ReservaDeBotones& reserva = ReservaDeBotones::de(tab);
-    if (BotonOpciones* kept = reserva.tomar())
-        return kept;
-    auto* button = new BotonOpciones(u"Opción"_s, u"Opciones"_s);
-    QList<QPair<QString, void (BrantelApp::*)(QTableWidget*, const QString&)>> acciones;
-    if (Flag != u"Ventas"_s)
-        acciones.append({u"Editar"_s, &BrantelApp::action_editar_triggered});
-    acciones.append({u"Eliminar"_s, &BrantelApp::action_eliminar_triggered});
-    button->al_armar([this, tab, Flag, button, acciones](QMenu* menu) {
-        for (const auto& [texto, accion] : acciones) {
-            QAction* action = menu->addAction(texto);
-            // The row is the button's own: it becomes the table's current row before the action
-            // reads it, whichever row was selected before.
-            conectar(action, &QAction::triggered, [this, tab, Flag, button, accion] {
-                for (int r = 0; r < tab->rowCount(); ++r)
-                    if (tab->cellWidget(r, 0) == button) {
-                        tab->setCurrentCell(r, 1);
-                        break;
-                    }
-                (this->*accion)(tab, Flag);
-            });
-        }
+    // A complete list (a search result, the debtors): its rows are shown as the table is scrolled to
+    // them, and nothing of any other list comes after them.
+    auto restantes = std::make_shared<Rows>(datos);
+    mostrar_lista(tab, Flag, [restantes](int limite) {
+        Rows siguientes = restantes->mid(0, limite);
+        restantes->remove(0, siguientes.size());
+        return siguientes;
     });
-    return button;
+}
+
+void BrantelApp::preparar_tabla(TablaRegistros* tab, const QString& Flag)
+{
+    QStringList opciones;
+    if (Flag != u"Ventas"_s)
+        opciones << u"Editar"_s;
+    opciones << u"Eliminar"_s;
+    tab->setOpciones(opciones, [this, tab, Flag](const QString& opcion) {
+        slotguard::run(this, [&] {
+            if (opcion == u"Editar"_s)
+                action_editar_triggered(tab, Flag);
+            else
+                action_eliminar_triggered(tab, Flag);
+        });
+    });
+    connect(tab->modelo(), &ModeloRegistros::finDeLista, this, [this] { no_more_data = true; });
+    // Every list a table shows pages as it is scrolled, however it was reached.
+    connect_scroll_event(tab, Flag);
+    anchosIniciales(tab, Flag);
 }

@@ -50,6 +50,7 @@ void firststeps::guardar_config()
         }
         close();
         root = traced(u"construir la ventana principal (BrantelApp)"_s, [] { return std::make_unique<BrantelApp>(); });
+        root->ajustar_a_pantalla();
         root->show();
     } catch (...) {
         root.reset();

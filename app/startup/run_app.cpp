@@ -59,6 +59,7 @@ int start_program(QApplication& app)
         } else {
             window =
                 traced(u"construir la ventana principal (BrantelApp)"_s, [] { return std::make_unique<BrantelApp>(); });
+            window->ajustar_a_pantalla();
             window->show();
             vigilancia::revisarTrasDibujar(window.get());
         }

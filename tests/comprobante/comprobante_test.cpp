@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -70,9 +71,9 @@ protected:
     void abrir(int numero)
     {
         app().refresh(u"ventas"_s);
-        QTableWidget* tabla = app().ui.tableSells;
+        TablaRegistros* tabla = app().ui.tableSells;
         for (int r = 0; r < tabla->rowCount(); ++r)
-            if (tabla->item(r, 2)->text() == QString::number(numero))
+            if (mw::texto(tabla, r, 2) == QString::number(numero))
                 tabla->setCurrentCell(r, 2);
         app().invoice();
     }
@@ -82,6 +83,21 @@ protected:
 
     std::unique_ptr<BrantelApp> mApp;
 };
+
+// Every label of the dialog, as it opens, shows its whole text.
+TEST_F(Comprobante, NingunaEtiquetaSeCorta)
+{
+    venta(1, u"2024-05-03 14:20:11"_s, 0, 1);
+    abrir(1);
+    ASSERT_TRUE(dialogo().isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo()));
+    for (const QLabel* etiqueta : dialogo().findChildren<QLabel*>()) {
+        if (!etiqueta->isVisible() || etiqueta->wordWrap() || etiqueta->text().isEmpty())
+            continue;
+        EXPECT_GE(etiqueta->contentsRect().width(), etiqueta->fontMetrics().horizontalAdvance(etiqueta->text()))
+            << etiqueta->objectName().toStdString();
+    }
+}
 
 TEST_F(Comprobante, SinVentaElegidaSoloAvisa)
 {
@@ -166,7 +182,7 @@ TEST_F(Comprobante, ValoresIlegiblesDeLaFila)
 {
     venta(1, u"2024-05-03 14:20:11"_s, 0, 1);
     app().refresh(u"ventas"_s);
-    QTableWidget* tabla = app().ui.tableSells;
+    TablaRegistros* tabla = app().ui.tableSells;
     tabla->setCurrentCell(0, 2);
     struct Caso
     {
@@ -179,15 +195,21 @@ TEST_F(Comprobante, ValoresIlegiblesDeLaFila)
         {5, u"$diez"_s, u"¡Atención!|Error al procesar la fecha: "_s},
         {1, u"   "_s, u"¡Atención!|Error inesperado: "_s},
     };
+    // What the row shows is changed in place, as no stored sale would show it.
+    const auto escribir = [tabla](int columna, const QString& texto) {
+        QStringList textos = mw::fila(tabla, 0);
+        textos[columna - 1] = texto;
+        tabla->modelo()->reescribir(0, textos);
+    };
     for (const Caso& caso : casos) {
-        const QString antes = tabla->item(0, caso.columna)->text();
-        tabla->item(0, caso.columna)->setText(caso.texto);
+        const QString antes = mw::texto(tabla, 0, caso.columna);
+        escribir(caso.columna, caso.texto);
         testkit::prompter().reset();
         app().invoice();
         ASSERT_EQ(cajas().size(), 1);
         EXPECT_TRUE(cajas()[0].startsWith(caso.caja)) << cajas()[0].toStdString();
         EXPECT_FALSE(dialogo().isVisible());
-        tabla->item(0, caso.columna)->setText(antes);
+        escribir(caso.columna, antes);
     }
 }
 

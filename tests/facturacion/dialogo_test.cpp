@@ -100,9 +100,9 @@ protected:
     /// The sales page's row of sale @p venta.
     int filaDe(qint64 venta)
     {
-        QTableWidget* tabla = mApp->ui.tableSells;
+        TablaRegistros* tabla = mApp->ui.tableSells;
         for (int r = 0; r < tabla->rowCount(); ++r)
-            if (tabla->item(r, 2)->text() == QString::number(venta))
+            if (mw::texto(tabla, r, 2) == QString::number(venta))
                 return r;
         return -1;
     }
@@ -196,9 +196,9 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndSaysWhatHappened)
     // The sales page shows which sale is invoiced, and with what.
     const qint64 otra = vender({});
     mApp->refresh(u"ventas"_s);
-    EXPECT_EQ(mApp->ui.tableSells->horizontalHeaderItem(9)->text(), u"Factura"_s);
-    EXPECT_EQ(mApp->ui.tableSells->item(filaDe(n_venta), 9)->text(), u"B 00003-00000124"_s);
-    EXPECT_EQ(mApp->ui.tableSells->item(filaDe(otra), 9)->text(), u""_s);
+    EXPECT_EQ(mApp->ui.tableSells->encabezado(9), u"Factura"_s);
+    EXPECT_EQ(mw::texto(mApp->ui.tableSells, filaDe(n_venta), 9), u"B 00003-00000124"_s);
+    EXPECT_EQ(mw::texto(mApp->ui.tableSells, filaDe(otra), 9), u""_s);
 
     // The same sale again: nothing is sent; its PDF may be written again.
     std::filesystem::remove(pdf());

@@ -33,13 +33,14 @@ TEST_F(Barra, TheHighlightFollowsThePageAfterTheSettingsDialogCloses)
     EXPECT_TRUE(app.ventas->isChecked());
     EXPECT_FALSE(app.ajustes->isChecked());
 
-    // A save shows the dashboard, and the dashboard is what is highlighted.
+    // A save leaves the page shown as it was, and that page is what is highlighted.
     app.ajustes->click();
     app.config->nombreNegocio()->setText(u"Kiosco"_s);
     app.config->updateConfigBtn()->click();
     ASSERT_FALSE(app.config->isVisible());
-    EXPECT_EQ(app.viewstable->currentIndex(), 0);
-    EXPECT_TRUE(app.dashboard->isChecked());
+    EXPECT_EQ(app.viewstable->currentIndex(), 1);
+    EXPECT_TRUE(app.ventas->isChecked());
+    EXPECT_FALSE(app.ajustes->isChecked());
 }
 
 TEST_F(Barra, TheCategoryBoxLeavesTheSearchBoxItsWidthAndARefreshHidesIt)

@@ -24,7 +24,7 @@ protected:
 };
 
 /// The no-match line over @p table, or nullptr.
-const QLabel* aviso(const QTableWidget* table)
+const QLabel* aviso(const TablaRegistros* table)
 {
     const auto* label = table->viewport()->findChild<QLabel*>(BrantelApp::kSinResultados, Qt::FindDirectChildrenOnly);
     return label != nullptr && label->isVisibleTo(table) ? label : nullptr;
@@ -39,7 +39,7 @@ TEST_F(Busqueda, NoMatchEmptiesEveryPageWithAnItalicLineUntilTheNextRows)
     struct Pagina
     {
         QLineEdit* campo;
-        QTableWidget* tabla;
+        TablaRegistros* tabla;
     };
     for (const Pagina& p : {Pagina{app.ui.searchProd, app.ui.tableProd}, Pagina{app.ui.searchProv, app.ui.tableSupp},
                             Pagina{app.ui.searchCli, app.ui.tableCli}}) {

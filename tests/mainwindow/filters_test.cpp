@@ -113,7 +113,7 @@ TEST_F(Filters, EveryPagedFilterPagesWithItself)
     mw::elegir(app.filtrocatcombo, u"Bebidas"_s);
     mw::desplazar(app.ui.tableProd, 120);
     ASSERT_EQ(app.ui.tableProd->rowCount(), 60);
-    EXPECT_EQ(app.ui.tableProd->item(59, 1)->text(), u"C119"_s);
+    EXPECT_EQ(mw::texto(app.ui.tableProd, 59, 1), u"C119"_s);
 
     app.ui.suppInact->click();
     EXPECT_EQ(app.current_filter.value, QVariant(u"inactivo"_s));

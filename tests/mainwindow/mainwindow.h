@@ -6,7 +6,7 @@
 #include "data/conexion.h"
 #include "mainwindow/brantelapp.h"
 #include "startup/provision.h"
-#include "ui/botonopciones.h"
+#include "ui/tablaregistros.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -116,21 +116,38 @@ inline QStringList columna(const QTableWidget* table, int column)
     return texts;
 }
 
-/// The option button of @p row.
-inline QPushButton* opcion(const QTableWidget* table, int row)
+/// The text the view's model gives for @p row, @p column of a record table.
+inline QString texto(const TablaRegistros* table, int row, int column)
 {
-    return qobject_cast<QPushButton*>(table->cellWidget(row, 0));
+    return table->model()->index(row, column).data().toString();
 }
 
-/// The option menu of @p row (made when first asked for, as a press of the button makes it).
-inline QMenu* menuDeOpciones(const QTableWidget* table, int row)
+/// The texts of columns 1 and on of @p row of a record table.
+inline QStringList fila(const TablaRegistros* table, int row)
 {
-    auto* boton = dynamic_cast<BotonOpciones*>(opcion(table, row));
-    return boton != nullptr ? boton->opciones() : nullptr;
+    QStringList texts;
+    for (int c = 1; c < table->model()->columnCount(); ++c)
+        texts << (row < table->model()->rowCount() ? texto(table, row, c) : u"<sin celda>"_s);
+    return texts;
 }
 
-/// The texts of the option menu of @p row.
-inline QStringList acciones(const QTableWidget* table, int row)
+/// The texts of column @p column of a record table, top to bottom (the rows fetched).
+inline QStringList columna(const TablaRegistros* table, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        texts << texto(table, r, column);
+    return texts;
+}
+
+/// The "Opciones" menu of @p row, as its "Opción" button or a right click opens it.
+inline std::unique_ptr<QMenu> menuDeOpciones(TablaRegistros* table, int row)
+{
+    return std::unique_ptr<QMenu>(table->menuDeFila(row));
+}
+
+/// The choices of the "Opciones" menu of @p row.
+inline QStringList acciones(TablaRegistros* table, int row)
 {
     QStringList texts;
     for (const QAction* action : menuDeOpciones(table, row)->actions())
@@ -139,9 +156,10 @@ inline QStringList acciones(const QTableWidget* table, int row)
 }
 
 /// Chooses @p accion in the option menu of @p row.
-inline void elegir(const QTableWidget* table, int row, const QString& accion)
+inline void elegir(TablaRegistros* table, int row, const QString& accion)
 {
-    for (QAction* action : menuDeOpciones(table, row)->actions())
+    const std::unique_ptr<QMenu> menu = menuDeOpciones(table, row);
+    for (QAction* action : menu->actions())
         if (action->text() == accion)
             return action->trigger();
     ADD_FAILURE() << "no action " << accion.toStdString();
@@ -166,7 +184,7 @@ inline QStringList items(const QComboBox* combo)
 }
 
 /// Puts the table's scroll bar on @p value of a range of @p maximum, as the user's scrolling does.
-inline void desplazar(QTableWidget* table, int value, int maximum = 120)
+inline void desplazar(QAbstractScrollArea* table, int value, int maximum = 120)
 {
     QScrollBar* bar = table->verticalScrollBar();
     bar->setRange(0, maximum);

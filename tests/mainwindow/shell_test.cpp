@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -62,7 +63,7 @@ struct Pagina
     const char* caso;
     QPushButton* BrantelApp::*boton;
     int pagina;
-    QTableWidget* BrantelApp::Ui::*tabla;
+    TablaRegistros* BrantelApp::Ui::*tabla;
 };
 
 TEST_F(Shell, SidebarSwitchesThePageAndLoadsIt)
@@ -221,6 +222,20 @@ TEST_F(Shell, ClosingSavesTheHiddenColumnsAndClosesTheOtherWindows)
         EXPECT_EQ(QSettings(u"Zorvik"_s, u"Brantel"_s).value(u"columnas_ocultas"_s).toStringList(),
                   (QStringList{u"IVA"_s, u"Stock"_s}));
     }
+}
+
+// The window the start shows fits the screen's available area, its frame included, whatever size
+// the form gives it.
+TEST_F(Shell, TheStartedWindowFitsTheScreensAvailableArea)
+{
+    BrantelApp app;
+    app.ajustar_a_pantalla();
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    const QRect area = app.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(app.frameGeometry()))
+        << app.frameGeometry().width() << "x" << app.frameGeometry().height() << " in " << area.width() << "x"
+        << area.height();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -72,24 +73,39 @@ TEST_F(Tables, ProductCellsFollowTheirFormats)
 
     BrantelApp app;
     app.refresh(u"producto"_s);
-    QTableWidget* table = app.ui.tableProd;
+    TablaRegistros* table = app.ui.tableProd;
     ASSERT_EQ(table->rowCount(), casos.size());
     for (int i = 0; i < casos.size(); ++i) {
         SCOPED_TRACE(casos[i].caso);
-        EXPECT_EQ(table->item(i, 1)->text(), u"C%1"_s.arg(i));
-        EXPECT_EQ(table->item(i, casos[i].columna)->text(), casos[i].texto);
-        EXPECT_EQ(table->item(i, casos[i].columna)->textAlignment(), int(Qt::AlignCenter));
+        EXPECT_EQ(mw::texto(table, i, 1), u"C%1"_s.arg(i));
+        EXPECT_EQ(mw::texto(table, i, casos[i].columna), casos[i].texto);
+        EXPECT_EQ(table->model()->index(i, casos[i].columna).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                  Qt::AlignCenter);
         EXPECT_EQ(mw::acciones(table, i), (QStringList{u"Editar"_s, u"Eliminar"_s}));
-        EXPECT_EQ(mw::opcion(table, i)->text(), u"Opción"_s);
+        EXPECT_EQ(mw::texto(table, i, 0), u"Opción"_s);
         EXPECT_EQ(mw::menuDeOpciones(table, i)->title(), u"Opciones"_s);
     }
 }
 
-// On a 1366×768 screen the products page shows every column up to the stock without scrolling:
-// the columns take what their texts need and the description the rest.
-TEST_F(Tables, TheStockShowsWithoutScrollingAt1366By768)
+struct AnchosDePagina
+{
+    const char* caso;
+    QPushButton* BrantelApp::*boton;
+    TablaRegistros* BrantelApp::Ui::*tabla;
+};
+
+// On a 1366×768 screen nothing of a record page is cut: every column is at least as wide as its
+// header and its texts, any column can be dragged wider, and the products' name column has its 350
+// pixels and the room the other columns leave.
+TEST_F(Tables, NoColumnIsCutAt1366By768)
 {
     mw::moneda(u"$"_s);
+    mw::insertar(u"proveedores"_s, {{u"razon_social"_s, u"DISTRIBUIDORA DEL LITORAL SOCIEDAD ANONIMA"_s},
+                                    {u"nombre"_s, u"DISTRIBUIDORA LITORAL"_s},
+                                    {u"cuit"_s, u"30-71234567-9"_s},
+                                    {u"email"_s, u"ventas.mayoristas@distribuidoralitoral.com.ar"_s},
+                                    {u"iva"_s, u"Responsable Inscripto"_s},
+                                    {u"estado"_s, u"activo"_s}});
     mw::insertar(u"productos"_s, {{u"codigo"_s, u"7791234567890"_s},
                                   {u"producto"_s, u"YERBA MATE SUAVE CON HIERBAS SERRANAS PAQUETE DE UN KILO"_s},
                                   {u"precio_compra"_s, 123456.78},
@@ -99,27 +115,59 @@ TEST_F(Tables, TheStockShowsWithoutScrollingAt1366By768)
                                   {u"entradas"_s, 1500.0},
                                   {u"salidas"_s, 12.5},
                                   {u"stock"_s, 1487.5},
+                                  {u"proveedor_id"_s, 1},
                                   {u"vencimiento"_s, u"2030-01-31"_s}});
+    mw::insertar(u"clientes"_s, {{u"nombre"_s, u"MARIA DE LOS ANGELES FERNANDEZ"_s},
+                                 {u"direccion"_s, u"Avenida Presidente Roque Saenz Peña 1234"_s},
+                                 {u"localidad"_s, u"San Miguel de Tucumán"_s},
+                                 {u"email"_s, u"maria.fernandez@correo.com.ar"_s},
+                                 {u"iva"_s, u"Consumidor Final"_s},
+                                 {u"provincia"_s, u"Tucumán"_s},
+                                 {u"dni"_s, u"27-30111222-4"_s}});
+    SQLite::Database con = mw::conexion();
+    con.exec("INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, met_pago) VALUES "
+             "('2024-05-01 10:00:00', 1, 'Precio Minorista', 123456.5, 1234.5, 0, 122222, 'Efectivo'),"
+             "('2024-05-02 11:30:00', 2, 'Precio Mayorista', 1.25, 0, 0.25, 1.5, 'Transferencia')");
     BrantelApp app;
     app.resize(1366, 768);
     app.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
-    app.productos->click();
-    app.refresh(u"producto"_s);
-    QCoreApplication::processEvents();
-    QTableWidget* table = app.ui.tableProd;
-    const QHeaderView* header = table->horizontalHeader();
-    EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Stretch);
-    const int stock = 11;
-    ASSERT_EQ(table->item(0, stock)->text(), u"1487,5"_s);
-    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
-    EXPECT_LE(header->sectionViewportPosition(stock) + header->sectionSize(stock), table->viewport()->width())
-        << "the stock column ends inside the visible table";
-    // Every figure fits its column: none is cut.
-    for (const int columna : {1, 5, 6, 7, 8, 9, 10, 11, 13}) {
-        const QString texto = table->item(0, columna)->text();
-        EXPECT_GE(header->sectionSize(columna), table->fontMetrics().horizontalAdvance(texto)) << columna;
+    const AnchosDePagina paginas[] = {
+        {"productos", &BrantelApp::productos, &BrantelApp::Ui::tableProd},
+        {"ventas", &BrantelApp::ventas, &BrantelApp::Ui::tableSells},
+        {"proveedores", &BrantelApp::proveedores, &BrantelApp::Ui::tableSupp},
+        {"clientes", &BrantelApp::clientes, &BrantelApp::Ui::tableCli},
+    };
+    for (const AnchosDePagina& pagina : paginas) {
+        SCOPED_TRACE(pagina.caso);
+        (app.*pagina.boton)->click();
+        QCoreApplication::processEvents();
+        TablaRegistros* table = app.ui.*pagina.tabla;
+        const QHeaderView* header = table->horizontalHeader();
+        ASSERT_EQ(table->rowCount() > 0, true);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            EXPECT_EQ(header->sectionResizeMode(c), QHeaderView::Interactive) << c;
+            const QFontMetrics letra(header->font());
+            EXPECT_GE(header->sectionSize(c), letra.horizontalAdvance(table->encabezado(c))) << c;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const QString texto = mw::texto(table, r, c);
+                EXPECT_GE(header->sectionSize(c), table->fontMetrics().horizontalAdvance(texto))
+                    << c << " " << texto.toStdString();
+            }
+        }
     }
+    TablaRegistros* productos = app.ui.tableProd;
+    app.productos->click();
+    QCoreApplication::processEvents();
+    EXPECT_GE(productos->horizontalHeader()->sectionSize(2), 350);
+    EXPECT_GE(productos->horizontalHeader()->length(), productos->viewport()->width()) << "no room left unused";
+    // The page's subtitle is whole too: on one line, or wrapped with the height its lines need.
+    const auto* subtitulo = app.findChild<QLabel*>(u"tituloProductos_sub"_s);
+    ASSERT_NE(subtitulo, nullptr);
+    if (subtitulo->wordWrap())
+        EXPECT_GE(subtitulo->height(), subtitulo->heightForWidth(subtitulo->width()));
+    else
+        EXPECT_GE(subtitulo->contentsRect().width(), subtitulo->fontMetrics().horizontalAdvance(subtitulo->text()));
 }
 
 TEST_F(Tables, AClickOnTheOptionButtonOpensItsMenu)
@@ -127,49 +175,47 @@ TEST_F(Tables, AClickOnTheOptionButtonOpensItsMenu)
     mw::insertar(u"productos"_s, {{u"codigo"_s, u"C1"_s}, {u"producto"_s, u"YERBA"_s}});
     BrantelApp app;
     app.refresh(u"producto"_s);
-    QPushButton* boton = mw::opcion(app.ui.tableProd, 0);
-    ASSERT_NE(boton, nullptr);
     app.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    app.productos->click();
+    QCoreApplication::processEvents();
+    TablaRegistros* table = app.ui.tableProd;
+    const QPoint boton = table->visualRect(table->model()->index(0, 0)).center();
 
-    // Twice: the first press makes the menu, the second finds it made.
+    // Twice: a closed menu opens again.
     for (int vez = 0; vez < 2; ++vez) {
-        QString titulo;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, boton);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << vez;
         QStringList textos;
-        QTimer::singleShot(0, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                titulo = menu->title();
-                for (const QAction* action : menu->actions())
-                    textos << action->text();
-                menu->close();
-            }
-        });
-        QTest::mouseClick(boton, Qt::LeftButton);
-        EXPECT_EQ(titulo, u"Opciones"_s) << vez;
+        for (const QAction* action : menu->actions())
+            textos << action->text();
+        EXPECT_EQ(menu->title(), u"Opciones"_s) << vez;
         EXPECT_EQ(textos, (QStringList{u"Editar"_s, u"Eliminar"_s})) << vez;
+        EXPECT_EQ(table->currentRow(), 0);
+        menu->close();
+        QCoreApplication::processEvents();
     }
 }
 
-TEST_F(Tables, ARowsOptionButtonServesTheRecordOnItsRow)
+TEST_F(Tables, RowsHoldNoWidgetAndTheirMenuServesTheRecordOnItsRow)
 {
-    // The buttons of rows that leave the table serve the next rows: each acts on its new row.
     mw::productos(60);
     BrantelApp app;
     app.refresh(u"producto"_s);
-    QTableWidget* table = app.ui.tableProd;
-    QSet<QPushButton*> botones;
+    TablaRegistros* table = app.ui.tableProd;
+    mw::desplazar(table, 120);
+    ASSERT_EQ(table->rowCount(), 60);
+    const int widgets = static_cast<int>(table->findChildren<QWidget*>().size());
     for (int r = 0; r < table->rowCount(); ++r)
-        botones << mw::opcion(table, r);
-    ASSERT_EQ(botones.size(), 50);
+        EXPECT_EQ(table->indexWidget(table->model()->index(r, 0)), nullptr) << r;
     app.ui.searchProd->setText(u"zzzz"_s);
     ASSERT_EQ(table->rowCount(), 0);
     app.ui.searchProd->setText(u"p05"_s);
     ASSERT_EQ(mw::columna(table, 1).size(), 10);
-    for (int r = 0; r < table->rowCount(); ++r) {
-        EXPECT_TRUE(botones.contains(mw::opcion(table, r))) << r;
-        EXPECT_TRUE(mw::opcion(table, r)->isVisibleTo(table)) << r;
+    for (int r = 0; r < table->rowCount(); ++r)
         EXPECT_EQ(mw::acciones(table, r), (QStringList{u"Editar"_s, u"Eliminar"_s}));
-    }
+    EXPECT_LE(table->findChildren<QWidget*>().size(), widgets + 1) << "at most the no-match line was added";
 
     testkit::prompter().answerChoice(0); // "Sí"
     mw::elegir(table, 3, u"Eliminar"_s);
@@ -188,7 +234,7 @@ TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)
 
     BrantelApp app;
     app.refresh(u"ventas"_s);
-    QTableWidget* table = app.ui.tableSells;
+    TablaRegistros* table = app.ui.tableSells;
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(mw::fila(table, 0), (QStringList{u"01/05/2024 10:00"_s, u"1"_s, u"Precio Minorista"_s, u"$ 260,00"_s,
                                                u"$ 10,00"_s, u"$ 0,00"_s, u"$ 250,00"_s, u"Efectivo"_s, u""_s}))
@@ -250,7 +296,7 @@ TEST_F(Tables, RowMenusActOnTheirOwnRecordById)
 
     BrantelApp app;
     app.refresh(u"cliente"_s);
-    QTableWidget* table = app.ui.tableCli;
+    TablaRegistros* table = app.ui.tableCli;
     table->setCurrentCell(0, 1);
     mw::elegir(table, 1, u"Editar"_s);
     EXPECT_EQ(table->currentRow(), 1);

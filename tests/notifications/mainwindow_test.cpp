@@ -5,6 +5,7 @@
 #include "startup/provision.h"
 #include "tools/notifications/notificationmanager.h"
 #include "tools/notifications/notificationwidget.h"
+#include "ui/tablaregistros.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -114,7 +115,7 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     const auto codigos = [&app] {
         QStringList out;
         for (int r = 0; r < app.ui.tableProd->rowCount(); ++r)
-            out << app.ui.tableProd->item(r, 1)->text();
+            out << app.ui.tableProd->texto(r, 1);
         return out;
     };
 
@@ -140,7 +141,7 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     pulsar_primera(app); // "Por Pagar"
     EXPECT_EQ(app.viewstable->currentIndex(), 4);
     ASSERT_EQ(app.ui.tableCli->rowCount(), 1);
-    EXPECT_EQ(app.ui.tableCli->item(0, 1)->text(), u"DEUDOR"_s);
+    EXPECT_EQ(app.ui.tableCli->texto(0, 1), u"DEUDOR"_s);
 
     EXPECT_TRUE(app.clientes->isChecked());
     EXPECT_FALSE(app.dashboard->isChecked());

@@ -140,6 +140,23 @@ TEST(NotificationWidget, CardsListTitleTimeAndMessageOldestFirstWithTheirIcons)
     EXPECT_NE(warning.toImage(), info.toImage());
 }
 
+// A card's time is never cut, however long its title: the title wraps instead.
+TEST(NotificationWidget, TheTimeOfACardIsWholeBesideALongTitle)
+{
+    Panel panel;
+    panel.manager.add_notification(u"Productos con stock bajo en varias categorías del negocio"_s,
+                                   u"Hay 12 productos con stock bajo"_s, u"warning"_s, u"stock_bajo"_s);
+    panel.manager.add_notification(u"Pagos pendientes"_s, u"Hay 3 clientes con saldo"_s);
+    panel.widget->show_notifications();
+    panel.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.widget.get()));
+    for (int i = 0; i < panel.items(); ++i) {
+        const auto* hora = panel.item(i)->findChild<QLabel*>(u"horaNotificacion"_s);
+        ASSERT_NE(hora, nullptr) << i;
+        EXPECT_GE(hora->contentsRect().width(), hora->fontMetrics().horizontalAdvance(hora->text())) << i;
+    }
+}
+
 TEST(NotificationWidget, ClickOnACardDismissesItAndNavigatesByItsFilter)
 {
     const std::pair<QString, QStringList> cases[] = {

@@ -30,10 +30,10 @@ protected:
     void SetUp() override { mw::baseDeDatos(); }
 };
 
-int filaDe(const QTableWidget* table, const QString& codigo, int desde = 0)
+int filaDe(const TablaRegistros* table, const QString& codigo, int desde = 0)
 {
     for (int r = desde; r < table->rowCount(); ++r)
-        if (table->item(r, 1) && table->item(r, 1)->text() == codigo)
+        if (mw::texto(table, r, 1) == codigo)
             return r;
     return -1;
 }
@@ -55,9 +55,9 @@ TEST_F(Acciones, ASavedProductAppearsOnTheProductsPage)
     EXPECT_EQ(d.code()->text(), u""_s);
     const int fila = filaDe(app.ui.tableProd, u"YER-1"_s);
     ASSERT_GE(fila, 0);
-    EXPECT_EQ(app.ui.tableProd->item(fila, 2)->text(), u"YERBA"_s);
-    EXPECT_EQ(app.ui.tableProd->item(fila, 7)->text(), u"$ 1.500,00"_s);
-    EXPECT_EQ(app.ui.tableProd->item(fila, 11)->text(), u"12"_s);
+    EXPECT_EQ(mw::texto(app.ui.tableProd, fila, 2), u"YERBA"_s);
+    EXPECT_EQ(mw::texto(app.ui.tableProd, fila, 7), u"$ 1.500,00"_s);
+    EXPECT_EQ(mw::texto(app.ui.tableProd, fila, 11), u"12"_s);
 }
 
 struct Refusal
@@ -140,7 +140,7 @@ TEST_F(Acciones, AnEditChangesTheChosenProductAndRewritesItsRowInPlace)
     mw::moneda(u"US$"_s);
     BrantelApp app;
     app.refresh(u"producto"_s);
-    QTableWidget* table = app.ui.tableProd;
+    TablaRegistros* table = app.ui.tableProd;
     const QStringList primera = mw::fila(table, 0);
 
     mw::elegir(table, 1, u"Editar"_s);

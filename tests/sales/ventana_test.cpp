@@ -324,4 +324,36 @@ TEST_F(Ventana, AfterASaleThePagesShowTheNewFiguresWithTheirFilter)
     EXPECT_EQ(mw::columna(app.ui.tableProd, 11), QStringList{u"8"_s});
 }
 
+struct RecargaSinBusqueda
+{
+    const char* caso;
+    std::function<void(BrantelApp&)> recargar;
+};
+
+// A reload that drops the products' search empties its box, so a later sale reloads the list shown,
+// never the old search.
+TEST_F(Ventana, AfterASaleTheProductsPageNeverRunsASearchItNoLongerShows)
+{
+    venta::producto(u"E1"_s, u"ESCASO"_s, 10, 4);
+    const RecargaSinBusqueda casos[] = {
+        {"barra lateral", [](BrantelApp& app) { app.productos->click(); }},
+        {"botón de recarga", [](BrantelApp& app) { app.ui.refresh_prod->click(); }},
+        {"filtro", [](BrantelApp& app) { mw::elegir(app.filtroproductos, u"Escasos"_s); }},
+    };
+    for (const RecargaSinBusqueda& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        BrantelApp app;
+        app.productos->click();
+        app.ui.searchProd->setText(u"yerba"_s);
+        ASSERT_EQ(mw::columna(app.ui.tableProd, 1), QStringList{u"A1"_s});
+        caso.recargar(app);
+        EXPECT_EQ(app.ui.searchProd->text(), QString());
+        const QStringList antes = mw::columna(app.ui.tableProd, 1);
+        EXPECT_TRUE(antes.contains(u"E1"_s));
+        venderDesde(app, u"E1"_s, 1);
+        EXPECT_EQ(app.ui.searchProd->text(), QString());
+        EXPECT_EQ(mw::columna(app.ui.tableProd, 1), antes) << "the list shown before the sale, not the old search";
+    }
+}
+
 } // namespace

@@ -44,12 +44,14 @@ void expectInvoicing(BrantelApp& app, bool on)
 
 TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)
 {
+    mw::insertar(u"productos"_s, {{u"codigo"_s, u"A1"_s}, {u"producto"_s, u"YERBA"_s}, {u"precio_venta"_s, 150.0}});
     BrantelApp app;
     app.show();
     // Everything follows the stored setting (off) from the start.
     expectInvoicing(app, false);
 
     app.productos->click();
+    app.ui.searchProd->setText(u"yer"_s);
     app.ajustes->click();
     ASSERT_TRUE(app.config->isVisible());
     app.config->nombreNegocio()->setText(u"Kiosco Ñandú"_s);
@@ -57,7 +59,10 @@ TEST_F(MainWindowSettings, ASaveBringsTheWindowsInLine)
     app.config->updateConfigBtn()->click();
 
     EXPECT_FALSE(app.config->isVisible());
-    EXPECT_EQ(app.viewstable->currentIndex(), 0);
+    // The page shown stays, with its list, in the new currency.
+    EXPECT_EQ(app.viewstable->currentIndex(), 2);
+    EXPECT_EQ(app.ui.searchProd->text(), u"yer"_s);
+    EXPECT_EQ(mw::columna(app.ui.tableProd, 7), QStringList{u"€ 150,00"_s});
     EXPECT_TRUE(app.ui.bienvenida->text().endsWith(u"KIOSCO ÑANDÚ"_s));
     EXPECT_TRUE(app.ui.valor1->text().startsWith(u"€"_s)) << app.ui.valor1->text().toStdString();
     expectInvoicing(app, false);

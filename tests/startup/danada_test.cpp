@@ -13,6 +13,7 @@
 #include "testkit/montaje.h"
 #include "testkit_qt/danar.h"
 #include "testkit_qt/scripted.h"
+#include "ui/tablaregistros.h"
 
 #include <QSettings>
 #include <QTableWidget>
@@ -55,7 +56,7 @@ QStringList codigosListados(BrantelApp* app)
 {
     QStringList codigos;
     for (int r = 0; r < app->ui.tableProd->rowCount(); ++r)
-        codigos << app->ui.tableProd->item(r, 1)->text(); // column 0 holds the options button
+        codigos << app->ui.tableProd->texto(r, 1);
     return codigos;
 }
 

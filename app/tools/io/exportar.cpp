@@ -72,39 +72,80 @@ Exportacion ventas(const QString& Flag)
             {}};
 }
 
-/// A stored value as its cell text: a real number with two decimals and a decimal point (never the
-/// process locale's separator, which a comma-separated file could not hold), an integer as it is,
-/// anything else as its text unless a spreadsheet would run that as a formula (csv::resguardar),
-/// an absent value as "None".
-QString celda(const QVariant& valor)
+/// Appends the cell text of column @p i of @p fila to @p linea: a real number with two decimals
+/// and a decimal point (never the process locale's separator, which a comma-separated file could not
+/// hold), an integer as it is, a text unless a spreadsheet would run it as a formula
+/// (csv::resguardar), an absent value as "None" (or nothing, for the columns @p vacia names);
+/// enclosed in double quotes when it holds a comma, a quote or a line break.
+void agregarCelda(QByteArray& linea, const FilaLeida& fila, int i, bool vacia)
 {
-    if (valor.isNull())
-        return u"None"_s;
-    switch (valor.typeId()) {
-    case QMetaType::Double:
-        return QString::fromStdString(korvent::fixed(valor.toDouble(), 2));
-    case QMetaType::LongLong:
-        return valor.toString();
-    default:
-        return csv::resguardar(valor.toString());
+    switch (fila.tipo(i)) {
+    case FilaLeida::Tipo::Nulo:
+        if (!vacia)
+            linea += "None";
+        return;
+    case FilaLeida::Tipo::Real:
+        linea += korvent::fixed(fila.real(i), 2);
+        return;
+    case FilaLeida::Tipo::Entero:
+        linea += QByteArray::number(fila.entero(i));
+        return;
+    case FilaLeida::Tipo::Texto:
+        break;
     }
+    QByteArrayView texto = fila.texto(i);
+    QByteArray resguardado;
+    if (!texto.isEmpty() && QByteArrayView("'=+-@\t\r").contains(texto.front())) {
+        resguardado = csv::resguardar(QString::fromUtf8(texto)).toUtf8();
+        texto = resguardado;
+    }
+    bool comillas = false;
+    for (const char c : texto)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            comillas = true;
+            break;
+        }
+    if (!comillas) {
+        linea += texto;
+        return;
+    }
+    linea += '"';
+    for (const char c : texto) {
+        if (c == '"')
+            linea += '"';
+        linea += c;
+    }
+    linea += '"';
 }
 
-void escribirArchivo(const QString& ruta, const Exportacion& e, const Rows& filas)
+/// Writes the header and every row of the query, as the statement gives them, to @p ruta.
+void escribirArchivo(Database& db, const QString& ruta, const Exportacion& e)
 {
     // The file is replaced only once it is written whole: a failed export never leaves a cut file
     // in place of an earlier one.
     QSaveFile file(ruta);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(file.errorString().toStdString());
-    QByteArray contenido = csv::linea(e.encabezados).toUtf8();
-    for (const Row& fila : filas) {
-        QStringList celdas;
-        for (qsizetype i = 0; i < fila.size(); ++i)
-            celdas << (fila[i].isNull() && e.vaciasSiFaltan.contains(static_cast<int>(i)) ? QString() : celda(fila[i]));
-        contenido += csv::linea(celdas).toUtf8();
-    }
-    if (file.write(contenido) != contenido.size() || !file.commit())
+    QByteArray bloque = csv::linea(e.encabezados).toUtf8();
+    constexpr qsizetype kBloque = 1 << 20;
+    const auto volcar = [&] {
+        if (file.write(bloque) != bloque.size())
+            throw std::runtime_error(file.errorString().toStdString());
+        bloque.clear();
+    };
+    // Rows go from the statement to the file a block at a time: the table is never held whole.
+    db.recorrer(e.consulta, e.parametros, [&](const FilaLeida& fila) {
+        for (int i = 0; i < fila.columnas(); ++i) {
+            if (i > 0)
+                bloque += ',';
+            agregarCelda(bloque, fila, i, e.vaciasSiFaltan.contains(i));
+        }
+        bloque += "\r\n";
+        if (bloque.size() >= kBloque)
+            volcar();
+    });
+    volcar();
+    if (!file.commit())
         throw std::runtime_error(file.errorString().toStdString());
 }
 
@@ -124,8 +165,7 @@ void Tools::exportar(const QString& Flag, const QString& client_name, const QVar
         if (!ruta.endsWith(u".csv"_s, Qt::CaseInsensitive))
             ruta += u".csv"_s;
         // A failing query is an error, never an empty file over an earlier one.
-        const Rows filas = mDb.consultar(e.consulta, e.parametros);
-        escribirArchivo(ruta, e, filas);
+        escribirArchivo(mDb, ruta, e);
         prompts::information(mainwindow(), u"Exportar"_s, e.mensajeExito);
     } catch (const std::exception& error) {
         prompts::critical(mainwindow(), u"Error"_s, u"Error al exportar: "_s + QString::fromUtf8(error.what()));

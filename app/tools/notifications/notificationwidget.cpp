@@ -200,9 +200,13 @@ void NotificationWidget::add_notification_item(const NotificationManager::Ptr& r
     auto* cabecera = new QHBoxLayout;
     auto* titulo = etiqueta(record->title, u"font-weight: bold; color: #2c3e50; font-size: 13px;"_s);
     titulo->setAlignment(Qt::AlignCenter);
-    cabecera->addWidget(titulo);
-    cabecera->addWidget(etiqueta(formato::fechaHora(record->timestamp), u"color: #95a5a6; font-size: 11px;"_s), 0,
-                        Qt::AlignRight);
+    // A long title wraps; the time is never cut.
+    titulo->setWordWrap(true);
+    cabecera->addWidget(titulo, 1);
+    auto* hora = etiqueta(formato::fechaHora(record->timestamp), u"color: #95a5a6; font-size: 11px;"_s);
+    hora->setObjectName(u"horaNotificacion"_s);
+    hora->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    cabecera->addWidget(hora, 0, Qt::AlignRight);
     contenido->addLayout(cabecera);
     auto* mensaje = etiqueta(record->message, u"color: #34495e; font-size: 12px; margin-top: 4px;"_s);
     mensaje->setWordWrap(true);
