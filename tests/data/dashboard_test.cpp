@@ -286,6 +286,23 @@ TEST_F(Dashboard, KeptBalancesFollowEveryMovementToTheCent)
     mDb.verificar();
     iguales("reconstruidos");
     EXPECT_EQ(Search::get_most_debt_clients(mDb).size(), 3);
+
+    // The balances of the earlier layout (each customer's row made again from all its movements) are
+    // made anew in the current one, and later movements keep them.
+    {
+        SQLite::Database con = datatest::rawConnection();
+        for (const char* disparador : {"saldos_clientes_alta", "saldos_clientes_baja", "saldos_clientes_cambio"})
+            con.exec(std::string("DROP TRIGGER ") + disparador);
+        con.exec("DROP TABLE saldos_clientes");
+        con.exec("CREATE TABLE saldos_clientes (cliente_id INTEGER PRIMARY KEY, centavos INTEGER NOT NULL, "
+                 "fecha TEXT)");
+        con.exec("CREATE TRIGGER saldos_clientes_alta AFTER INSERT ON cuenta_corriente BEGIN "
+                 "DELETE FROM saldos_clientes WHERE cliente_id = NEW.cliente_id; END");
+    }
+    mDb.verificar();
+    iguales("disposición anterior");
+    movement(2, u"2024-04-01 10:00:00"_s, -50);
+    iguales("después de la disposición anterior");
 }
 
 TEST_F(Dashboard, KeptBalancesStayExactThroughAnyMixOfMovements)
