@@ -548,9 +548,8 @@ public:
     /// Keeps the live database (when there is one) as
     /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db" and replaces it with @p preparada
     /// in one transaction (SQLite's backup API), so every connection reads the restored data at its
-    /// next statement; when no other connection has the live file open, the checked copy is moved
-    /// into its place instead, without copying its pages again. A live file too damaged to be a
-    /// database is kept byte for byte, then replaced. Other windows reload what they show themselves.
+    /// next statement. A live file too damaged to be a database is kept byte for byte, then
+    /// replaced. Other windows reload what they show themselves.
     /// @throw DatabaseError when the safety copy or the replacement fails; the live data then stays.
     void restaurar(const Restauracion& preparada);
 

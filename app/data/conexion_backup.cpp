@@ -218,39 +218,11 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
     }
 }
 
-/// Moves the checked copy @p path into place as the live database @p live, so no page is copied,
-/// when nothing else has the live file open: the switch out of write-ahead-log mode succeeds only
-/// then, and the lock taken after it keeps any other opener waiting until the old file is gone. The
-/// copy is one self-contained file in rollback-journal mode. False, with both files as they were,
-/// when the live file is in use or the move fails.
-bool moverEnSuLugar(const QString& live, const QString& path)
-{
-    if (!QFileInfo(live).isFile() || QFileInfo(live).size() == 0)
-        return false;
-    try {
-        Conexion vivo(live, Conexion::Apertura::Existente);
-        if (scalar(vivo, u"PRAGMA journal_mode=DELETE"_s).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
-            return false;
-        vivo.base().exec("BEGIN EXCLUSIVE");
-        QFile::setPermissions(path, QFile::permissions(live));
-        std::error_code error;
-        std::filesystem::rename(path.toStdString(), live.toStdString(), error);
-        // Nothing was written: ending the transaction touches no file by its name.
-        vivo.base().tryExec("ROLLBACK");
-        return !error;
-    } catch (const std::exception&) {
-        // The page copy below tells what is wrong with the live file, if anything.
-        return false;
-    }
-}
-
 /// Replaces the live database @p live with the pages of @p path, in one transaction, through a
 /// connection of its own. Every other connection to the file sees the restored pages at its next
 /// statement, as it sees any other write: none can write the old data back.
 void replaceLive(const QString& live, const QString& path)
 {
-    if (moverEnSuLugar(live, path))
-        return;
     Conexion from(path, Conexion::Apertura::SoloLectura);
     for (int intento = 0;; ++intento) {
         try {
