@@ -185,8 +185,9 @@ QString fechaGuardada(const QString& texto)
     if (limpio.size() >= 16 && limpio.at(4) == u'-' && (limpio.at(10) == u' ' || limpio.at(10) == u'T')) {
         const QDate dia = QDate::fromString(limpio.left(10), Qt::ISODate);
         const QTime hora = QTime::fromString(limpio.mid(11, 5), u"HH:mm"_s);
+        // Shown as stored: a stored time is the shop's local time already, and no time zone is asked.
         if (dia.isValid() && hora.isValid())
-            return fechaHora(QDateTime(dia, hora));
+            return fecha(dia) + u' ' + hora.toString(u"HH:mm"_s);
     }
     return texto;
 }

@@ -555,11 +555,12 @@ public:
     /// Copies the live database, consistently even while the program runs (SQLite's backup API),
     /// to "data/backup/db_backup_<YYYY-MM-DD_HHMMSS>.db" (the local date and time: a backup never
     /// replaces an earlier one, "_2"… for two within a second), with the live file's modification
-    /// time and permissions. The copy is kept only once PRAGMA integrity_check has found it sound: a
+    /// time and permissions. The copy is kept only once PRAGMA quick_check has found it sound: a
     /// damaged database never becomes the newest backup ("La base de datos está dañada: no se
     /// reemplazó el respaldo anterior. Restaurá un respaldo.", and the averias observer hears of the
     /// damage). Reports in the box "Realizar respaldo" over @p mainwindow (success or "Error al
-    /// realizar el backup: " + error). Never throws.
+    /// realizar el backup: " + error). The copy and its check run on a thread of their own behind a
+    /// busy box, so the windows keep repainting. Never throws.
     void realizar_backup(QWidget* mainwindow);
 
     /// What PRAGMA quick_check finds wrong with the live database: nothing when it is sound, else
@@ -578,8 +579,8 @@ public:
 
     /// Makes the backup @p ruta ready to replace the live database, which it does not touch: a copy
     /// beside the live file (the backup folder is only read, so no log is left there) is checked
-    /// (PRAGMA integrity_check, the shop's tables, a version no newer than the program's), brought
-    /// to the current schema (update and verificar on the copy) and given the live database's
+    /// (PRAGMA quick_check, the shop's tables, a version no newer than the program's), brought to
+    /// the current schema (update and verificar on the copy) and given the live database's
     /// electronic invoices with their sales (restauracion::conservarFacturas; a live file damaged
     /// past reading them gives none).
     /// @throw DatabaseError with the reason, in Spanish, when the file is refused: missing, the live
@@ -600,8 +601,9 @@ public:
     /// Lets the user pick a backup ("Seleccionar archivo de respaldo", in "data/backup", newest
     /// first; a cancelled choice changes and shows nothing), prepares it (preparar_restauracion), asks "¿Restaurar el
     /// respaldo <archivo>, con los datos del <dd/MM/yyyy HH:mm>? …" (Sí/No) and on "Sí" restores it (restaurar), in the
-    /// boxes "Restaurar respaldo" over mainwindow(). Any refusal, "No" or failure leaves the live data as it was. Never
-    /// throws.
+    /// boxes "Restaurar respaldo" over mainwindow(). Any refusal, "No" or failure leaves the live data as it was. The
+    /// preparation and the restore run on a thread of their own, each on a Database of its own, behind a busy box, so
+    /// the windows keep repainting. Never throws.
     /// @return true when the live database was replaced (the owner then reloads what it shows).
     bool restaurar_backup();
 

@@ -7,6 +7,7 @@
 #include "data/sqlite_util.h"
 #include "data/version.h"
 #include "platform/prompts.h"
+#include "platform/trabajo.h"
 
 #include <SQLiteCpp/Backup.h>
 
@@ -62,9 +63,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The check of a copy before it is kept or restored. quick_check reads every page and finds what
+/// a damaged page or a broken tree leaves (all but an index out of step with its table, which the
+/// program's own writes never leave), in a fraction of integrity_check's time.
+const QString kRevisionDeCopia = u"PRAGMA quick_check(5)"_s;
+
 /// What @p sql, a check that answers "ok" when all is well, finds wrong with @p con (its lines).
-std::optional<QString> problemas(Conexion& con, const QString& sql = u"PRAGMA integrity_check(5)"_s)
+std::optional<QString> problemas(Conexion& con, const QString& sql = kRevisionDeCopia)
 {
+    // The check reads the whole file: mapped into memory, its pages are not copied one by one.
+    con.base().exec("PRAGMA mmap_size = 2147418112");
     QStringList lineas;
     for (const Row& row : query(con, sql))
         lineas << row.value(0).toString();
@@ -92,8 +100,8 @@ private:
 };
 
 /// Writes a consistent copy of the database @p source as the single file @p target, which is
-/// replaced only once the copy is whole and, when @p sano, found sound by PRAGMA integrity_check
-/// (the check reads the copy, so the program's writers never wait for it).
+/// replaced only once the copy is whole and, when @p sano, found sound by kRevisionDeCopia (the
+/// check reads the copy, so the program's writers never wait for it).
 /// @throw BaseDanada when the copy is damaged (the source is, then); @p target stays as it was.
 void copyDatabase(const QString& source, const QString& target, bool sano = false)
 {
@@ -324,8 +332,11 @@ void Database::realizar_backup(QWidget* mainwindow)
         if (!QFileInfo(live).isFile())
             fail(u"No existe la base de datos "_s + live);
         cerrar_conexion(); // the copy reads through a connection of its own; the next operation reopens
-        copyDatabase(live, target, true);
-        keepFileTimes(live, target);
+        // Off the window's thread: on a large shop the copy and its check take seconds.
+        trabajo::enSegundoPlano(mainwindow, title, u"Copiando y revisando la base de datos…"_s, [&live, &target] {
+            copyDatabase(live, target, true);
+            keepFileTimes(live, target);
+        });
         prompts::information(mainwindow, title, u"Respaldo de la base de datos realizado exitosamente."_s);
     } catch (const BaseDanada& e) {
         // Told to the shopkeeper here, and to the program's observer, which offers a backup.
@@ -466,7 +477,11 @@ bool Database::restaurar_backup()
         // A cancelled choice is the user's answer: nothing to tell.
         if (chosen.isEmpty())
             return false;
-        const std::unique_ptr<Restauracion> preparada = preparar_restauracion(chosen);
+        // Both steps run off the window's thread, each on a Database of its own.
+        std::unique_ptr<Restauracion> preparada;
+        trabajo::enSegundoPlano(mMainwindow, title, u"Revisando el respaldo…"_s, [this, &chosen, &preparada] {
+            preparada = Database(mMainwindow).preparar_restauracion(chosen);
+        });
         const QString pregunta =
             u"¿Restaurar el respaldo %1, con los datos del %2?\n\nLa base de datos actual se reemplaza por la del "
             u"respaldo; antes se guarda una copia de ella en la carpeta data/backup."_s.arg(
@@ -475,7 +490,10 @@ bool Database::restaurar_backup()
         if (prompts::current().choose(mMainwindow, prompts::Kind::Question, title, pregunta, {u"Sí"_s, u"No"_s}, 1, 1)
             != 0)
             return false;
-        restaurar(*preparada);
+        // This object's connection goes first; the next operation opens the restored file afresh.
+        cerrar_conexion();
+        trabajo::enSegundoPlano(mMainwindow, title, u"Restaurando la base de datos…"_s,
+                                [this, &preparada] { Database(mMainwindow).restaurar(*preparada); });
         prompts::information(mMainwindow, title, u"Base de datos restaurada exitosamente."_s);
         return true;
     } catch (const std::exception& e) {

@@ -100,46 +100,144 @@ QList<Disparador> disparadoresDeVentas()
 
 // What each customer owes, kept to the cent (charges minus payments: the sum of the movements'
 // `saldo`), and the date of the oldest charge the payments have not covered yet (payments pay off
-// the oldest charges first; a charge is still owed while the charges up to it add up to more than
-// everything paid). Cents keep the sums exact however many movements come and go.
+// the oldest charges first, in the order of date and id; a charge is still owed while the charges
+// up to it add up to more than everything paid). Cents keep the sums exact however many movements
+// come and go.
+//
+// Each movement changes the row by what it adds or takes away, so a payment costs the same on an
+// account of five movements as on one of five thousand. Besides the figures shown, the row keeps
+// what the next change needs: the number of movements (the row goes with the last one), everything
+// paid, and the oldest charge still owed (ancla_fecha, ancla_id; none when everything is paid) with
+// the charges before it (cubierto: every charge when none is owed). A change walks from that charge
+// only as far as the owed charge moves.
 const QString kTablaSaldos = uR"(CREATE TABLE IF NOT EXISTS saldos_clientes (
     cliente_id INTEGER PRIMARY KEY,
     centavos INTEGER NOT NULL,
-    fecha TEXT
+    fecha TEXT,
+    movimientos INTEGER NOT NULL DEFAULT 0,
+    pagado INTEGER NOT NULL DEFAULT 0,
+    cubierto INTEGER NOT NULL DEFAULT 0,
+    ancla_fecha TEXT,
+    ancla_id INTEGER
 ))"_s;
 
 const QString kIndiceDeudores =
     u"CREATE INDEX IF NOT EXISTS idx_saldos_clientes_deudores ON saldos_clientes (centavos) WHERE centavos > 0"_s;
 
-/// The rows of saldos_clientes for the movements that @p donde selects.
-QString saldosDe(const QString& donde)
+/// A movement's amount in cents: positive for a charge, negative for a payment.
+QString centavosDe(const QString& saldo)
 {
-    const QString centavos = u"CAST(round(saldo * 100) AS INTEGER)"_s;
-    return u"INSERT INTO saldos_clientes (cliente_id, centavos, fecha) "
-           u"SELECT cliente_id, COALESCE(SUM(c), 0), MIN(CASE WHEN c > 0 AND cargado > pagado THEN fecha END) "
-           u"FROM (SELECT cliente_id, fecha, "_s
-           + centavos + u" AS c, SUM(CASE WHEN saldo > 0 THEN "_s + centavos
-           + u" ELSE 0 END) OVER (PARTITION BY cliente_id ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS cargado, "
-             u"-SUM(CASE WHEN saldo < 0 THEN "_s
-           + centavos + u" ELSE 0 END) OVER (PARTITION BY cliente_id) AS pagado FROM cuenta_corriente WHERE "_s + donde
-           + u") GROUP BY cliente_id;"_s;
+    return u"CAST(round("_s + saldo + u" * 100) AS INTEGER)"_s;
 }
 
-/// One customer's (@p fila: NEW or OLD) kept balance, made again from its movements.
-QString saldoDe(const QString& fila)
+/// The rows of saldos_clientes for the movements that @p donde selects, made from all of them.
+QString saldosDe(const QString& donde)
+{
+    const QString adeudado = u"c > 0 AND cargado > pagado"_s;
+    return u"INSERT INTO saldos_clientes (cliente_id, centavos, fecha, movimientos, pagado, cubierto, ancla_fecha, "
+           u"ancla_id) SELECT cliente_id, COALESCE(SUM(c), 0), MIN(CASE WHEN "_s
+           + adeudado
+           + u" THEN fecha END), COUNT(*), MAX(pagado), "
+             u"COALESCE(MAX(CASE WHEN n = ancla THEN cargado - c END), MAX(cargado)), "
+             u"MAX(CASE WHEN n = ancla THEN fecha END), MAX(CASE WHEN n = ancla THEN id END) "
+             u"FROM (SELECT *, MIN(CASE WHEN "_s
+           + adeudado
+           + u" THEN n END) OVER (PARTITION BY cliente_id) AS ancla "
+             u"FROM (SELECT cliente_id, id, fecha, c, "
+             u"SUM(CASE WHEN c > 0 THEN c ELSE 0 END) OVER (PARTITION BY cliente_id ORDER BY fecha, id "
+             u"ROWS UNBOUNDED PRECEDING) AS cargado, "
+             u"-SUM(CASE WHEN c < 0 THEN c ELSE 0 END) OVER (PARTITION BY cliente_id) AS pagado, "
+             u"ROW_NUMBER() OVER (PARTITION BY cliente_id ORDER BY fecha, id) AS n "
+             u"FROM (SELECT cliente_id, id, fecha, "_s
+           + centavosDe(u"saldo"_s) + u" AS c FROM cuenta_corriente WHERE "_s + donde + u"))) GROUP BY cliente_id;"_s;
+}
+
+/// A value of the kept row of the customer @p cliente.
+QString kept(const QString& expresion, const QString& cliente)
+{
+    return u"(SELECT "_s + expresion + u" FROM saldos_clientes WHERE cliente_id = "_s + cliente + u")"_s;
+}
+
+/// The customer's charges, from the one kept as oldest owed (@p operador ">=") or before it ("<").
+QString cargos(const QString& cliente, const QString& operador)
+{
+    return u"FROM cuenta_corriente WHERE cliente_id = "_s + cliente + u" AND saldo > 0 AND (fecha, id) "_s + operador
+           + u" ("_s + kept(u"COALESCE(ancla_fecha, x'ff')"_s, cliente) + u", "_s
+           + kept(u"COALESCE(ancla_id, 0)"_s, cliente) + u")"_s;
+}
+
+/// The movement @p fila (NEW or OLD) counted into (@p signo "+") or out of ("-") its customer's row.
+/// A charge before the oldest one owed changes what is covered; the oldest owed one itself, taken
+/// out, gives its place to the next charge.
+QString contar(const QString& fila, const QString& signo)
 {
     const QString cliente = fila + u".cliente_id"_s;
-    return u"DELETE FROM saldos_clientes WHERE cliente_id = "_s + cliente + u";\n"_s
-           + saldosDe(u"cliente_id = "_s + cliente);
+    const QString c = u"COALESCE("_s + centavosDe(fila + u".saldo"_s) + u", 0)"_s;
+    QString sql;
+    if (signo == u"+"_s)
+        sql += u"INSERT OR IGNORE INTO saldos_clientes (cliente_id, centavos) SELECT "_s + cliente + u", 0 WHERE "_s
+               + cliente + u" IS NOT NULL;\n"_s;
+    sql += u"UPDATE saldos_clientes SET centavos = centavos "_s + signo + u" "_s + c + u", movimientos = movimientos "_s
+           + signo + u" 1, pagado = pagado "_s + signo + u" MAX(-"_s + c + u", 0), cubierto = cubierto "_s + signo
+           + u" CASE WHEN "_s + c + u" > 0 AND (ancla_id IS NULL OR ("_s + fila + u".fecha, "_s + fila
+           + u".id) < (ancla_fecha, ancla_id)) THEN "_s + c + u" ELSE 0 END WHERE cliente_id = "_s + cliente + u";\n"_s;
+    if (signo == u"-"_s)
+        sql += u"UPDATE saldos_clientes SET (ancla_fecha, ancla_id) = (SELECT fecha, id FROM cuenta_corriente "
+               u"WHERE cliente_id = "_s
+               + cliente + u" AND saldo > 0 AND (fecha, id) > ("_s + fila + u".fecha, "_s + fila
+               + u".id) ORDER BY fecha, id LIMIT 1) WHERE cliente_id = "_s + cliente + u" AND ancla_id = "_s + fila
+               + u".id;\n"_s;
+    return sql;
+}
+
+/// Moves the kept oldest owed charge of @p cliente to where the payments now reach: back over the
+/// charges before it while they add up to more than is paid, or forward over those the payments
+/// cover. Then the row's date follows it, and a customer left without movements loses the row.
+/// A customer with a charge without date (@p sinFecha) has the row made again from its movements:
+/// the date order cannot walk past those.
+QString ajustar(const QString& cliente, const QString& sinFecha)
+{
+    const QString c = centavosDe(u"saldo"_s);
+    const QString rehacer = u"(("_s + sinFecha + u") OR EXISTS (SELECT 1 FROM cuenta_corriente WHERE cliente_id = "_s
+                            + cliente + u" AND fecha IS NULL AND saldo > 0))"_s;
+    const QString atras = u"UPDATE saldos_clientes SET (ancla_fecha, ancla_id, cubierto) = (SELECT fecha, id, "_s
+                          + kept(u"cubierto"_s, cliente) + u" - r FROM (SELECT fecha, id, SUM("_s + c
+                          + u") OVER (ORDER BY fecha DESC, id DESC ROWS UNBOUNDED PRECEDING) AS r "_s
+                          + cargos(cliente, u"<"_s) + u" ORDER BY fecha DESC, id DESC) WHERE r >= "_s
+                          + kept(u"cubierto - pagado"_s, cliente) + u" LIMIT 1) WHERE cliente_id = "_s + cliente
+                          + u" AND cubierto > pagado AND NOT "_s + rehacer + u";\n"_s;
+    const QString adelante = u"UPDATE saldos_clientes SET (ancla_fecha, ancla_id, cubierto) = (SELECT fecha, id, "_s
+                             + kept(u"cubierto"_s, cliente) + u" + r - c FROM (SELECT fecha, id, "_s + c
+                             + u" AS c, SUM("_s + c + u") OVER (ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS r "_s
+                             + cargos(cliente, u">="_s) + u" ORDER BY fecha, id) WHERE r > "_s
+                             + kept(u"pagado - cubierto"_s, cliente) + u" UNION ALL SELECT NULL, NULL, "_s
+                             + kept(u"cubierto"_s, cliente) + u" + (SELECT COALESCE(SUM("_s + c + u"), 0) "_s
+                             + cargos(cliente, u">="_s) + u") LIMIT 1) WHERE cliente_id = "_s + cliente
+                             + u" AND cubierto <= pagado AND ancla_id IS NOT NULL AND NOT "_s + rehacer + u";\n"_s;
+    return atras + adelante + u"UPDATE saldos_clientes SET fecha = ancla_fecha WHERE cliente_id = "_s + cliente
+           + u";\nDELETE FROM saldos_clientes WHERE cliente_id = "_s + cliente + u" AND (movimientos = 0 OR "_s
+           + rehacer + u");\n"_s + saldosDe(u"cliente_id = "_s + cliente + u" AND "_s + rehacer);
+}
+
+/// Whether the movement @p fila is a charge without date.
+QString cargoSinFecha(const QString& fila)
+{
+    return fila + u".fecha IS NULL AND "_s + fila + u".saldo > 0"_s;
 }
 
 QList<Disparador> disparadoresDeSaldos()
 {
+    const QString nuevo = u"NEW.cliente_id"_s;
+    const QString viejo = u"OLD.cliente_id"_s;
     return {
-        {u"saldos_clientes_alta"_s, u"AFTER INSERT ON cuenta_corriente"_s, saldoDe(u"NEW"_s)},
-        {u"saldos_clientes_baja"_s, u"AFTER DELETE ON cuenta_corriente"_s, saldoDe(u"OLD"_s)},
+        {u"saldos_clientes_alta"_s, u"AFTER INSERT ON cuenta_corriente"_s,
+         contar(u"NEW"_s, u"+"_s) + ajustar(nuevo, cargoSinFecha(u"NEW"_s))},
+        {u"saldos_clientes_baja"_s, u"AFTER DELETE ON cuenta_corriente"_s,
+         contar(u"OLD"_s, u"-"_s) + ajustar(viejo, cargoSinFecha(u"OLD"_s))},
         {u"saldos_clientes_cambio"_s, u"AFTER UPDATE OF id, cliente_id, fecha, saldo ON cuenta_corriente"_s,
-         saldoDe(u"OLD"_s) + u"\n"_s + saldoDe(u"NEW"_s)},
+         contar(u"OLD"_s, u"-"_s) + contar(u"NEW"_s, u"+"_s)
+             + ajustar(viejo, cargoSinFecha(u"OLD"_s) + u" OR "_s + cargoSinFecha(u"NEW"_s)) + u"\n"_s
+             + ajustar(nuevo, cargoSinFecha(u"OLD"_s) + u" OR "_s + cargoSinFecha(u"NEW"_s))},
     };
 }
 
@@ -209,6 +307,13 @@ void preparar(Conexion& con)
                  run(c, u"INSERT OR REPLACE INTO total_de_ventas (id, total) "
                         u"SELECT 1, TOTAL(total) FROM ventas"_s);
              });
+    // The balances of an earlier version, made again from all movements at every change, lack what
+    // the incremental triggers keep: table and triggers are made anew.
+    if (tableExists(con, u"saldos_clientes"_s) && !columnNames(con, u"saldos_clientes"_s).contains(u"ancla_id"_s)) {
+        for (const Disparador& d : disparadoresDeSaldos())
+            run(con, u"DROP TRIGGER IF EXISTS "_s + d.nombre);
+        run(con, u"DROP TABLE saldos_clientes"_s);
+    }
     mantener(con,
              {{u"cuenta_corriente"_s, u"cliente_id"_s},
               {u"cuenta_corriente"_s, u"fecha"_s},

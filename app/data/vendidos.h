@@ -22,8 +22,9 @@ namespace vendidos {
 /// database of an earlier version, a restored backup or a table rebuilt by a migration starts
 /// right. The same for `total_de_ventas` (the total of every sale) and its triggers on `ventas`, and
 /// for `saldos_clientes` (each customer's balance in cents and the date of the oldest charge still
-/// owed) and its triggers on `cuenta_corriente`, which make one customer's row again from that
-/// customer's movements whenever one of them changes.
+/// owed) and its triggers on `cuenta_corriente`, which change one customer's row by what each
+/// movement adds or takes away (a table of an earlier version, which lacks what that needs, is made
+/// anew).
 /// Runs inside the caller's transaction.
 /// @throw SQLite::Exception on a database error.
 void preparar(sqlite_util::Conexion& con);

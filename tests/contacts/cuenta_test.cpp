@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include <QDateTime>
 
@@ -66,6 +67,37 @@ protected:
         return {c.totalDeuda()->text(), c.totalPagado()->text(), c.totalPendiente()->text()};
     }
 
+    static int filas(const cuentaCorriente& c) { return c.tabla()->model()->rowCount(); }
+
+    static QString celda(const cuentaCorriente& c, int row, int column)
+    {
+        return c.tabla()->model()->index(row, column).data().toString();
+    }
+
+    /// The texts of columns 1 and on of @p row.
+    static QStringList fila(const cuentaCorriente& c, int row)
+    {
+        QStringList texts;
+        for (int column = 1; column < c.tabla()->model()->columnCount(); ++column)
+            texts << celda(c, row, column);
+        return texts;
+    }
+
+    /// The texts of column @p column, top to bottom.
+    static QStringList columna(const cuentaCorriente& c, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < filas(c); ++row)
+            texts << celda(c, row, column);
+        return texts;
+    }
+
+    /// Makes the cell (@p row, @p column) current, or no cell for a row of -1.
+    static void elegir(cuentaCorriente& c, int row, int column = 0)
+    {
+        c.tabla()->setCurrentIndex(row < 0 ? QModelIndex() : c.tabla()->model()->index(row, column));
+    }
+
     static void pagar(cuentaCorriente& c, double monto)
     {
         c.montoPagar()->setValue(monto);
@@ -83,24 +115,28 @@ TEST_F(Cuenta, ThreeSalesAndAPaymentShowTheirRowsAndBalance)
     BrantelApp app;
     cuentaCorriente& c = abrir(app);
     EXPECT_EQ(c.cliente()->text(), u"ANA"_s);
-    EXPECT_EQ(c.tabla()->rowCount(), 3);
+    EXPECT_EQ(filas(c), 3);
     EXPECT_EQ(totales(c), (QStringList{u"€ 300,30"_s, u"€ 100,00"_s, u"€ 200,30"_s}));
     // The moment of each movement, day first, as the stored one.
     const QString guardada =
         Database().search_all(u"SELECT fecha FROM cuenta_corriente ORDER BY id"_s)[0][0].toString();
-    EXPECT_EQ(c.tabla()->item(0, 0)->text(),
+    EXPECT_EQ(celda(c, 0, 0),
               QDateTime::fromString(guardada, u"yyyy-MM-dd HH:mm:ss"_s).toString(u"dd/MM/yyyy HH:mm"_s));
 
     c.metPago()->setCurrentText(u"Transferencia"_s);
     c.observ()->setText(u"a cuenta"_s);
     pagar(c, 200);
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
-    ASSERT_EQ(c.tabla()->rowCount(), 4);
-    EXPECT_EQ(mw::fila(c.tabla(), 0),
-              (QStringList{u"€ 300,00"_s, u"€ 100,00"_s, u"€ 200,00"_s, u"Cta. Corriente"_s, u""_s}));
-    EXPECT_EQ(mw::fila(c.tabla(), 3),
-              (QStringList{u"€ 0,00"_s, u"€ 200,00"_s, u"-€ 200,00"_s, u"Transferencia"_s, u"a cuenta"_s}));
+    ASSERT_EQ(filas(c), 4);
+    EXPECT_EQ(fila(c, 0), (QStringList{u"€ 300,00"_s, u"€ 100,00"_s, u"€ 200,00"_s, u"Cta. Corriente"_s, u""_s}));
+    EXPECT_EQ(fila(c, 3), (QStringList{u"€ 0,00"_s, u"€ 200,00"_s, u"€ 0,30"_s, u"Transferencia"_s, u"a cuenta"_s}));
     EXPECT_EQ(totales(c), (QStringList{u"€ 300,30"_s, u"€ 300,00"_s, u"€ 0,30"_s}));
+    // "Saldo" is what the account owes after each movement, oldest to newest: the last one is the
+    // pending total. The stored per-movement values stay as they are.
+    EXPECT_EQ(c.tabla()->model()->headerData(3, Qt::Horizontal).toString(), u"Saldo"_s);
+    EXPECT_EQ(columna(c, 3), (QStringList{u"€ 200,00"_s, u"€ 200,10"_s, u"€ 200,30"_s, u"€ 0,30"_s}));
+    EXPECT_EQ(Database().search_all(u"SELECT saldo FROM cuenta_corriente ORDER BY id"_s),
+              (Rows{{200.0}, {0.1}, {0.2}, {-200.0}}));
     // The payment fields are back to their empty state.
     EXPECT_EQ(c.montoPagar()->value(), 0.0);
     EXPECT_EQ(c.metPago()->currentIndex(), 0);
@@ -124,19 +160,18 @@ TEST_F(Cuenta, PayingInPartInFullAndDeletingAPayment)
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 
     // Deleting the first payment: "No" keeps it, "Sí" removes that movement only.
-    c.tabla()->setCurrentCell(1, 0);
+    elegir(c, 1, 0);
     testkit::prompter().answerChoice(1);
     c.eliminarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"Eliminar registro"_s);
-    EXPECT_EQ(testkit::prompter().last().text,
-              u"¿Estás seguro de eliminar el pago del "_s + c.tabla()->item(1, 0)->text() + u"?"_s);
-    EXPECT_EQ(c.tabla()->rowCount(), 3);
+    EXPECT_EQ(testkit::prompter().last().text, u"¿Estás seguro de eliminar el pago del "_s + celda(c, 1, 0) + u"?"_s);
+    EXPECT_EQ(filas(c), 3);
     testkit::prompter().answerChoice(0);
     c.eliminarBtn()->click();
     EXPECT_EQ(movimientos(), (Rows{{1LL, 300.0, 0.0, 300.0, 1LL}, {1LL, 0.0, 179.75, -179.75, QVariant()}}));
     EXPECT_EQ(totales(c), (QStringList{u"$ 300,00"_s, u"$ 179,75"_s, u"$ 120,25"_s}));
 
-    c.tabla()->setCurrentCell(-1, -1);
+    elegir(c, -1);
     c.eliminarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"Error"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"Elegí un registro primero"_s);
@@ -190,7 +225,7 @@ TEST_F(Cuenta, AnEmptyLedgerAndAMissingMovement)
     mw::moneda(u"€"_s);
     BrantelApp app;
     cuentaCorriente& c = abrir(app);
-    EXPECT_EQ(c.tabla()->rowCount(), 0);
+    EXPECT_EQ(filas(c), 0);
     EXPECT_EQ(totales(c), (QStringList{u"€ 0,00"_s, u"€ 0,00"_s, u"€ 0,00"_s}));
     c.totalPendienteBtn()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"No hay deuda para pagar"_s);
@@ -200,14 +235,14 @@ TEST_F(Cuenta, AnEmptyLedgerAndAMissingMovement)
     // A movement deleted elsewhere while shown: the failure is said and the table re-read.
     venta(1, 50, 0, {});
     c.refresh();
-    ASSERT_EQ(c.tabla()->rowCount(), 1);
+    ASSERT_EQ(filas(c), 1);
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM cuenta_corriente"_s));
-    c.tabla()->setCurrentCell(0, 0);
+    elegir(c, 0, 0);
     testkit::prompter().answerChoice(0);
     c.eliminarBtn()->click();
     EXPECT_EQ(testkit::prompter().last().title, u"Error"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"No se pudo eliminar el registro: puede que ya se haya eliminado."_s);
-    EXPECT_EQ(c.tabla()->rowCount(), 0);
+    EXPECT_EQ(filas(c), 0);
 }
 
 TEST_F(Cuenta, NamesakesAndSalesOfOneSecondStayApart)
@@ -225,10 +260,10 @@ TEST_F(Cuenta, NamesakesAndSalesOfOneSecondStayApart)
     BrantelApp app;
     cuentaCorriente& c = abrir(app, 1);
     EXPECT_EQ(c.cliente_id(), QVariant(2LL));
-    ASSERT_EQ(c.tabla()->rowCount(), 1);
+    ASSERT_EQ(filas(c), 1);
     EXPECT_EQ(totales(c), (QStringList{u"US$ 12,50"_s, u"US$ 0,00"_s, u"US$ 12,50"_s}));
     EXPECT_TRUE(c.productosDeVenta()->isHidden());
-    c.tabla()->setCurrentCell(0, 1);
+    elegir(c, 0, 1);
     EXPECT_FALSE(c.productosDeVenta()->isHidden());
     c.productosDeVenta()->click();
     VentanaProductos* v = c.ventana_productos();
@@ -252,7 +287,7 @@ TEST_F(Cuenta, NamesakesAndSalesOfOneSecondStayApart)
     app.ui.tableCli->setCurrentCell(0, 1);
     app.ui.CCButton->click();
     EXPECT_EQ(c.cliente_id(), QVariant(1LL));
-    c.tabla()->setCurrentCell(0, 1);
+    elegir(c, 0, 1);
     c.productosDeVenta()->click();
     ASSERT_EQ(c.ventana_productos()->table()->rowCount(), 1);
     EXPECT_EQ(c.ventana_productos()->table()->item(0, 1)->text(), u"Yerba"_s);
@@ -265,7 +300,7 @@ TEST_F(Cuenta, ASaleWithoutLinesShowsAnEmptyWindowAndTheExportWritesTheAccount)
     venta(1, 30, 10, {});
     BrantelApp app;
     cuentaCorriente& c = abrir(app);
-    c.tabla()->setCurrentCell(0, 0);
+    elegir(c, 0, 0);
     c.productosDeVenta()->click();
     ASSERT_NE(c.ventana_productos(), nullptr);
     EXPECT_EQ(c.ventana_productos()->table()->rowCount(), 0);

@@ -9,6 +9,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using datatest::value;
@@ -62,7 +65,10 @@ TEST(Backup, CopiesTheLiveDatabaseUnderItsDateAndTime)
     QWidget window;
 
     db.realizar_backup(&window);
-    ASSERT_EQ(testkit::prompter().shown().size(), 1);
+    // A busy box while the copy is made and checked, then the outcome.
+    ASSERT_EQ(testkit::prompter().shown().size(), 2);
+    EXPECT_EQ(testkit::prompter().shown().first().op, u"progress"_s);
+    EXPECT_EQ(testkit::prompter().shown().first().title, u"Realizar respaldo"_s);
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Information);
     EXPECT_EQ(testkit::prompter().last().title, u"Realizar respaldo"_s);
     EXPECT_EQ(testkit::prompter().last().text, u"Respaldo de la base de datos realizado exitosamente."_s);
@@ -193,6 +199,68 @@ TEST(Backup, ADamagedDatabaseNeverBecomesTheNewestBackup)
     EXPECT_FALSE(oido.oidas.front().tecnico.isEmpty());
 }
 
+/// Holds the live database, whenever a busy box of the backup or the restore appears, until a timer
+/// of the window's thread lets go of it: each run can only end well when that thread goes on with
+/// its events (its windows repaint) while the run waits on the other thread.
+class Bloqueo
+{
+public:
+    Bloqueo()
+    {
+        testkit::prompter().onShown([this](const testkit::Shown& shown) {
+            if (shown.op != u"progress"_s)
+                return;
+            mTitulos << shown.title;
+            mConexion.emplace(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
+            mConexion->exec("PRAGMA locking_mode=EXCLUSIVE");
+            mConexion->exec("BEGIN EXCLUSIVE");
+            mConexion->exec("COMMIT");
+            QTimer::singleShot(0, [this] {
+                mConexion.reset();
+                ++mSoltados;
+            });
+        });
+    }
+    ~Bloqueo() { testkit::prompter().onShown(nullptr); }
+    Bloqueo(const Bloqueo&) = delete;
+    Bloqueo& operator=(const Bloqueo&) = delete;
+
+    QStringList mTitulos;
+    int mSoltados = 0;
+
+private:
+    std::optional<SQLite::Database> mConexion;
+};
+
+TEST(BackupAndRestore, RunOffTheWindowsThreadWhileItsEventsGoOn)
+{
+    Database db = datatest::freshDatabase();
+    addCategory(db, u"Respaldada"_s);
+    QWidget window;
+    {
+        const Bloqueo bloqueo;
+        db.realizar_backup(&window);
+        EXPECT_EQ(testkit::prompter().last().text, u"Respaldo de la base de datos realizado exitosamente."_s);
+        EXPECT_EQ(bloqueo.mTitulos, QStringList{u"Realizar respaldo"_s});
+        EXPECT_EQ(bloqueo.mSoltados, 1);
+    }
+    EXPECT_EQ(categoriesIn(todaysBackup()), QStringList{u"Respaldada"_s});
+
+    addCategory(db, u"Posterior"_s);
+    db.cerrar_conexion();
+    Database restaurador(&window);
+    testkit::prompter().reset();
+    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
+    testkit::prompter().answerChoice(0);
+    const Bloqueo bloqueo;
+    EXPECT_TRUE(restaurador.restaurar_backup());
+    EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
+    // The check of the backup and the restore itself, each behind its box.
+    EXPECT_EQ(bloqueo.mTitulos, (QStringList{u"Restaurar respaldo"_s, u"Restaurar respaldo"_s}));
+    EXPECT_EQ(bloqueo.mSoltados, 2);
+    EXPECT_EQ(liveCategories(), QStringList{u"Respaldada"_s});
+}
+
 TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
 {
     Database db = datatest::freshDatabase();
@@ -211,23 +279,28 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     EXPECT_TRUE(restaurar(settingsDb, todaysBackup()));
 
     const auto& shown = testkit::prompter().shown();
-    ASSERT_EQ(shown.size(), 3);
+    ASSERT_EQ(shown.size(), 5);
     EXPECT_EQ(shown[0].op, u"open-newest"_s);
     EXPECT_EQ(shown[0].text, u"data/backup"_s);
     EXPECT_EQ(shown[0].buttons, QStringList{u"Archivos de respaldo (*.db)"_s});
     EXPECT_EQ(shown[0].title, u"Seleccionar archivo de respaldo"_s);
+    // The backup is checked, and later restored, behind a busy box each.
+    EXPECT_EQ(shown[1].op, u"progress"_s);
+    EXPECT_EQ(shown[1].text, u"Revisando el respaldo…"_s);
+    EXPECT_EQ(shown[3].op, u"progress"_s);
+    EXPECT_EQ(shown[3].text, u"Restaurando la base de datos…"_s);
     // The question names the file and the time of its data before anything is replaced.
-    EXPECT_EQ(shown[1].op, u"choose"_s);
-    EXPECT_EQ(shown[1].title, u"Restaurar respaldo"_s);
-    EXPECT_EQ(shown[1].text,
+    EXPECT_EQ(shown[2].op, u"choose"_s);
+    EXPECT_EQ(shown[2].title, u"Restaurar respaldo"_s);
+    EXPECT_EQ(shown[2].text,
               u"¿Restaurar el respaldo "_s + QFileInfo(todaysBackup()).fileName() + u", con los datos del "_s
                   + QFileInfo(todaysBackup()).lastModified().toString(u"dd/MM/yyyy HH:mm"_s)
                   + u"?\n\nLa base de datos actual se reemplaza por la del respaldo; antes se guarda una copia de "
                     u"ella en la carpeta data/backup."_s);
-    EXPECT_EQ(shown[1].buttons, (QStringList{u"Sí"_s, u"No"_s}));
-    EXPECT_EQ(shown[2].kind, prompts::Kind::Information);
-    EXPECT_EQ(shown[2].title, u"Restaurar respaldo"_s);
-    EXPECT_EQ(shown[2].text, u"Base de datos restaurada exitosamente."_s);
+    EXPECT_EQ(shown[2].buttons, (QStringList{u"Sí"_s, u"No"_s}));
+    EXPECT_EQ(shown[4].kind, prompts::Kind::Information);
+    EXPECT_EQ(shown[4].title, u"Restaurar respaldo"_s);
+    EXPECT_EQ(shown[4].text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(liveCategories(), QStringList{u"Del respaldo"_s});
 
     const QStringList safety = QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*.db"_s}, QDir::Files);

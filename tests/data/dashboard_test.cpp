@@ -8,6 +8,7 @@
 #include <QTcpServer>
 
 #include <algorithm>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -282,6 +283,103 @@ TEST_F(Dashboard, KeptBalancesFollowEveryMovementToTheCent)
     mDb.verificar();
     iguales("reconstruidos");
     EXPECT_EQ(Search::get_most_debt_clients(mDb).size(), 3);
+
+    // The balances of the earlier layout (each customer's row made again from all its movements) are
+    // made anew in the current one, and later movements keep them.
+    {
+        SQLite::Database con = datatest::rawConnection();
+        for (const char* disparador : {"saldos_clientes_alta", "saldos_clientes_baja", "saldos_clientes_cambio"})
+            con.exec(std::string("DROP TRIGGER ") + disparador);
+        con.exec("DROP TABLE saldos_clientes");
+        con.exec("CREATE TABLE saldos_clientes (cliente_id INTEGER PRIMARY KEY, centavos INTEGER NOT NULL, "
+                 "fecha TEXT)");
+        con.exec("CREATE TRIGGER saldos_clientes_alta AFTER INSERT ON cuenta_corriente BEGIN "
+                 "DELETE FROM saldos_clientes WHERE cliente_id = NEW.cliente_id; END");
+    }
+    mDb.verificar();
+    iguales("disposición anterior");
+    movement(2, u"2024-04-01 10:00:00"_s, -50);
+    iguales("después de la disposición anterior");
+}
+
+TEST_F(Dashboard, KeptBalancesStayExactThroughAnyMixOfMovements)
+{
+    for (const char* nombre : {"ANA", "BETO", "CARLA"})
+        client(QString::fromUtf8(nombre));
+    const QString desdeLosMovimientos =
+        u"SELECT cliente_id, COALESCE(SUM(c), 0), MIN(CASE WHEN c > 0 AND cargado > pagado THEN fecha END) FROM ("
+        u"SELECT cliente_id, fecha, CAST(round(saldo * 100) AS INTEGER) AS c, "
+        u"SUM(CASE WHEN saldo > 0 THEN CAST(round(saldo * 100) AS INTEGER) ELSE 0 END) OVER "
+        u"(PARTITION BY cliente_id ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS cargado, "
+        u"-SUM(CASE WHEN saldo < 0 THEN CAST(round(saldo * 100) AS INTEGER) ELSE 0 END) OVER "
+        u"(PARTITION BY cliente_id) AS pagado FROM cuenta_corriente) GROUP BY cliente_id ORDER BY cliente_id"_s;
+    const QString guardados = u"SELECT cliente_id, centavos, fecha FROM saldos_clientes ORDER BY cliente_id"_s;
+
+    // A fixed sequence of every kind of change: charges and payments on few days (many in the same
+    // second), now and then one without amount; amounts, customers and dates changed; movements
+    // deleted one by one and several in one statement. Then the same with charges without date too.
+    std::mt19937 azar(62);
+    bool sinFecha = false;
+    const auto entre = [&azar](int desde, int hasta) { return std::uniform_int_distribution(desde, hasta)(azar); };
+    const auto fecha = [&]() -> QVariant {
+        if (sinFecha && entre(0, 30) == 0)
+            return {};
+        return u"2024-0%1-0%2 10:00:00"_s.arg(entre(1, 3)).arg(entre(1, 4));
+    };
+    const auto monto = [&]() -> QVariant {
+        const int caso = entre(0, 40);
+        if (caso == 0)
+            return {};
+        if (caso == 1)
+            return 0.0;
+        // Round amounts often, so payments often cover charges exactly.
+        const double importe = entre(0, 1) ? entre(1, 8) * 25.0 : entre(1, 40000) / 100.0;
+        return entre(0, 2) == 0 ? -importe : importe;
+    };
+    const auto alguno = [&]() {
+        const Rows ids = mDb.search_all(u"SELECT id FROM cuenta_corriente ORDER BY id"_s);
+        return ids.isEmpty() ? QVariant() : ids[entre(0, static_cast<int>(ids.size()) - 1)][0];
+    };
+    for (int paso = 0; paso < 450; ++paso) {
+        sinFecha = paso >= 300;
+        const int cliente = entre(1, 3);
+        QString sql;
+        QVariantList valores;
+        switch (entre(0, 9)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            sql = u"INSERT INTO cuenta_corriente (cliente_id, fecha, saldo) VALUES (?, ?, ?)"_s;
+            valores = {cliente, fecha(), monto()};
+            break;
+        case 4:
+            sql = u"UPDATE cuenta_corriente SET saldo = ? WHERE id = ?"_s;
+            valores = {monto(), alguno()};
+            break;
+        case 5:
+            sql = u"UPDATE cuenta_corriente SET cliente_id = ? WHERE id = ?"_s;
+            valores = {cliente, alguno()};
+            break;
+        case 6:
+            sql = u"UPDATE cuenta_corriente SET fecha = ? WHERE id = ?"_s;
+            valores = {fecha(), alguno()};
+            break;
+        case 7:
+        case 8:
+            sql = u"DELETE FROM cuenta_corriente WHERE id = ?"_s;
+            valores = {alguno()};
+            break;
+        default:
+            sql = entre(0, 1) ? u"DELETE FROM cuenta_corriente WHERE cliente_id = ? AND saldo < 0"_s
+                              : u"UPDATE cuenta_corriente SET saldo = -saldo WHERE cliente_id = ?"_s;
+            valores = {cliente};
+        }
+        ASSERT_FALSE(mDb.ejecutar_cons(sql, valores)) << sql.toStdString();
+        ASSERT_EQ(mDb.search_all(guardados), mDb.search_all(desdeLosMovimientos))
+            << "paso " << paso << ": " << sql.toStdString();
+    }
+    EXPECT_GT(datatest::value(u"SELECT COUNT(*) FROM cuenta_corriente"_s).toInt(), 20);
 }
 
 TEST_F(Dashboard, InventoryTotalsAndSettings)

@@ -168,11 +168,18 @@ TEST_F(Exportar, OneCustomersCurrentAccountOnly)
     escribir(u"INSERT INTO cuenta_corriente (cliente_id, fecha, haber, pago, saldo, metodo_pago, observaciones) "
              u"VALUES (7, '2024-03-05 10:00:00', 150, 50, 100, 'Cta. Corriente', NULL), "
              u"(8, '2024-03-05 10:00:00', 1, 1, 0, 'Efectivo', 'otro cliente'), "
-             u"(7, '2024-03-06 10:00:00', 0, 100, -100, 'Efectivo', 'pago total')"_s);
+             u"(7, '2024-03-06 10:00:00', 0, 100, -100, 'Efectivo', 'pago total'), "
+             u"(7, '2024-03-07 10:00:00', 0.1, 0, 0.1, 'Cta. Corriente', NULL), "
+             u"(7, '2024-03-08 10:00:00', 0.2, 0, 0.2, 'Cta. Corriente', NULL), "
+             u"(7, '2024-03-09 10:00:00', 0, 0.3, -0.3, 'Efectivo', NULL)"_s);
+    // SALDO is what the account owes after each movement, oldest to newest, exact to the cent.
     EXPECT_EQ(exportar(u"cuenta corriente"_s, u"KIOSCO EL SOL"_s, 7),
               "FECHA,HABER,PAGO,SALDO,M\xC3\x89TODO DE PAGO,OBSERVACIONES\r\n"
               "2024-03-05 10:00:00,150.00,50.00,100.00,Cta. Corriente,None\r\n"
-              "2024-03-06 10:00:00,0.00,100.00,-100.00,Efectivo,pago total\r\n");
+              "2024-03-06 10:00:00,0.00,100.00,0.00,Efectivo,pago total\r\n"
+              "2024-03-07 10:00:00,0.10,0.00,0.10,Cta. Corriente,None\r\n"
+              "2024-03-08 10:00:00,0.20,0.00,0.30,Cta. Corriente,None\r\n"
+              "2024-03-09 10:00:00,0.00,0.30,0.00,Efectivo,None\r\n");
     EXPECT_EQ(testkit::prompter().shown().first().text,
               ruta_predeterminada() + u"/cuenta corriente_KIOSCO EL SOL.csv"_s);
     EXPECT_EQ(mensajes(), QStringList{u"Exportar|Los registros de la cuenta corriente de 'Kiosco el sol' se "

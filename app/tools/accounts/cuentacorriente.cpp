@@ -1,10 +1,10 @@
 #include "tools/accounts/cuentacorriente.h"
 
-#include "core/celdas.h"
+#include "core/formato.h"
 #include "core/slotguard.h"
-#include "data/importes.h"
 #include "data/search.h"
 #include "platform/prompts.h"
+#include "tools/accounts/movimientosmodelo.h"
 #include "tools/accounts/ventanaproductos.h"
 #include "tools/tools.h"
 #include "ui/formloader.h"
@@ -13,19 +13,15 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What column 0 of each row keeps besides its text: the movement's id, its sale and its charge.
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kVentaRole = Qt::UserRole + 1;
-constexpr int kHaberRole = Qt::UserRole + 2;
 
 const QString kAtencion = u"¡Atención!"_s;
 
@@ -38,7 +34,9 @@ cuentaCorriente::cuentaCorriente() : tools(std::make_unique<Tools>(this))
     mTotalDeuda = forms::find<QLabel>(this, u"deuda"_s);
     mTotalPagado = forms::find<QLabel>(this, u"pagado"_s);
     mTotalPendiente = forms::find<QLabel>(this, u"pendiente"_s);
-    mTabla = forms::find<QTableWidget>(this, u"tabla"_s);
+    mTabla = forms::find<QTableView>(this, u"tabla"_s);
+    mModelo = new MovimientosModelo(this);
+    mTabla->setModel(mModelo);
     mMontoPagar = forms::find<QDoubleSpinBox>(this, u"doubleSpinBox"_s);
     mMetPago = forms::find<QComboBox>(this, u"comboBox"_s);
     mObserv = forms::find<QLineEdit>(this, u"lineEdit"_s);
@@ -58,7 +56,7 @@ cuentaCorriente::cuentaCorriente() : tools(std::make_unique<Tools>(this))
     enlazar(mPagarTodo, &cuentaCorriente::total_pendiente);
     enlazar(mEliminar, &cuentaCorriente::eliminar_btn);
     enlazar(mExportar, &cuentaCorriente::exportar_btn);
-    connect(mTabla, &QTableWidget::currentCellChanged, this,
+    connect(mTabla->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { slotguard::run(this, [this] { productos_de_venta_btn(); }); });
 }
 
@@ -69,15 +67,15 @@ VentanaProductos* cuentaCorriente::ventana_productos() const noexcept
     return mVentanaProductos;
 }
 
-const QTableWidgetItem* cuentaCorriente::movimiento_actual() const
+QModelIndex cuentaCorriente::movimiento_actual() const
 {
-    const int fila = mTabla->currentRow();
-    return fila >= 0 ? mTabla->item(fila, 0) : nullptr;
+    const QModelIndex actual = mTabla->currentIndex();
+    return actual.isValid() ? mModelo->index(actual.row(), 0) : QModelIndex();
 }
 
-QString cuentaCorriente::dinero(const QString& moneda, double valor) const
+QString cuentaCorriente::dinero(const QString& moneda, qint64 centavos)
 {
-    return celdas::money(moneda, importes::centavos(valor));
+    return formato::dinero(static_cast<double>(centavos) / 100.0, moneda);
 }
 
 void cuentaCorriente::init_dialog(const QVariant& id, const QString& nombre)
@@ -90,41 +88,17 @@ void cuentaCorriente::init_dialog(const QVariant& id, const QString& nombre)
 
 void cuentaCorriente::data(const Rows& rows)
 {
-    mTabla->setRowCount(0);
-    mHaber = 0.0;
-    mPago = 0.0;
-    if (rows.isEmpty()) {
-        const QString moneda = Search::get_currency(db);
-        for (QLabel* total : {mTotalDeuda, mTotalPagado, mTotalPendiente})
-            total->setText(dinero(moneda, 0.0));
-        return;
-    }
-    mTabla->setRowCount(static_cast<int>(rows.size()));
-    mTabla->horizontalHeader()->resizeSection(0, 180);
-    mTabla->horizontalHeader()->resizeSection(5, 200);
     const QString moneda = Search::get_currency(db);
-    for (int fila = 0; fila < rows.size(); ++fila) {
-        const Row& m = rows[fila];
-        const double haber = importes::centavos(m.value(1).toDouble());
-        const double pago = importes::centavos(m.value(2).toDouble());
-        const QStringList textos{celdas::fecha(m.value(0)), dinero(moneda, haber),
-                                 dinero(moneda, pago),      dinero(moneda, m.value(3).toDouble()),
-                                 celdas::plain(m.value(4)), celdas::plain(m.value(5))};
-        for (int columna = 0; columna < textos.size(); ++columna) {
-            auto* item = new QTableWidgetItem(textos[columna]);
-            item->setTextAlignment(Qt::AlignCenter);
-            mTabla->setItem(fila, columna, item);
-        }
-        QTableWidgetItem* primera = mTabla->item(fila, 0);
-        primera->setData(kIdRole, m.value(6));
-        primera->setData(kVentaRole, m.value(7));
-        primera->setData(kHaberRole, haber);
-        mHaber += haber;
-        mPago += pago;
+    mModelo->cargar(rows, moneda);
+    if (!rows.isEmpty()) {
+        mTabla->horizontalHeader()->resizeSection(0, 180);
+        mTabla->horizontalHeader()->resizeSection(5, 200);
     }
-    mTotalDeuda->setText(dinero(moneda, mHaber));
-    mTotalPagado->setText(dinero(moneda, mPago));
-    mTotalPendiente->setText(dinero(moneda, mHaber - mPago));
+    mTotalDeuda->setText(dinero(moneda, mModelo->haber()));
+    mTotalPagado->setText(dinero(moneda, mModelo->pago()));
+    mTotalPendiente->setText(dinero(moneda, mModelo->haber() - mModelo->pago()));
+    // The rows are new: what the current row offers is looked at again.
+    productos_de_venta_btn();
 }
 
 void cuentaCorriente::refresh()
@@ -134,11 +108,11 @@ void cuentaCorriente::refresh()
 
 void cuentaCorriente::total_pendiente()
 {
-    if (mTabla->rowCount() == 0) {
+    if (mModelo->rowCount() == 0) {
         prompts::warning(this, kAtencion, u"No hay deuda para pagar"_s);
         return;
     }
-    mMontoPagar->setValue(std::max(0.0, importes::centavos(mHaber - mPago)));
+    mMontoPagar->setValue(std::max(0.0, static_cast<double>(mModelo->haber() - mModelo->pago()) / 100.0));
 }
 
 void cuentaCorriente::descontar()
@@ -161,7 +135,8 @@ void cuentaCorriente::descontar()
     case Database::Pago::SuperaDeuda: {
         const QString moneda = Search::get_currency(db);
         aviso = u"El monto a pagar (%1) supera la deuda pendiente (%2)."_s.arg(
-            dinero(moneda, monto), dinero(moneda, db.deuda_cliente(mClienteId)));
+            dinero(moneda, MovimientosModelo::centavos(monto)),
+            dinero(moneda, MovimientosModelo::centavos(db.deuda_cliente(mClienteId))));
         break;
     }
     case Database::Pago::ClienteInexistente:
@@ -179,15 +154,15 @@ void cuentaCorriente::descontar()
 
 void cuentaCorriente::eliminar_btn()
 {
-    const QTableWidgetItem* item = movimiento_actual();
-    if (item == nullptr) {
+    const QModelIndex item = movimiento_actual();
+    if (!item.isValid()) {
         prompts::warning(this, u"Error"_s, u"Elegí un registro primero"_s);
         return;
     }
-    const QString pregunta = u"¿Estás seguro de eliminar el pago del "_s + item->text() + u"?"_s;
+    const QString pregunta = u"¿Estás seguro de eliminar el pago del "_s + item.data().toString() + u"?"_s;
     if (traducir.traducir(u"si_no"_s, u"Eliminar registro"_s, pregunta).exec() != 0)
         return;
-    const bool error = db.eliminar_movimiento(item->data(kIdRole), mClienteId);
+    const bool error = db.eliminar_movimiento(item.data(MovimientosModelo::IdRol), mClienteId);
     refresh();
     if (error)
         prompts::warning(this, u"Error"_s, u"No se pudo eliminar el registro: puede que ya se haya eliminado."_s);
@@ -195,19 +170,20 @@ void cuentaCorriente::eliminar_btn()
 
 void cuentaCorriente::productos_de_venta_btn()
 {
-    const QTableWidgetItem* item = movimiento_actual();
-    const bool cargo = item && item->data(kHaberRole).toDouble() > 0 && !item->data(kVentaRole).isNull();
+    const QModelIndex item = movimiento_actual();
+    const bool cargo = item.isValid() && item.data(MovimientosModelo::HaberRol).toDouble() > 0
+                       && !item.data(MovimientosModelo::VentaRol).isNull();
     mProductosDeVenta->setVisible(cargo);
 }
 
 void cuentaCorriente::show_productos_de_venta()
 {
-    const QTableWidgetItem* item = movimiento_actual();
-    if (item == nullptr || item->data(kVentaRole).isNull()) {
+    const QModelIndex item = movimiento_actual();
+    if (!item.isValid() || item.data(MovimientosModelo::VentaRol).isNull()) {
         prompts::warning(this, kAtencion, u"Elegí primero el cargo de una venta."_s);
         return;
     }
-    const Rows lineas = Search::get_productos_de_venta(db, item->data(kVentaRole));
+    const Rows lineas = Search::get_productos_de_venta(db, item.data(MovimientosModelo::VentaRol));
     mVentanaProductos = new VentanaProductos(lineas, this, db);
     mVentanaProductos->setAttribute(Qt::WA_DeleteOnClose);
     mVentanaProductos->show();

@@ -4,6 +4,7 @@
 #include "tools/dialogs/traducir.h"
 
 #include <QDialog>
+#include <QModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -16,8 +17,8 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
+class MovimientosModelo;
 class Tools;
 class VentanaProductos;
 
@@ -28,7 +29,9 @@ class VentanaProductos;
 ///
 /// The customer, each movement and each sale are addressed by their ids (kept with the table's
 /// rows), never by a name or a timestamp. Amounts are kept and shown to the cent, with the
-/// configured currency symbol. A payment must be above 0 and at most what is owed. GUI thread only.
+/// configured currency symbol; the "Saldo" column shows the account's balance after each movement,
+/// oldest to newest. The table is a view over MovimientosModelo, which makes a cell's text only when
+/// it is shown. A payment must be above 0 and at most what is owed. GUI thread only.
 class cuentaCorriente : public QDialog
 {
     Q_OBJECT
@@ -42,7 +45,7 @@ public:
     [[nodiscard]] QLabel* totalDeuda() const noexcept { return mTotalDeuda; }
     [[nodiscard]] QLabel* totalPagado() const noexcept { return mTotalPagado; }
     [[nodiscard]] QLabel* totalPendiente() const noexcept { return mTotalPendiente; }
-    [[nodiscard]] QTableWidget* tabla() const noexcept { return mTabla; }
+    [[nodiscard]] QTableView* tabla() const noexcept { return mTabla; }
     [[nodiscard]] QDoubleSpinBox* montoPagar() const noexcept { return mMontoPagar; }
     [[nodiscard]] QComboBox* metPago() const noexcept { return mMetPago; }
     [[nodiscard]] QLineEdit* observ() const noexcept { return mObserv; }
@@ -87,10 +90,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    /// Column 0 of the current row, which keeps the movement's id, sale and charge; none without one.
-    [[nodiscard]] const QTableWidgetItem* movimiento_actual() const;
-    /// The money text of @p valor: the currency symbol and the cent-rounded shortest decimal text.
-    [[nodiscard]] QString dinero(const QString& moneda, double valor) const;
+    /// Column 0 of the current row, which keeps the movement's id, sale and charge; invalid without one.
+    [[nodiscard]] QModelIndex movimiento_actual() const;
+    /// The money text of @p centavos with the currency symbol.
+    [[nodiscard]] static QString dinero(const QString& moneda, qint64 centavos);
 
     Database db;
     std::unique_ptr<Tools> tools;
@@ -99,7 +102,8 @@ private:
     QLabel* mTotalDeuda;
     QLabel* mTotalPagado;
     QLabel* mTotalPendiente;
-    QTableWidget* mTabla;
+    QTableView* mTabla;
+    MovimientosModelo* mModelo;
     QDoubleSpinBox* mMontoPagar;
     QComboBox* mMetPago;
     QLineEdit* mObserv;
@@ -110,7 +114,5 @@ private:
     QPushButton* mExportar;
     QVariant mClienteId;
     QString mClienteNom;
-    double mHaber = 0.0;
-    double mPago = 0.0;
     QPointer<VentanaProductos> mVentanaProductos;
 };

@@ -52,8 +52,11 @@ Exportacion cuentaCorriente(const QString& client_name, const QVariant& client_i
 {
     if (client_name.isEmpty() || client_id.isNull())
         throw std::invalid_argument("no se indicó el cliente de la cuenta corriente");
-    return {u"SELECT fecha, haber, pago, saldo, metodo_pago, observaciones FROM cuenta_corriente "
-            u"WHERE cliente_id = ?"_s,
+    // SALDO is the account's balance after each movement, oldest to newest, to the cent, as the
+    // ledger shows it; the stored per-movement values stay as they are.
+    return {u"SELECT fecha, haber, pago, SUM(CAST(round(COALESCE(haber, 0) * 100) AS INTEGER) - "
+            u"CAST(round(COALESCE(pago, 0) * 100) AS INTEGER)) OVER (ORDER BY id ROWS UNBOUNDED PRECEDING) / 100.0, "
+            u"metodo_pago, observaciones FROM cuenta_corriente WHERE cliente_id = ? ORDER BY id"_s,
             {client_id},
             {u"FECHA"_s, u"HABER"_s, u"PAGO"_s, u"SALDO"_s, u"MÉTODO DE PAGO"_s, u"OBSERVACIONES"_s},
             ruta_predeterminada() + u"/cuenta corriente_"_s + client_name + u".csv"_s,
