@@ -519,10 +519,42 @@ TEST_F(Herramientas, TheQuickLookupShowsAScannedCodeAtEnter)
     QTest::keyClick(d.input_product_name(), Qt::Key_Return);
     EXPECT_EQ(d.codigo()->text(), u"77900012"_s);
 
-    // Several listed and no exact code: nothing is picked for the user.
+    // Several listed and no exact code: nothing is picked for the user, and no stale price shows.
     d.input_product_name()->setText(u"YERBA"_s);
     QTest::keyClick(d.input_product_name(), Qt::Key_Return);
-    EXPECT_EQ(d.codigo()->text(), u"77900012"_s);
+    EXPECT_EQ(d.codigo()->text(), u""_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u""_s);
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+}
+
+TEST_F(Herramientas, EachScanInTheQuickLookupReplacesTheOneBefore)
+{
+    for (const auto& [codigo, producto, precio] :
+         {std::tuple{u"7791234000017"_s, u"YERBA"_s, 250.0}, std::tuple{u"7790000000022"_s, u"AZÚCAR"_s, 99.5}})
+        mw::insertar(
+            u"productos"_s,
+            {{u"codigo"_s, codigo}, {u"producto"_s, producto}, {u"stock"_s, 4.0}, {u"precio_venta"_s, precio}});
+    BrantelApp app;
+    app.ui.busquedaRapida->click();
+    SearchProductPrice& d = *app.consultarPrecioProducto;
+    QLineEdit* campo = d.input_product_name();
+
+    // The scanner types each code and Enter, with nothing in between.
+    QTest::keyClicks(campo, u"7791234000017"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    ASSERT_EQ(d.precio_minorista()->text(), u"$ 250,00"_s);
+    QTest::keyClicks(campo, u"7790000000022"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    EXPECT_EQ(campo->text(), u"7790000000022"_s);
+    EXPECT_EQ(d.codigo()->text(), u"7790000000022"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"$ 99,50"_s);
+
+    // A code that is not stored: the field holds it alone and the panel is emptied.
+    QTest::keyClicks(campo, u"1111111111116"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    EXPECT_EQ(campo->text(), u"1111111111116"_s);
+    for (const QLabel* etiqueta : {d.codigo(), d.precio_minorista(), d.precio_mayorista(), d.stock()})
+        EXPECT_EQ(etiqueta->text(), u""_s);
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 }
 
