@@ -275,7 +275,7 @@ void sells::total()
     mLcd->display(total);
     // The change shown must never belong to an earlier total.
     if (total > 0)
-        mVuelto->display(centavos(mClienteEfectivo->value() - total));
+        mVuelto->display(cambio(mClienteEfectivo->value(), total));
 }
 
 // ---- cart editing ------------------------------------------------------------------------------

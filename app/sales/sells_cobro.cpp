@@ -2,6 +2,7 @@
 // movement, the sale registration and the non-fiscal sale receipt.
 #include "sales/sells.h"
 
+#include "core/formato.h"
 #include "core/utils.h"
 #include "korvent/pdf/documento.h"
 #include "platform/prompts.h"
@@ -67,7 +68,7 @@ void sells::vueltoCliente(double entrie)
         return;
     if (mClienteEfectivo->value() != entrie)
         mClienteEfectivo->setValue(entrie);
-    mVuelto->display(centavos(entrie - total));
+    mVuelto->display(cambio(entrie, total));
 }
 
 void sells::cliente_seleccionado()
@@ -93,6 +94,10 @@ void sells::cobrar_boton()
         prompts::warning(this, u"¡Atención!"_s, u"El descuento no puede superar el subtotal"_s);
         return;
     }
+    if (const std::optional<QString> motivo = pago_insuficiente()) {
+        prompts::warning(this, u"¡Atención!"_s, *motivo);
+        return;
+    }
     try {
         const QString metodo = mMetodoPago->currentText();
         std::optional<MovimientoCuentaCorriente> movimiento;
@@ -106,7 +111,7 @@ void sells::cobrar_boton()
                 return;
         } else if (metodo == kCuentaCorriente) {
             if (mClientes->currentText() == kOcasional) {
-                prompts::warning(this, u"¡ERROR!"_s, u"Elegí un cliente; si no existe, agregalo"_s);
+                prompts::warning(this, u"¡Error!"_s, u"Elegí un cliente; si no existe, agregalo"_s);
                 return;
             }
             movimiento = registrar_cnt_corriente(mClientes->currentText());
@@ -116,8 +121,19 @@ void sells::cobrar_boton()
         registrar_venta(mTableSubtotal, movimiento);
     } catch (const std::exception& e) {
         mAtMP.clear();
-        prompts::warning(this, u"¡ERROR!"_s, QString::fromUtf8(e.what()));
+        prompts::warning(this, u"¡Error!"_s, QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<QString> sells::pago_insuficiente() const
+{
+    const double entregado = mClienteEfectivo->value();
+    const double total = mLcd->value();
+    if (mMetodoPago->currentText() != u"Efectivo"_s || entregado <= 0 || centavos(entregado) >= centavos(total))
+        return std::nullopt;
+    return u"El pago del cliente (%1) no alcanza para el total de la venta (%2): corregí el monto, o dejalo en "
+           u"0 si no hace falta calcular el vuelto."_s.arg(formato::dinero(entregado, mMoneda),
+                                                           formato::dinero(total, mMoneda));
 }
 
 std::optional<MovimientoCuentaCorriente> sells::registrar_cnt_corriente(const QString& user)
@@ -154,7 +170,7 @@ std::optional<qint64> sells::registrar_venta(QTableWidget* table,
     const QList<QStringList> filas = filas_de(table);
     const VentaRegistrada venta = db.new_sell(nuevaVenta, filas, movimiento);
     if (venta.error) {
-        prompts::warning(this, u"¡ERROR!"_s, venta.mensaje);
+        prompts::warning(this, u"¡Error!"_s, venta.mensaje);
         return std::nullopt;
     }
     diagnostico(mFecha->date().toString(u"dd/MM/yyyy"_s));
@@ -201,7 +217,8 @@ InvoiceData sells::comprobante(const QList<QStringList>& filas, const VentaRegis
         recibo.momento = QDateTime::currentDateTime();
     recibo.fecha_cbte = recibo.momento.date().toString(u"dd/MM/yyyy"_s);
     recibo.metodo_pago = mMetodoPago->currentText();
-    if (recibo.metodo_pago == u"Efectivo"_s)
+    // With no amount handed over there is no change to print.
+    if (recibo.metodo_pago == u"Efectivo"_s && mClienteEfectivo->value() > 0)
         recibo.entregado = mClienteEfectivo->value();
     recibo.con_cliente = !cliente.isEmpty();
     recibo.simbolo = mMoneda;

@@ -25,6 +25,11 @@ std::string pdfText(const std::filesystem::path& pdf)
     return correr("/usr/bin/pdftotext", {"-enc", "UTF-8", pdf.string(), "-"});
 }
 
+std::string pdfLayoutText(const std::filesystem::path& pdf)
+{
+    return correr("/usr/bin/pdftotext", {"-layout", "-enc", "UTF-8", pdf.string(), "-"});
+}
+
 std::vector<PalabraPdf> pdfWords(const std::filesystem::path& pdf)
 {
     const std::string html = correr("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});

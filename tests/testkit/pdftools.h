@@ -9,6 +9,9 @@ namespace testkit {
 
 /// The document's text (pdftotext, UTF-8, reading order); fails the test when it cannot be read.
 std::string pdfText(const std::filesystem::path& pdf);
+/// The document's text laid out as printed (pdftotext -layout): what stands on one printed line
+/// stays on one line of text.
+std::string pdfLayoutText(const std::filesystem::path& pdf);
 /// A word of a page and its box, in points from the page's top left corner.
 struct PalabraPdf
 {
