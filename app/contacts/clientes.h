@@ -78,7 +78,7 @@ public:
     [[nodiscard]] std::optional<QVariantMap> new_client_data() const;
 
     /// @brief Stores the fields as a new customer.
-    /// @return done; Avisado after the dialog's own "¡ERROR!" warning ("El mail no es válido", "El
+    /// @return done; Avisado after the dialog's own "¡Error!" warning ("El mail no es válido", "El
     /// teléfono no es válido"); Rechazado with "Es necesario el nombre" or a failed insert.
     [[nodiscard]] Guardado add_new_client();
 

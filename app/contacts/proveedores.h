@@ -80,7 +80,7 @@ public:
     [[nodiscard]] std::optional<QVariantMap> new_supplier_data() const;
 
     /// @brief Stores the fields as a new supplier.
-    /// @return done; Avisado after the dialog's own "¡ERROR!" warning ("El teléfono no es válido",
+    /// @return done; Avisado after the dialog's own "¡Error!" warning ("El teléfono no es válido",
     /// "El CUIT no es válido", "El email no es válido", in this order); Rechazado with "Son
     /// necesarios la Razón Social y el Teléfono" or a failed insert.
     [[nodiscard]] Guardado add_new_supplier();
