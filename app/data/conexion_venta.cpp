@@ -40,17 +40,14 @@ void storeHeader(Conexion& con, const QVariantMap& venta, qint64 n, const QStrin
          venta.value(u"cliente_id"_s)});
 }
 
-/// Stores one line and lowers its product's stock.
-/// @return false when no product has the line's code any more (it was deleted after it entered the
-/// cart): the caller must refuse the whole sale, as nothing could be taken out of the stock.
-bool storeLine(Conexion& con, const QStringList& fila, qint64 n, const QString& fecha)
+void storeLine(Conexion& con, const QStringList& fila, qint64 n, const QString& fecha)
 {
     if (fila.size() < 4)
         throw Refused("una línea de la venta no tiene código, descripción, precio y cantidad");
     const double precio = number(fila.at(2), "precio");
     const double cantidad = number(fila.at(3), "cantidad");
     run(con, kInsertLine, {fecha, n, fila.at(0), fila.at(1), precio, cantidad});
-    return run(con, kSell, {cantidad, cantidad, fila.at(0)}) > 0;
+    run(con, kSell, {cantidad, cantidad, fila.at(0)});
 }
 
 void storeMovement(Conexion& con, const MovimientoCuentaCorriente& m, qint64 n, const QString& fecha)
@@ -90,7 +87,6 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
     const Operacion op = usar();
     Conexion& con = *op;
     VentaRegistrada result;
-    QString faltante; // the code of a line whose product no longer exists
     const std::optional<QString> failure = escribir([&] {
         // IMMEDIATE takes the write lock before the number is read, so two windows can never give
         // the same number to two sales.
@@ -100,20 +96,14 @@ VentaRegistrada Database::new_sell(const QVariantMap& nuevaVenta, const QList<QS
         if (movimiento)
             storeMovement(con, *movimiento, n, fecha);
         storeHeader(con, nuevaVenta, n, fecha);
-        for (const QStringList& fila : filas) {
-            if (!storeLine(con, fila, n, fecha)) {
-                faltante = fila.at(0);
-                throw Refused("el producto de una línea ya no existe");
-            }
-        }
+        for (const QStringList& fila : filas)
+            storeLine(con, fila, n, fecha);
         transaction.commit();
         result.error = false;
         result.n_venta = n;
         result.fecha = fecha;
     });
-    if (failure && !faltante.isNull())
-        result.mensaje = u"El producto %1 ya no existe: quitalo del carrito."_s.arg(faltante);
-    else if (failure)
+    if (failure)
         result.mensaje = u"No se pudo registrar la venta: "_s + *failure;
     return result;
 }

@@ -138,11 +138,8 @@ TEST_F(Dashboard, KeptBestSellerAndSalesTotalsEqualTheSumsOfTheRows)
             << paso;
     };
 
-    // ZZ is sold, then deleted: its lines stay without a product.
-    ASSERT_FALSE(mDb.add_new(u"productos"_s, {{u"CODIGO"_s, u"ZZ"_s}, {u"PRODUCTO"_s, u"Borrado"_s}}));
     const QVariant primera = venta({{"A", "2"}, {"C", "1.5"}, {"ZZ", "1"}, {"N", "0.5"}});
     venta({{"B", "3"}, {"D", "1"}, {"ZZ", "4"}});
-    ASSERT_FALSE(mDb.ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'ZZ'"_s));
     iguales("ventas");
     EXPECT_EQ(Search::get_most_sold_products(mDb).first(), (Row{u"Yerba"_s, 5.0}));
 

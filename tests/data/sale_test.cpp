@@ -40,7 +40,8 @@ TEST(Sale, AWholeSaleIsStoredWithOneNumber)
     addProduct(db, u"A"_s, 10, 10, 0);
     addProduct(db, u"B"_s, 5, 6, 1);
 
-    const VentaRegistrada sale = db.new_sell(header(), {line(u"A"_s, u"2"_s), line(u"B"_s, u"0.5"_s, u"99.99"_s)});
+    const VentaRegistrada sale = db.new_sell(
+        header(), {line(u"A"_s, u"2"_s), line(u"B"_s, u"0.5"_s, u"99.99"_s), line(u"SIN-PRODUCTO"_s, u"1"_s)});
     ASSERT_FALSE(sale.error) << sale.mensaje.toStdString();
     EXPECT_EQ(sale.n_venta, 1);
 
@@ -51,27 +52,13 @@ TEST(Sale, AWholeSaleIsStoredWithOneNumber)
     EXPECT_EQ(headers[0].mid(0, 8),
               (Row{1LL, u"Precio Minorista"_s, 300.0, 0.0, 150.5, 450.5, u"Efectivo"_s, u"real"_s}));
     EXPECT_TRUE(QDateTime::fromString(fecha, u"yyyy-MM-dd HH:mm:ss"_s).isValid()) << fecha.toStdString();
-    EXPECT_EQ(
-        db.search_all(u"SELECT fecha, venta_num, codigo_producto, producto, precio_venta, cantidad "
-                      u"FROM registros_ventas ORDER BY id"_s),
-        (Rows{{fecha, 1LL, u"A"_s, u"Producto A"_s, 150.0, 2.0}, {fecha, 1LL, u"B"_s, u"Producto B"_s, 99.99, 0.5}}));
+    EXPECT_EQ(db.search_all(u"SELECT fecha, venta_num, codigo_producto, producto, precio_venta, cantidad "
+                            u"FROM registros_ventas ORDER BY id"_s),
+              (Rows{{fecha, 1LL, u"A"_s, u"Producto A"_s, 150.0, 2.0},
+                    {fecha, 1LL, u"B"_s, u"Producto B"_s, 99.99, 0.5},
+                    {fecha, 1LL, u"SIN-PRODUCTO"_s, u"Producto SIN-PRODUCTO"_s, 150.0, 1.0}}));
     EXPECT_EQ(stockOf(u"A"_s), (Row{8.0, 10.0, 2.0, u"2024-01-01 00:00:00"_s}));
     EXPECT_EQ(stockOf(u"B"_s), (Row{4.5, 6.0, 1.5, u"2024-01-01 00:00:00"_s}));
-}
-
-TEST(Sale, ALineWhoseProductNoLongerExistsRefusesTheWholeSale)
-{
-    Database db = datatest::freshDatabase();
-    addProduct(db, u"A"_s, 10, 10, 0);
-    const MovimientoCuentaCorriente cuenta{
-        .cliente_id = 1, .haber = 450.5, .pago = 100.0, .metodo_pago = u"Cta. Corriente"_s};
-    const VentaRegistrada sale =
-        db.new_sell(header(u"Cta. Corriente"_s), {line(u"A"_s, u"2"_s), line(u"BORRADO"_s, u"1"_s)}, cuenta);
-    EXPECT_TRUE(sale.error);
-    EXPECT_EQ(sale.mensaje, u"El producto BORRADO ya no existe: quitalo del carrito."_s);
-    for (const char* table : {"ventas", "registros_ventas", "cuenta_corriente"})
-        EXPECT_EQ(value(u"SELECT COUNT(*) FROM "_s + QString::fromUtf8(table)), QVariant(0LL)) << table;
-    EXPECT_EQ(stockOf(u"A"_s).first(), QVariant(10.0));
 }
 
 TEST(Sale, NumberingFollowsTheHighestStoredNumber)
@@ -93,8 +80,6 @@ TEST(Sale, NumberingFollowsTheHighestStoredNumber)
         SCOPED_TRACE(c.name);
         datatest::removeDatabase();
         Database db = datatest::freshDatabase();
-        addProduct(db, u"A"_s, 10, 10, 0);
-        addProduct(db, u"B"_s, 10, 10, 0);
         for (const auto& [id, n] : c.stored)
             ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO ventas (id, n_venta) VALUES (?, ?)"_s, {id, n}));
         const VentaRegistrada sale = db.new_sell(header(), {line(u"A"_s, u"1"_s), line(u"B"_s, u"1"_s)});
@@ -143,7 +128,6 @@ TEST(Sale, AFailingThirdLineLeavesNoTrace)
 TEST(Sale, ASaleOnAccountCarriesItsMovement)
 {
     Database db = datatest::freshDatabase();
-    addProduct(db, u"A"_s, 10, 10, 0);
     ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO ventas (n_venta) VALUES (41)"_s));
     const MovimientoCuentaCorriente cuenta{.cliente_id = 7,
                                            .haber = 1000.0,
