@@ -445,8 +445,7 @@ public:
     /// @param filas the lines, each the cart row's texts: 0 code, 1 description, 2 unit price
     ///        without currency symbol, 3 quantity (4, the line subtotal, is ignored). Each line lowers
     ///        the stock of the products with that code by the quantity and raises their salidas; a
-    ///        code that matches no product (deleted after it entered the cart) refuses the whole
-    ///        sale with "El producto <código> ya no existe: quitalo del carrito."
+    ///        code that matches no product moves no stock.
     /// @param movimiento the current-account charge of a sale on account (its venta_num and fecha
     ///        are the sale's).
     VentaRegistrada new_sell(const QVariantMap& nuevaVenta, const QList<QStringList>& filas,

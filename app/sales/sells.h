@@ -155,6 +155,9 @@ public:
     /// Why a cash sale cannot be charged with the amount handed over (below the total), or nothing
     /// (no amount typed, or enough of it, or another payment method).
     [[nodiscard]] std::optional<QString> pago_insuficiente() const;
+    /// The code of the first cart row whose product no longer exists (deleted after it entered the
+    /// cart), or nothing. @throw DatabaseError when the products cannot be read.
+    [[nodiscard]] std::optional<QString> producto_borrado();
 
     /// @brief Stores the sale of the cart @p table in one transaction (header, lines, stock
     /// movements and @p movimiento), says so, offers the receipt when invoicing is on, and empties

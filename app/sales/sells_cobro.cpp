@@ -99,6 +99,12 @@ void sells::cobrar_boton()
         return;
     }
     try {
+        // Refused before any payment step: a product deleted after it entered the cart would be
+        // sold with no stock taken out of it.
+        if (const std::optional<QString> codigo = producto_borrado()) {
+            prompts::warning(this, u"¡Error!"_s, u"El producto %1 ya no existe: quitalo del carrito."_s.arg(*codigo));
+            return;
+        }
         const QString metodo = mMetodoPago->currentText();
         std::optional<MovimientoCuentaCorriente> movimiento;
         if (metodo == u"Link MP"_s || metodo == u"QR"_s) {
@@ -123,6 +129,17 @@ void sells::cobrar_boton()
         mAtMP.clear();
         prompts::warning(this, u"¡Error!"_s, QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<QString> sells::producto_borrado()
+{
+    for (int r = 0; r < mTableSubtotal->rowCount(); ++r) {
+        const QTableWidgetItem* item = mTableSubtotal->item(r, 0);
+        const QString codigo = item != nullptr ? item->text() : QString();
+        if (db.consultar(u"SELECT 1 FROM productos WHERE codigo = ? LIMIT 1"_s, {codigo}).isEmpty())
+            return codigo;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> sells::pago_insuficiente() const
@@ -251,12 +268,14 @@ void sells::generar_factura_offline(const InvoiceData& invoice_data)
     korvent::pdf::Documento doc;
     reciboventa::dibujar(doc, invoice_data, config.first(), QFileInfo::exists(logo) ? logo : QString());
 
+    const QString clave = u"carpeta_comprobantes"_s;
     const QString carpeta = prompts::current().existingDirectory(this, u"Seleccionar carpeta para guardar el PDF"_s,
-                                                                 ruta_predeterminada() + u"/Brantel"_s);
+                                                                 carpeta_documentos(clave));
     if (carpeta.isEmpty())
         return;
     const QString base = reciboventa::nombre_archivo(invoice_data.n_venta, invoice_data.momento);
     const QString ruta = documentos::rutaLibre(carpeta, base, u".pdf"_s);
     documentos::escribir(doc, ruta);
+    recordar_carpeta(clave, carpeta);
     prompts::information(this, u"Comprobante generado"_s, u"Comprobante generado: "_s + QFileInfo(ruta).fileName());
 }

@@ -463,6 +463,39 @@ TEST_F(Recibo, CashReceiptsPrintTheAmountHandedOverAndTheChangeOnlyWhenGiven)
     }
 }
 
+TEST_F(Recibo, TheFolderChooserOpensOnTheFolderLastUsed)
+{
+    const QString predeterminada = ruta_predeterminada() + u"/Brantel"_s;
+    QDir(predeterminada).removeRecursively();
+    const auto vender = [this](const QString& elegida) {
+        venta::agregar(*w, u"C3"_s, 1);
+        testkit::prompter().answerChoice(0);
+        testkit::prompter().answerPath(elegida);
+        cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    };
+    const auto abierta = [] {
+        for (const testkit::Shown& shown : testkit::prompter().shown())
+            if (shown.op == u"directory"_s)
+                return shown.text;
+        return QString();
+    };
+
+    // The first time: the default folder, made so that the chooser can open on it.
+    vender(carpeta);
+    EXPECT_EQ(abierta(), predeterminada);
+    EXPECT_TRUE(QDir(predeterminada).exists());
+    // Then the folder the receipt went to, sale after sale.
+    testkit::prompter().reset();
+    vender(carpeta);
+    EXPECT_EQ(abierta(), carpeta);
+    EXPECT_EQ(pdfs().size(), 2);
+    // A remembered folder that was removed: the default one again.
+    QDir(carpeta).removeRecursively();
+    testkit::prompter().reset();
+    vender({});
+    EXPECT_EQ(abierta(), predeterminada);
+}
+
 TEST_F(Recibo, TheReceiptNeedsNoInvoicingData)
 {
     // Invoicing on, but none of the business's invoicing data filled in.
