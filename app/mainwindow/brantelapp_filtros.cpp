@@ -76,7 +76,7 @@ void BrantelApp::filter_producto(const std::optional<QString>& filtro)
                 filtrocatcombo->show();
             } else if (texto == u"Nuevos"_s) {
                 aplicar(u"nuevo"_s, db.filter(F::Nuevos, {}, 0, 50));
-            } else if (texto == u"Sin Stock"_s) {
+            } else if (texto == u"Sin stock"_s) {
                 sinStock();
             } else if (texto == u"Escasos"_s) {
                 escasos();

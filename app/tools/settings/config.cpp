@@ -296,7 +296,7 @@ std::optional<QString> config::campo_rechazado()
         {mAccTok, mCheckMP->checkState() == Qt::Unchecked || !mAccTok->text().isEmpty(),
          u"Para activar Mercado Pago ingresá el token de acceso"_s},
         {mCuit, campos::valido(campos::Tipo::Cuit, mCuit->text()), u"El CUIT no es válido"_s},
-        {mCorreo, campos::valido(campos::Tipo::Email, mCorreo->text()), u"El email no es válido"_s},
+        {mCorreo, campos::valido(campos::Tipo::Email, mCorreo->text()), u"El correo no es válido"_s},
         {mTelefono, campos::valido(campos::Tipo::Telefono, mTelefono->text()), u"El teléfono no es válido"_s},
     };
     for (const Regla& regla : reglas) {
