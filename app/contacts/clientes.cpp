@@ -85,7 +85,7 @@ std::optional<QVariantMap> addClient::new_client_data() const
 Guardado addClient::add_new_client()
 {
     const std::optional<QVariantMap> record = new_client_data();
-    if (const auto rechazo = rechazar(record, revisiones(u"El mail no es válido"_s), u"Es necesario el nombre"_s))
+    if (const auto rechazo = rechazar(record, revisiones(u"El correo no es válido"_s), u"Es necesario el nombre"_s))
         return *rechazo;
     return edicion::insertar(db, kCliente, *record);
 }
@@ -144,7 +144,7 @@ std::optional<QVariantMap> UpdateClient::get_updated_data() const
 Guardado UpdateClient::update_client_info()
 {
     const std::optional<QVariantMap> record = get_updated_data();
-    if (const auto rechazo = rechazar(record, revisiones(u"El email no es válido"_s),
+    if (const auto rechazo = rechazar(record, revisiones(u"El correo no es válido"_s),
                                       u"Faltan datos: completá el nombre del cliente."_s))
         return *rechazo;
     const QVariantMap& r = *record;

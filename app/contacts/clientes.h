@@ -78,7 +78,7 @@ public:
     [[nodiscard]] std::optional<QVariantMap> new_client_data() const;
 
     /// @brief Stores the fields as a new customer.
-    /// @return done; Avisado after the dialog's own "¡ERROR!" warning ("El mail no es válido", "El
+    /// @return done; Avisado after the dialog's own "¡Error!" warning ("El correo no es válido", "El
     /// teléfono no es válido"); Rechazado with "Es necesario el nombre" or a failed insert.
     [[nodiscard]] Guardado add_new_client();
 
@@ -123,7 +123,7 @@ public:
     [[nodiscard]] std::optional<QVariantMap> get_updated_data() const;
 
     /// @brief Stores the fields over the loaded customer.
-    /// @return done; Avisado after "El email no es válido" or "El teléfono no es válido";
+    /// @return done; Avisado after "El correo no es válido" or "El teléfono no es válido";
     /// Rechazado with "Faltan datos: completá el nombre del cliente.", no customer loaded, or a failed update.
     [[nodiscard]] Guardado update_client_info();
 

@@ -25,7 +25,7 @@ bool FormularioContacto::avisar_invalido(const QList<Revision>& orden)
 {
     for (const Revision& r : orden)
         if (!campos::valido(r.tipo, r.campo->text())) {
-            prompts::warning(this, u"¡ERROR!"_s, r.aviso);
+            prompts::warning(this, u"¡Error!"_s, r.aviso);
             return true;
         }
     return false;

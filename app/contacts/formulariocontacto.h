@@ -47,7 +47,7 @@ protected:
     Database db;
 
 private:
-    /// The first field of @p orden whose text fails its check, shown in a "¡ERROR!" warning with
+    /// The first field of @p orden whose text fails its check, shown in a "¡Error!" warning with
     /// its text: true when one was found and shown.
     bool avisar_invalido(const QList<Revision>& orden);
 };

@@ -46,7 +46,7 @@ QList<FormularioContacto::Revision> FormularioProveedor::revisiones(bool cuitAnt
 {
     const Revision telefono{mTel, campos::Tipo::Telefono, u"El teléfono no es válido"_s};
     const Revision cuit{mCuit, campos::Tipo::Cuit, u"El CUIT no es válido"_s};
-    const Revision mail{mMail, campos::Tipo::Email, u"El email no es válido"_s};
+    const Revision mail{mMail, campos::Tipo::Email, u"El correo no es válido"_s};
     return cuitAntesQueMail ? QList<Revision>{telefono, cuit, mail} : QList<Revision>{telefono, mail, cuit};
 }
 

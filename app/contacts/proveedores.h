@@ -80,8 +80,8 @@ public:
     [[nodiscard]] std::optional<QVariantMap> new_supplier_data() const;
 
     /// @brief Stores the fields as a new supplier.
-    /// @return done; Avisado after the dialog's own "¡ERROR!" warning ("El teléfono no es válido",
-    /// "El CUIT no es válido", "El email no es válido", in this order); Rechazado with "Son
+    /// @return done; Avisado after the dialog's own "¡Error!" warning ("El teléfono no es válido",
+    /// "El CUIT no es válido", "El correo no es válido", in this order); Rechazado with "Son
     /// necesarios la Razón Social y el Teléfono" or a failed insert.
     [[nodiscard]] Guardado add_new_supplier();
 
@@ -126,7 +126,7 @@ public:
     [[nodiscard]] std::optional<QVariantMap> get_updated_data() const;
 
     /// @brief Stores the fields over the loaded supplier.
-    /// @return done; Avisado after "El teléfono no es válido", "El email no es válido" or "El CUIT
+    /// @return done; Avisado after "El teléfono no es válido", "El correo no es válido" or "El CUIT
     /// no es válido" (in this order); Rechazado with "Son necesarios la Razón Social y el
     /// Teléfono", no supplier loaded, or a failed update.
     [[nodiscard]] Guardado update_supplier_info();

@@ -164,6 +164,17 @@ bool Database::ejecutar_cons(const QString& sql, const QVariantList& params)
     return failure.has_value();
 }
 
+bool Database::ejecutar_cons_cambiando(const QString& sql, const QVariantList& params, const QString& sinCambios)
+{
+    const Operacion op = usar();
+    const std::optional<QString> failure = escribir([&] {
+        if (run(*op, sql, params) == 0)
+            throw Refused(sinCambios.toStdString());
+    });
+    mUltimoError = failure.value_or(QString());
+    return failure.has_value();
+}
+
 Rows Database::search_all(const QString& sql, const QVariantList& params)
 {
     const Operacion op = usar();

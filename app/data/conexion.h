@@ -222,6 +222,10 @@ public:
     /// @return false when done, true on a database error (rolled back, line on standard output).
     bool ejecutar_cons(const QString& sql, const QVariantList& params = {});
 
+    /// As ejecutar_cons, for a write that must change a row: a statement that changes none fails
+    /// too, rolled back, with @p sinCambios as its message (ultimo_error).
+    bool ejecutar_cons_cambiando(const QString& sql, const QVariantList& params, const QString& sinCambios);
+
     /// The database's message for the last ejecutar_cons of this object that failed, for a caller
     /// that shows why; empty after one that succeeded.
     [[nodiscard]] const QString& ultimo_error() const noexcept { return mUltimoError; }

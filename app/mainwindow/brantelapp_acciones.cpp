@@ -324,12 +324,13 @@ void BrantelApp::copiar_codigo_producto()
 void BrantelApp::cambiar_precio_producto()
 {
     const int row = ui.tableProd->currentRow();
-    if (row < 0) {
-        prompts::warning(this, u"¡Atención!"_s, u"Elegí un producto primero"_s);
-        return;
-    }
     changePrice->show();
-    changePrice->inicio_ventana(celda(ui.tableProd, row, 1), celda(ui.tableProd, row, 2), record_id(ui.tableProd, row));
+    // With no product chosen the dialog still changes a whole category.
+    if (row < 0)
+        changePrice->inicio_ventana({}, {}, {});
+    else
+        changePrice->inicio_ventana(celda(ui.tableProd, row, 1), celda(ui.tableProd, row, 2),
+                                    record_id(ui.tableProd, row));
     changePrice->raise();
 }
 

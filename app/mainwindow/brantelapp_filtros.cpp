@@ -79,7 +79,7 @@ void BrantelApp::filter_producto(const std::optional<QString>& filtro)
                 filtrocatcombo->show();
             } else if (texto == u"Nuevos"_s) {
                 aplicar(u"nuevo"_s, listas::filtro(F::Nuevos, {}));
-            } else if (texto == u"Sin Stock"_s) {
+            } else if (texto == u"Sin stock"_s) {
                 sinStock();
             } else if (texto == u"Escasos"_s) {
                 escasos();

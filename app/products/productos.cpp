@@ -112,6 +112,13 @@ void addProduct::closeEvent(QCloseEvent* event)
     FormularioProducto::closeEvent(event);
 }
 
+void addProduct::reject()
+{
+    // Escape hides the dialog without a close event: it must leave the form as empty as Cancelar.
+    clear_data();
+    FormularioProducto::reject();
+}
+
 // ---- UpdateProduct -----------------------------------------------------------------------------
 
 UpdateProduct::UpdateProduct() : FormularioProducto(u"updateProduct.ui"_s)

@@ -59,6 +59,9 @@ public:
     /// Puts a new random code into the code field (which the code check then colours).
     void generar_codigo();
 
+    /// Escape: empties the fields as Cancelar does, then hides the dialog.
+    void reject() override;
+
 protected:
     /// Empties the fields (clear_data), then closes as any dialog.
     void closeEvent(QCloseEvent* event) override;

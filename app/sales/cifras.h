@@ -22,6 +22,14 @@ inline bool excede(double cantidad, double stock)
     return cantidad > stock + 1e-9;
 }
 
+/// The change of @p entregado handed over for @p total: nothing until an amount that covers the
+/// total is handed over (a change is never negative).
+inline double cambio(double entregado, double total)
+{
+    const double resto = centavos(entregado - total);
+    return entregado > 0 && resto >= 0 ? resto : 0.0;
+}
+
 /// The shortest text that reads back as the same value, always with a decimal point (150.0).
 inline QString repr(double value)
 {

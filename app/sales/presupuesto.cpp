@@ -347,6 +347,6 @@ bool Presupuesto::presupuesto_pdf(const QVariantMap& presupuesto)
     documentos::crearCarpeta(carpeta);
     const QString base = u"presupuesto_"_s + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
     documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-    prompts::information(this, u"Presupuesto generado"_s, u"El presupuesto se ha generado correctamente"_s);
+    prompts::information(this, u"Presupuesto generado"_s, u"El presupuesto se generó correctamente"_s);
     return true;
 }

@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -221,6 +222,8 @@ void sells::limpiar(const QString& type)
         mFecha->setDate(QDate::currentDate());
         if (mClientes->count() > 0)
             mClientes->setCurrentIndex(0);
+        // The next customer is charged at the default price, whatever the last one paid.
+        mTipoPrecio->setCurrentIndex(std::max(0, mTipoPrecio->findText(u"Precio Minorista"_s)));
         // Nothing of the last sale's payment stays for the next one: the method, the remarks, the
         // amount handed over and its change.
         if (mMetodoPago->count() > 0)

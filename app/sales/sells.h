@@ -152,6 +152,12 @@ public:
     /// own registration, in its transaction.
     /// @return nothing when the customer is not stored (after the warning "Usuario no encontrado").
     std::optional<MovimientoCuentaCorriente> registrar_cnt_corriente(const QString& user);
+    /// Why a cash sale cannot be charged with the amount handed over (below the total), or nothing
+    /// (no amount typed, or enough of it, or another payment method).
+    [[nodiscard]] std::optional<QString> pago_insuficiente() const;
+    /// The code of the first cart row whose product no longer exists (deleted after it entered the
+    /// cart), or nothing. @throw DatabaseError when the products cannot be read.
+    [[nodiscard]] std::optional<QString> producto_borrado();
 
     /// @brief Stores the sale of the cart @p table in one transaction (header, lines, stock
     /// movements and @p movimiento), says so, offers the receipt when invoicing is on, and empties
@@ -169,7 +175,8 @@ public:
 
     /// Shows the amount and change fields that fit the chosen payment method.
     void cambiarMetodoPago();
-    /// Shows the change for the amount @p entrie handed over (while the total is above 0).
+    /// Shows the change for the amount @p entrie handed over (while the total is above 0): 0 until
+    /// the amount covers the total, never a negative change.
     void vueltoCliente(double entrie);
     /// Fills the customer fields from the chosen customer's record.
     void cliente_seleccionado();

@@ -217,7 +217,7 @@ void sells::agregar_al_carrito()
         fila >= 0 ? std::round((numero(mTableSubtotal->item(fila, kCantidad), mMoneda) + cantidad) * escala) / escala
                   : cantidad;
     if (excede(total, mElegido.stock)) {
-        prompts::critical(this, u"Sin Stock"_s, u"La cantidad agregada supera tu stock"_s);
+        prompts::critical(this, u"Sin stock"_s, u"La cantidad agregada supera tu stock"_s);
     } else if (fila >= 0) {
         escribir_cantidad(fila, total, numero(mTableSubtotal->item(fila, kPrecio), mMoneda));
     } else {
@@ -275,7 +275,7 @@ void sells::total()
     mLcd->display(total);
     // The change shown must never belong to an earlier total.
     if (total > 0)
-        mVuelto->display(centavos(mClienteEfectivo->value() - total));
+        mVuelto->display(cambio(mClienteEfectivo->value(), total));
 }
 
 // ---- cart editing ------------------------------------------------------------------------------

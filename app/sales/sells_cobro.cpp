@@ -2,6 +2,7 @@
 // movement, the sale registration and the non-fiscal sale receipt.
 #include "sales/sells.h"
 
+#include "core/formato.h"
 #include "core/utils.h"
 #include "korvent/pdf/documento.h"
 #include "platform/prompts.h"
@@ -67,7 +68,7 @@ void sells::vueltoCliente(double entrie)
         return;
     if (mClienteEfectivo->value() != entrie)
         mClienteEfectivo->setValue(entrie);
-    mVuelto->display(centavos(entrie - total));
+    mVuelto->display(cambio(entrie, total));
 }
 
 void sells::cliente_seleccionado()
@@ -93,7 +94,17 @@ void sells::cobrar_boton()
         prompts::warning(this, u"¡Atención!"_s, u"El descuento no puede superar el subtotal"_s);
         return;
     }
+    if (const std::optional<QString> motivo = pago_insuficiente()) {
+        prompts::warning(this, u"¡Atención!"_s, *motivo);
+        return;
+    }
     try {
+        // Refused before any payment step: a product deleted after it entered the cart would be
+        // sold with no stock taken out of it.
+        if (const std::optional<QString> codigo = producto_borrado()) {
+            prompts::warning(this, u"¡Error!"_s, u"El producto %1 ya no existe: quitalo del carrito."_s.arg(*codigo));
+            return;
+        }
         const QString metodo = mMetodoPago->currentText();
         std::optional<MovimientoCuentaCorriente> movimiento;
         if (metodo == u"Link MP"_s || metodo == u"QR"_s) {
@@ -106,7 +117,7 @@ void sells::cobrar_boton()
                 return;
         } else if (metodo == kCuentaCorriente) {
             if (mClientes->currentText() == kOcasional) {
-                prompts::warning(this, u"¡ERROR!"_s, u"Elegí un cliente; si no existe, agregalo"_s);
+                prompts::warning(this, u"¡Error!"_s, u"Elegí un cliente; si no existe, agregalo"_s);
                 return;
             }
             movimiento = registrar_cnt_corriente(mClientes->currentText());
@@ -116,8 +127,30 @@ void sells::cobrar_boton()
         registrar_venta(mTableSubtotal, movimiento);
     } catch (const std::exception& e) {
         mAtMP.clear();
-        prompts::warning(this, u"¡ERROR!"_s, QString::fromUtf8(e.what()));
+        prompts::warning(this, u"¡Error!"_s, QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<QString> sells::producto_borrado()
+{
+    for (int r = 0; r < mTableSubtotal->rowCount(); ++r) {
+        const QTableWidgetItem* item = mTableSubtotal->item(r, 0);
+        const QString codigo = item != nullptr ? item->text() : QString();
+        if (db.consultar(u"SELECT 1 FROM productos WHERE codigo = ? LIMIT 1"_s, {codigo}).isEmpty())
+            return codigo;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> sells::pago_insuficiente() const
+{
+    const double entregado = mClienteEfectivo->value();
+    const double total = mLcd->value();
+    if (mMetodoPago->currentText() != u"Efectivo"_s || entregado <= 0 || centavos(entregado) >= centavos(total))
+        return std::nullopt;
+    return u"El pago del cliente (%1) no alcanza para el total de la venta (%2): corregí el monto, o dejalo en "
+           u"0 si no hace falta calcular el vuelto."_s.arg(formato::dinero(entregado, mMoneda),
+                                                           formato::dinero(total, mMoneda));
 }
 
 std::optional<MovimientoCuentaCorriente> sells::registrar_cnt_corriente(const QString& user)
@@ -154,7 +187,7 @@ std::optional<qint64> sells::registrar_venta(QTableWidget* table,
     const QList<QStringList> filas = filas_de(table);
     const VentaRegistrada venta = db.new_sell(nuevaVenta, filas, movimiento);
     if (venta.error) {
-        prompts::warning(this, u"¡ERROR!"_s, venta.mensaje);
+        prompts::warning(this, u"¡Error!"_s, venta.mensaje);
         return std::nullopt;
     }
     diagnostico(mFecha->date().toString(u"dd/MM/yyyy"_s));
@@ -201,7 +234,8 @@ InvoiceData sells::comprobante(const QList<QStringList>& filas, const VentaRegis
         recibo.momento = QDateTime::currentDateTime();
     recibo.fecha_cbte = recibo.momento.date().toString(u"dd/MM/yyyy"_s);
     recibo.metodo_pago = mMetodoPago->currentText();
-    if (recibo.metodo_pago == u"Efectivo"_s)
+    // With no amount handed over there is no change to print.
+    if (recibo.metodo_pago == u"Efectivo"_s && mClienteEfectivo->value() > 0)
         recibo.entregado = mClienteEfectivo->value();
     recibo.con_cliente = !cliente.isEmpty();
     recibo.simbolo = mMoneda;
@@ -234,12 +268,14 @@ void sells::generar_factura_offline(const InvoiceData& invoice_data)
     korvent::pdf::Documento doc;
     reciboventa::dibujar(doc, invoice_data, config.first(), QFileInfo::exists(logo) ? logo : QString());
 
+    const QString clave = u"carpeta_comprobantes"_s;
     const QString carpeta = prompts::current().existingDirectory(this, u"Seleccionar carpeta para guardar el PDF"_s,
-                                                                 ruta_predeterminada() + u"/Brantel"_s);
+                                                                 carpeta_documentos(clave));
     if (carpeta.isEmpty())
         return;
     const QString base = reciboventa::nombre_archivo(invoice_data.n_venta, invoice_data.momento);
     const QString ruta = documentos::rutaLibre(carpeta, base, u".pdf"_s);
     documentos::escribir(doc, ruta);
+    recordar_carpeta(clave, carpeta);
     prompts::information(this, u"Comprobante generado"_s, u"Comprobante generado: "_s + QFileInfo(ruta).fileName());
 }

@@ -58,7 +58,7 @@ bool sells::pago_mp(bool qr)
             this, u"Mercado Pago"_s, u"Creando el pago en Mercado Pago…"_s, MercadoPagoAPI::plazo_segundos(),
             [&] { return api.create_order(amount, description, referencia); });
         if (!link || link->isEmpty()) {
-            prompts::warning(this, u"¡ERROR!"_s,
+            prompts::warning(this, u"¡Error!"_s,
                              qr ? u"Error al generar el código QR"_s : u"Error al crear el link de pago"_s);
             return false;
         }
@@ -74,7 +74,7 @@ bool sells::pago_mp(bool qr)
             limpiar(u"cobro"_s);
         return pagado;
     } catch (const std::exception& e) {
-        prompts::warning(this, u"¡ERROR!"_s, u"Error al procesar pago: "_s + QString::fromUtf8(e.what()));
+        prompts::warning(this, u"¡Error!"_s, u"Error al procesar pago: "_s + QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -43,8 +43,12 @@ void firststeps::guardar_config()
         }
         // A write that fails keeps the dialog open with the reason: the user can try again, or close
         // it, and the settings are not taken as saved.
-        if (db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = ?, moneda = ?, idioma = ? WHERE id = 1"_s,
-                             {nombreNegocio->text(), moneda->currentText(), idioma->currentText()})) {
+        // The row written is the one every reader takes (the first by id), whatever its id; a
+        // save that changes no row is no save.
+        if (db.ejecutar_cons_cambiando(u"UPDATE configuracion SET nombre_negocio = ?, moneda = ?, idioma = ? "
+                                       u"WHERE id = (SELECT id FROM configuracion ORDER BY id LIMIT 1)"_s,
+                                       {nombreNegocio->text(), moneda->currentText(), idioma->currentText()},
+                                       u"no hay una fila de configuración para guardar los datos"_s)) {
             prompts::critical(this, u"¡Atención!"_s, u"No se pudo guardar la configuración: "_s + db.ultimo_error());
             return;
         }

@@ -29,3 +29,18 @@ QString ruta_predeterminada()
     }();
     return ruta;
 }
+
+QString carpeta_documentos(const QString& clave)
+{
+    const QString ultima = user_settings().value(clave).toString();
+    if (!ultima.isEmpty() && QDir(ultima).exists())
+        return ultima;
+    const QString predeterminada = ruta_predeterminada() + u"/Brantel"_s;
+    QDir().mkpath(predeterminada);
+    return predeterminada;
+}
+
+void recordar_carpeta(const QString& clave, const QString& carpeta)
+{
+    user_settings().setValue(clave, carpeta);
+}

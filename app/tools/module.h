@@ -19,3 +19,10 @@ void inicializar();
 /// (the home folder when the desktop names none). Computed once; nothing checks that the folder
 /// exists and nothing is created.
 QString ruta_predeterminada();
+
+/// The folder a document chooser opens on: the folder last chosen for @p clave while it still
+/// exists, else the program's folder "Brantel" in ruta_predeterminada(), created when missing (a
+/// chooser opened on a missing folder shows some other one).
+QString carpeta_documentos(const QString& clave);
+/// Remembers @p carpeta as the folder last chosen for @p clave (in the user's settings).
+void recordar_carpeta(const QString& clave, const QString& carpeta);

@@ -40,13 +40,14 @@ struct Intento
 TEST_F(Contactos, CustomerChecksInTheirOrder)
 {
     const QList<Intento> altas{
-        {"teléfono con letras", u"ANA"_s, u"11 CASA 55"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"teléfono corto", u"ANA"_s, u"4555-12"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"mail sin punto", u"ANA"_s, u"011 4555-1234"_s, u"ana@correo"_s, u""_s, u"¡ERROR!"_s,
-         u"El mail no es válido"_s},
-        {"los dos mal: el mail primero", u"ANA"_s, u"+54"_s, u"ana"_s, u""_s, u"¡ERROR!"_s, u"El mail no es válido"_s},
-        {"CUIT con dígito mal", u"ANA"_s, u""_s, u""_s, u"20-12345678-5"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
-        {"teléfono y CUIT mal: el teléfono primero", u"ANA"_s, u"12"_s, u""_s, u"20123456785"_s, u"¡ERROR!"_s,
+        {"teléfono con letras", u"ANA"_s, u"11 CASA 55"_s, u""_s, u""_s, u"¡Error!"_s, u"El teléfono no es válido"_s},
+        {"teléfono corto", u"ANA"_s, u"4555-12"_s, u""_s, u""_s, u"¡Error!"_s, u"El teléfono no es válido"_s},
+        {"mail sin punto", u"ANA"_s, u"011 4555-1234"_s, u"ana@correo"_s, u""_s, u"¡Error!"_s,
+         u"El correo no es válido"_s},
+        {"los dos mal: el mail primero", u"ANA"_s, u"+54"_s, u"ana"_s, u""_s, u"¡Error!"_s,
+         u"El correo no es válido"_s},
+        {"CUIT con dígito mal", u"ANA"_s, u""_s, u""_s, u"20-12345678-5"_s, u"¡Error!"_s, u"El CUIT no es válido"_s},
+        {"teléfono y CUIT mal: el teléfono primero", u"ANA"_s, u"12"_s, u""_s, u"20123456785"_s, u"¡Error!"_s,
          u"El teléfono no es válido"_s},
         {"sin nombre", u""_s, u"0341 455-1234"_s, u"a@b.c"_s, u""_s, u"¡Atención!"_s, u"Es necesario el nombre"_s},
         {"vacíos: válidos", u"ANA"_s, u""_s, u""_s, u""_s, {}, {}},
@@ -107,12 +108,12 @@ TEST_F(Contactos, SupplierChecksInTheirOrder)
     const QString cuitMal = u"20-12345678-5"_s;
     const QString tel = u"0341 455-1234"_s;
     const QList<Intento> altas{
-        {"teléfono con letras", u"X"_s, u"0341 CASA"_s, u""_s, u""_s, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"teléfono y CUIT mal", u"X"_s, u"11 22"_s, u""_s, cuitMal, u"¡ERROR!"_s, u"El teléfono no es válido"_s},
-        {"CUIT con dígito mal", u"X"_s, tel, u""_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
-        {"CUIT corto", u"X"_s, tel, u""_s, u"2012345678"_s, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
-        {"CUIT y mail mal: el CUIT primero", u"X"_s, tel, u"x"_s, cuitMal, u"¡ERROR!"_s, u"El CUIT no es válido"_s},
-        {"mail sin arroba", u"X"_s, tel, u"x.com"_s, u""_s, u"¡ERROR!"_s, u"El email no es válido"_s},
+        {"teléfono con letras", u"X"_s, u"0341 CASA"_s, u""_s, u""_s, u"¡Error!"_s, u"El teléfono no es válido"_s},
+        {"teléfono y CUIT mal", u"X"_s, u"11 22"_s, u""_s, cuitMal, u"¡Error!"_s, u"El teléfono no es válido"_s},
+        {"CUIT con dígito mal", u"X"_s, tel, u""_s, cuitMal, u"¡Error!"_s, u"El CUIT no es válido"_s},
+        {"CUIT corto", u"X"_s, tel, u""_s, u"2012345678"_s, u"¡Error!"_s, u"El CUIT no es válido"_s},
+        {"CUIT y mail mal: el CUIT primero", u"X"_s, tel, u"x"_s, cuitMal, u"¡Error!"_s, u"El CUIT no es válido"_s},
+        {"mail sin arroba", u"X"_s, tel, u"x.com"_s, u""_s, u"¡Error!"_s, u"El correo no es válido"_s},
         {"sin teléfono", u"X"_s, u""_s, u""_s, u""_s, u"¡Atención!"_s,
          u"Son necesarios la razón social y el teléfono"_s},
         {"sin razón social", u""_s, tel, u""_s, u""_s, u"¡Atención!"_s,
@@ -216,8 +217,8 @@ TEST_F(Contactos, ACustomerIsEditedByIdWhileAnotherSharesItsName)
     d.nom()->setText(u"PEREZ"_s);
     d.mail()->setText(u"perez"_s);
     aceptar(d.client_update_button());
-    EXPECT_EQ(testkit::prompter().last().title, u"¡ERROR!"_s);
-    EXPECT_EQ(testkit::prompter().last().text, u"El email no es válido"_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"¡Error!"_s);
+    EXPECT_EQ(testkit::prompter().last().text, u"El correo no es válido"_s);
     d.mail()->clear();
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes WHERE id = 1"_s));
     aceptar(d.client_update_button());

@@ -193,8 +193,11 @@ TEST_F(Cuenta, RefusedPaymentsSayWhyAndStoreNothing)
     const QList<Rechazo> casos{
         {"cero", 0, {}, u"El monto a pagar debe ser mayor que 0."_s},
         {"medio centavo", 0.004, {}, u"El monto a pagar debe ser mayor que 0."_s},
-        {"más que la deuda", 500, {}, u"El monto a pagar ($ 500,00) supera la deuda pendiente ($ 200,30)."_s},
-        {"un centavo de más", 200.31, {}, u"El monto a pagar ($ 200,31) supera la deuda pendiente ($ 200,30)."_s},
+        {"más que la deuda", 500, {}, u"El monto a pagar ($\u00A0500,00) supera la deuda pendiente ($\u00A0200,30)."_s},
+        {"un centavo de más",
+         200.31,
+         {},
+         u"El monto a pagar ($\u00A0200,31) supera la deuda pendiente ($\u00A0200,30)."_s},
         {"cliente eliminado", 10,
          [] { ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM clientes WHERE id = 1"_s)); },
          u"No se puede efectuar el pago"_s},

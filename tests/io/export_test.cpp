@@ -186,6 +186,13 @@ TEST_F(Exportar, OneCustomersCurrentAccountOnly)
                                       u"exportaron con éxito"_s});
 }
 
+TEST_F(Exportar, ACustomerNameEndingInADotGivesAFileNameWithOneDot)
+{
+    testkit::prompter().reset();
+    exportar(u"cuenta corriente"_s, u"PÉREZ S.A."_s, 7);
+    EXPECT_EQ(testkit::prompter().shown().first().text, ruta_predeterminada() + u"/cuenta corriente_PÉREZ S.A.csv"_s);
+}
+
 TEST_F(Exportar, CancelWritesNothingAndAnEmptyTableGivesTheHeader)
 {
     tools.exportar(u"ventas"_s);

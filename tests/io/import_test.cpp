@@ -203,8 +203,24 @@ TEST_F(Importar, ARefusedRowIsReportedWithItsLineAndTheRestIsImported)
     EXPECT_EQ(rows[0].mid(0, 4), (Row{u"B2"_s, u"PAN"_s, 0.0, 300.0}));
     EXPECT_EQ(mensajes(),
               (QStringList{u"Error|Error: El valor para PRECIO MINORISTA debe ser un número. Valor "
-                           u"recibido: 12,50\nLínea 2 del archivo."_s,
-                           completa(u"Nuevos: 1. Actualizados: 0. Rechazados: 1 (líneas 2). Con error: 0."_s)}));
+                           u"recibido: 12,50. Los decimales van con punto: 12.50\nLínea 2 del archivo."_s,
+                           completa(u"Nuevos: 1. Actualizados: 0. Rechazados: 1 (línea 2). Con error: 0."_s)}));
+}
+
+TEST_F(Importar, AFileSeparatedBySemicolonsIsRefusedSayingHowToSaveIt)
+{
+    // As a spreadsheet set for Argentina saves it, with decimal commas.
+    const std::string csv = "CODIGO;PRODUCTO;PRECIO MINORISTA\n"
+                            "A1;agua;12,50\n";
+    EXPECT_FALSE(importarFallida(tools, csv));
+    EXPECT_TRUE(productos().isEmpty());
+    ASSERT_EQ(mensajes().size(), 1);
+    const QString mensaje = mensajes()[0];
+    EXPECT_TRUE(mensaje.startsWith(u"Error|Error al importar productos: El archivo está separado por punto y coma (;) "
+                                   u"y Brantel lee archivos CSV separados por comas (,)."_s))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(u"Guardalo de nuevo con la coma como separador"_s));
+    EXPECT_FALSE(mensaje.contains(u"{'"_s)) << "no technical text";
 }
 
 TEST_F(Importar, AShortRowFailsNamingTheMissingColumn)
@@ -347,7 +363,7 @@ TEST_F(Importar, TheSummaryCountsEveryKindOfRow)
     EXPECT_TRUE(importar(tools, csv, {.sumar = true}));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(mensajes().last(),
-              completa(u"Nuevos: 1. Actualizados: 1. Rechazados: 2 (líneas 4, 6). Con error: 1 (líneas 5)."_s));
+              completa(u"Nuevos: 1. Actualizados: 1. Rechazados: 2 (líneas 4, 6). Con error: 1 (línea 5)."_s));
     const Rows rows = productos();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].mid(5, 2), (Row{2.0, 2.0}));

@@ -58,9 +58,11 @@ TEST_F(Escritores, ANumberThatIsNotOneRefusesTheWholeRow)
         testkit::prompter().reset();
         tools.insertar_nuevo_producto(fila({{u"UNIDAD"_s, u"Kg"_s}, {u"PRECIO MINORISTA"_s, malo}}), u"C3"_s,
                                       u"QUESO"_s, mapeo);
-        EXPECT_EQ(
-            iotest::mensajes(),
-            QStringList{u"Error|Error: El valor para PRECIO MINORISTA debe ser un número. Valor recibido: "_s + malo});
+        // A decimal comma is told how to write it.
+        const QString pista = malo == u"12,50"_s ? u". Los decimales van con punto: 12.50"_s : QString();
+        EXPECT_EQ(iotest::mensajes(),
+                  QStringList{u"Error|Error: El valor para PRECIO MINORISTA debe ser un número. Valor recibido: "_s
+                              + malo + pista});
     }
     EXPECT_TRUE(iotest::productos().isEmpty());
     EXPECT_EQ(testkit::prompter().last().kind, prompts::Kind::Critical);

@@ -52,7 +52,7 @@ TEST_F(Filters, ProductFiltersShowTheirProductsAndRecordTheFilter)
         mw::insertar(u"productos"_s, values);
     }
     const QList<FiltroProducto> casos{
-        {"Sin Stock", u"Sin Stock"_s, {u"S0"_s}, u"sin_stock"_s},
+        {"Sin stock", u"Sin stock"_s, {u"S0"_s}, u"sin_stock"_s},
         {"Escasos, menor stock primero", u"Escasos"_s, {u"S05"_s, u"S4"_s}, u"escasos"_s},
         {"Vencidos", u"Vencidos"_s, {u"VAYER"_s}, u"vencidos"_s},
         {"Nuevos", u"Nuevos"_s, {u"NUEVO"_s}, u"nuevo"_s},

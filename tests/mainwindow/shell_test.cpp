@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -130,9 +131,11 @@ TEST_F(Shell, ToolButtonsRunTheirActions)
     // Without a selected row the row tools only warn.
     app.ui.copyCode->click();
     EXPECT_EQ(prompter.last().text, u"Elegí un producto primero"_s);
+    // The price change still serves a whole category.
     app.ui.cambiarPrecio->click();
-    EXPECT_EQ(prompter.last().text, u"Elegí un producto primero"_s);
-    EXPECT_FALSE(app.changePrice->isVisible());
+    EXPECT_TRUE(app.changePrice->isVisible());
+    EXPECT_TRUE(app.changePrice->radioCategoria()->isChecked());
+    app.changePrice->close();
     app.ui.CCButton->click();
     EXPECT_EQ(prompter.last().title, u"¡Error!"_s);
     EXPECT_EQ(prompter.last().text, u"Elegí un cliente primero"_s);

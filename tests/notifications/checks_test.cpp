@@ -78,10 +78,10 @@ TEST_F(StartupChecks, SingularMessagesAndTheBoundariesOfEachCheck)
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(found, (QList<QStringList>{
-                         {u"Sin Stock"_s, u"Hay 1 producto sin stock"_s, u"sin_stock"_s},
-                         {u"Stock Escaso"_s, u"Hay 1 producto escaso"_s, u"stock_bajo"_s},
+                         {u"Sin stock"_s, u"Hay 1 producto sin stock"_s, u"sin_stock"_s},
+                         {u"Stock escaso"_s, u"Hay 1 producto escaso"_s, u"stock_bajo"_s},
                          {u"Vencidos"_s, u"Hay 1 producto vencido"_s, u"productos_vencidos"_s},
-                         {u"Por Pagar"_s, u"Hay 1 cliente con pagos pendientes"_s, u"pagos_pendientes"_s},
+                         {u"Por pagar"_s, u"Hay 1 cliente con pagos pendientes"_s, u"pagos_pendientes"_s},
                      }));
     EXPECT_EQ(out, "Hay 1 cliente con pagos pendientes\n");
 }
@@ -96,10 +96,10 @@ TEST_F(StartupChecks, PluralMessages)
     cliente(u"Dos"_s, {0.01});
 
     EXPECT_EQ(run(), (QList<QStringList>{
-                         {u"Sin Stock"_s, u"Hay 3 productos sin stock"_s, u"sin_stock"_s},
-                         {u"Stock Escaso"_s, u"Hay 2 productos escasos"_s, u"stock_bajo"_s},
+                         {u"Sin stock"_s, u"Hay 3 productos sin stock"_s, u"sin_stock"_s},
+                         {u"Stock escaso"_s, u"Hay 2 productos escasos"_s, u"stock_bajo"_s},
                          {u"Vencidos"_s, u"Hay 3 productos vencidos"_s, u"productos_vencidos"_s},
-                         {u"Por Pagar"_s, u"Hay 2 clientes con pagos pendientes"_s, u"pagos_pendientes"_s},
+                         {u"Por pagar"_s, u"Hay 2 clientes con pagos pendientes"_s, u"pagos_pendientes"_s},
                      }));
 }
 
@@ -109,7 +109,7 @@ TEST_F(StartupChecks, EachCheckRunsWhateverTheOthersFound)
     cliente(u"Debe"_s, {5.0});
     EXPECT_EQ(run(), (QList<QStringList>{
                          {u"Vencidos"_s, u"Hay 1 producto vencido"_s, u"productos_vencidos"_s},
-                         {u"Por Pagar"_s, u"Hay 1 cliente con pagos pendientes"_s, u"pagos_pendientes"_s},
+                         {u"Por pagar"_s, u"Hay 1 cliente con pagos pendientes"_s, u"pagos_pendientes"_s},
                      }));
 }
 

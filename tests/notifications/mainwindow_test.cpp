@@ -120,7 +120,7 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     };
 
     // The cards stand in the order of the checks; each click dismisses the first one.
-    pulsar_primera(app); // "Sin Stock"
+    pulsar_primera(app); // "Sin stock"
     EXPECT_EQ(app.viewstable->currentIndex(), 2);
     EXPECT_TRUE(app.current_filter.active);
     EXPECT_EQ(app.current_filter.type, u"sin_stock"_s);
@@ -128,7 +128,7 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     EXPECT_EQ(codigos(), QStringList{u"CERO"_s});
     EXPECT_TRUE(app.productos->isChecked()); // the sidebar marks the page the card opened
 
-    pulsar_primera(app); // "Stock Escaso"
+    pulsar_primera(app); // "Stock escaso"
     EXPECT_EQ(app.current_filter.type, u"escasos"_s);
     EXPECT_EQ(app.filtroproductos->currentIndex(), 2);
     EXPECT_EQ(codigos(), QStringList{u"TRES"_s});
@@ -138,7 +138,7 @@ TEST_F(BellInTheMainWindow, EachCardTakesTheWindowToItsPageAndFilter)
     EXPECT_EQ(app.filtroproductos->currentIndex(), 3);
     EXPECT_EQ(codigos(), QStringList{u"VIEJO"_s});
 
-    pulsar_primera(app); // "Por Pagar"
+    pulsar_primera(app); // "Por pagar"
     EXPECT_EQ(app.viewstable->currentIndex(), 4);
     ASSERT_EQ(app.ui.tableCli->rowCount(), 1);
     EXPECT_EQ(app.ui.tableCli->texto(0, 1), u"DEUDOR"_s);

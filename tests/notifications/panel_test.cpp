@@ -115,7 +115,7 @@ TEST(NotificationWidget, EmptyListShowsOnlyTheNoticeLabel)
 TEST(NotificationWidget, CardsListTitleTimeAndMessageOldestFirstWithTheirIcons)
 {
     Panel panel;
-    panel.manager.add_notification(u"Sin Stock"_s, u"Hay 3 productos sin stock"_s, u"warning"_s, u"sin_stock"_s);
+    panel.manager.add_notification(u"Sin stock"_s, u"Hay 3 productos sin stock"_s, u"warning"_s, u"sin_stock"_s);
     panel.manager.add_notification(u"Dato"_s, u"Un mensaje"_s);
     panel.manager.add_notification(u"Otro"_s, u"De otro tipo"_s, u"error"_s);
     const auto records = panel.manager.get_all_notifications();
@@ -125,7 +125,7 @@ TEST(NotificationWidget, CardsListTitleTimeAndMessageOldestFirstWithTheirIcons)
     ASSERT_EQ(panel.items(), 3);
 
     const QString time = records[0]->timestamp.toString(u"dd/MM/yyyy HH:mm"_s);
-    EXPECT_EQ(panel.texts(0), (QStringList{u"Sin Stock"_s, time, u"Hay 3 productos sin stock"_s}));
+    EXPECT_EQ(panel.texts(0), (QStringList{u"Sin stock"_s, time, u"Hay 3 productos sin stock"_s}));
     EXPECT_EQ(panel.texts(1).front(), u"Dato"_s);
     EXPECT_EQ(panel.texts(2).back(), u"De otro tipo"_s);
 
@@ -208,7 +208,7 @@ TEST(NotificationWidget, NavigationFailureIsShownNotThrown)
 {
     Panel panel;
     panel.target->fail = true;
-    panel.manager.add_notification(u"Por Pagar"_s, u"m"_s, u"warning"_s, u"pagos_pendientes"_s);
+    panel.manager.add_notification(u"Por pagar"_s, u"m"_s, u"warning"_s, u"pagos_pendientes"_s);
     panel.widget->show_notifications();
     panel.widget->handle_notification_click(panel.manager.get_all_notifications().front());
     EXPECT_EQ(testkit::prompter().last().text, u"Error inesperado: sin base"_s);

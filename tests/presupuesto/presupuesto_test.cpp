@@ -255,7 +255,7 @@ TEST_F(Documento, FilasYHojas)
         }
         // Written: the window is emptied and closed.
         EXPECT_EQ(w.tableSubtotal()->rowCount(), 0);
-        EXPECT_EQ(cajas().last(), u"Presupuesto generado|El presupuesto se ha generado correctamente"_s);
+        EXPECT_EQ(cajas().last(), u"Presupuesto generado|El presupuesto se generó correctamente"_s);
     }
 }
 

@@ -166,6 +166,30 @@ TEST_F(Dialogos, ClosingEmptiesTheFieldsAndThePicture)
     EXPECT_TRUE(d.barcode()->pixmap().isNull()) << "no picture of the previous product";
 }
 
+TEST_F(Dialogos, EscapeEmptiesTheNewProductFormAsCancelarDoes)
+{
+    BrantelApp app;
+    app.ventana_nuevo_prod();
+    addProduct& d = *app.nuevo_producto;
+    QTest::keyClicks(d.code(), u"ABC123"_s);
+    QTest::keyClicks(d.product_name(), u"Yerba"_s);
+    d.check()->setChecked(true);
+    d.vencimiento()->setDate(QDate(2031, 5, 4));
+    QTest::keyClick(d.product_name(), Qt::Key_Escape);
+    ASSERT_FALSE(d.isVisible());
+
+    // The next "Nuevo producto" starts empty, and a product saved from it has no expiry date.
+    app.ventana_nuevo_prod();
+    EXPECT_EQ(d.code()->text(), u""_s);
+    EXPECT_EQ(d.product_name()->text(), u""_s);
+    EXPECT_FALSE(d.check()->isChecked());
+    QTest::keyClicks(d.code(), u"XYZ9"_s);
+    QTest::keyClicks(d.product_name(), u"Mate"_s);
+    d.boton_guardar()->click();
+    ASSERT_FALSE(d.isVisible());
+    EXPECT_EQ(prod::valor(u"SELECT vencimiento FROM productos WHERE codigo = 'XYZ9'"_s).toString(), u"No aplica"_s);
+}
+
 TEST_F(Dialogos, ThePictureFollowsTheCodeTyped)
 {
     BrantelApp app;

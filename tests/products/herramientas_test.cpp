@@ -186,6 +186,7 @@ TEST_F(Herramientas, TheProductsPageShowsTheCategoriesButtonAndEveryListSeesANew
     EXPECT_EQ(mw::items(app.nueva_venta->add_new_prod()->categoria()),
               (QStringList{u"Sin categoría"_s, u"Golosinas"_s, u"Gaseosas"_s}));
     c.categorias_list()->setCurrentRow(0);
+    testkit::prompter().answerChoice(0); // "Sí"
     c.eliminar_btn()->click();
     EXPECT_EQ(mw::items(app.nuevo_producto->categoria()), (QStringList{u"Sin categoría"_s, u"Gaseosas"_s}));
     EXPECT_EQ(app.nuevo_producto->categoria()->currentText(), u"Sin categoría"_s) << "its category is gone";
@@ -194,7 +195,9 @@ TEST_F(Herramientas, TheProductsPageShowsTheCategoriesButtonAndEveryListSeesANew
 
 TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)
 {
-    mw::insertar(u"categorias"_s, {{u"nombre"_s, u"Golosinas"_s}});
+    // Two of one name, as an earlier version could store them.
+    for (int i = 0; i < 2; ++i)
+        mw::insertar(u"categorias"_s, {{u"nombre"_s, u"Golosinas"_s}});
     BrantelApp app;
     app.filtroproductos->setCurrentIndex(1);
     app.categorias_dialog();
@@ -206,10 +209,7 @@ TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)
 
     c.agregar_btn()->click();
     EXPECT_EQ(testkit::prompter().last().text, u"Ingresá una categoría"_s);
-    c.categoria_input()->setText(u"Golosinas"_s);
-    c.agregar_btn()->click();
     EXPECT_EQ(textos(c.categorias_list()), (QStringList{u"Golosinas"_s, u"Golosinas"_s}));
-    EXPECT_EQ(c.categoria_input()->text(), u""_s);
 
     // Rename the second of the two: only it changes.
     c.categorias_list()->setCurrentRow(1);
@@ -248,6 +248,14 @@ TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)
     EXPECT_EQ(prod::filas(u"SELECT codigo, categoria_id FROM productos ORDER BY id"_s),
               (Rows{{u"A"_s, 0LL}, {u"B"_s, 0LL}, {u"C"_s, 2LL}}));
 
+    // A category with no products asks too.
+    ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'C'"_s));
+    testkit::prompter().answerChoice(1);
+    c.categorias_list()->setCurrentRow(0);
+    c.eliminar_btn()->click();
+    EXPECT_EQ(testkit::prompter().last().text, u"¿Eliminar la categoría Chocolates?"_s);
+    EXPECT_EQ(textos(c.categorias_list()), QStringList{u"Chocolates"_s});
+
     // A failed write is reported and the list shows what is stored.
     SQLite::Database con = mw::conexion();
     con.exec("CREATE TRIGGER sin_altas BEFORE INSERT ON categorias BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
@@ -256,6 +264,41 @@ TEST_F(Herramientas, CategoriesAreAddedRenamedAndDeletedById)
     EXPECT_EQ(testkit::prompter().last().text, u"No se pudo agregar la categoría."_s);
     EXPECT_EQ(c.categoria_input()->text(), u"Bebidas"_s);
     EXPECT_EQ(textos(c.categorias_list()), QStringList{u"Chocolates"_s});
+}
+
+TEST_F(Herramientas, ACategoryNameIsNeverStoredTwiceAndEnterAddsIt)
+{
+    mw::insertar(u"categorias"_s, {{u"nombre"_s, u"Tornillería"_s}});
+    BrantelApp app;
+    app.categorias_dialog();
+    Categorias& c = *app.categorias;
+
+    // Enter in the name field adds, whichever button the dialog holds hidden.
+    QTest::keyClicks(c.categoria_input(), u"Pinturas"_s);
+    QTest::keyClick(c.categoria_input(), Qt::Key_Return);
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    EXPECT_EQ(textos(c.categorias_list()), (QStringList{u"Tornillería"_s, u"Pinturas"_s}));
+    EXPECT_EQ(c.categoria_input()->text(), u""_s);
+
+    // The same name in another case, without its accent or with blanks around it is refused.
+    for (const QString& repetido : {u"tornillería"_s, u"TORNILLERIA"_s, u" Tornilleria "_s}) {
+        c.categoria_input()->setText(repetido);
+        QTest::keyClick(c.categoria_input(), Qt::Key_Return);
+        EXPECT_EQ(testkit::prompter().last().text, u"Ya existe la categoría Tornillería."_s) << repetido.toStdString();
+    }
+    EXPECT_EQ(prod::valor(u"SELECT COUNT(*) FROM categorias"_s), 2LL);
+
+    // A rename onto another category's name is refused; onto its own in another case, done. Enter
+    // in change mode renames.
+    c.categorias_list()->setCurrentRow(1);
+    c.modificar_btn()->click();
+    c.categoria_input()->setText(u"tornilleria"_s);
+    QTest::keyClick(c.categoria_input(), Qt::Key_Return);
+    EXPECT_EQ(testkit::prompter().last().text, u"Ya existe la categoría Tornillería."_s);
+    c.categoria_input()->setText(u"PINTURAS"_s);
+    QTest::keyClick(c.categoria_input(), Qt::Key_Return);
+    EXPECT_EQ(prod::filas(u"SELECT nombre FROM categorias ORDER BY id"_s), (Rows{{u"Tornillería"_s}, {u"PINTURAS"_s}}));
+    EXPECT_FALSE(c.agregar_btn()->isHidden());
 }
 
 class Precios : public Herramientas
@@ -319,6 +362,7 @@ TEST_F(Precios, TheFourCategoryChangesMatchTheSqlFormula)
         d.tipoPrecioCat()->setCurrentText(caso.precio);
         d.comboTipoCambioCat()->setCurrentText(caso.cambio);
         d.doubleSpinCategoria()->setValue(12.5);
+        testkit::prompter().answerChoice(0); // "Sí"
         d.botonguardar()->button(QDialogButtonBox::Ok)->click();
         EXPECT_FALSE(d.isVisible());
         const Rows despues =
@@ -328,6 +372,53 @@ TEST_F(Precios, TheFourCategoryChangesMatchTheSqlFormula)
         EXPECT_TRUE(d.radioProducto()->isChecked());
         EXPECT_EQ(d.doubleSpinCategoria()->value(), 0.0);
     }
+}
+
+TEST_F(Precios, ACategoryChangesWithoutAProductAfterAQuestionThatCountsItsProducts)
+{
+    BrantelApp app;
+    app.refresh(u"producto"_s);
+    app.ui.tableProd->setCurrentCell(-1, -1);
+    app.ui.cambiarPrecio->click();
+    changePrice& d = *app.changePrice;
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.radioCategoria()->isChecked());
+    EXPECT_FALSE(d.radioProducto()->isEnabled());
+    EXPECT_EQ(d.stackedWidget()->currentIndex(), 1);
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty()) << "no product is asked for";
+
+    d.comboCategoria()->setCurrentIndex(2);
+    d.tipoPrecioCat()->setCurrentText(u"Minorista"_s);
+    d.comboTipoCambioCat()->setCurrentText(u"Fijo"_s);
+    d.doubleSpinCategoria()->setValue(10);
+    const Rows antes = precios();
+    const QString pregunta =
+        u"Se va a cambiar el precio minorista de 3 producto(s) de la categoría Almacén. ¿Continuar?"_s;
+    testkit::prompter().answerChoice(1); // "No"
+    d.botonguardar()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(testkit::prompter().last().text, pregunta);
+    EXPECT_EQ(precios(), antes);
+    EXPECT_TRUE(d.isVisible());
+
+    testkit::prompter().answerChoice(0); // "Sí"
+    d.botonguardar()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(testkit::prompter().messages().last(),
+              u"Precios actualizados|Se cambió el precio de 3 producto(s) de la categoría Almacén."_s);
+    EXPECT_EQ(precios(), (Rows{{110.0, 80.0}, {260.5, 200.0}, {10.1, 0.3}, {50.0, 40.0}}));
+    EXPECT_FALSE(d.isVisible());
+
+    // A category without products has nothing to change.
+    app.ui.cambiarPrecio->click();
+    d.radioCategoria()->setChecked(true);
+    mw::insertar(u"categorias"_s, {{u"nombre"_s, u"Vacía"_s}});
+    d.recargar_categorias();
+    d.comboCategoria()->setCurrentText(u"Vacía"_s);
+    d.tipoPrecioCat()->setCurrentText(u"Mayorista"_s);
+    d.comboTipoCambioCat()->setCurrentText(u"Porcentaje"_s);
+    d.doubleSpinCategoria()->setValue(5);
+    d.botonguardar()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(testkit::prompter().last().text,
+              u"La categoría Vacía no tiene productos: no hay precios para cambiar."_s);
 }
 
 TEST_F(Precios, OneProductTakesThePreviewById)
@@ -544,10 +635,42 @@ TEST_F(Herramientas, TheQuickLookupShowsAScannedCodeAtEnter)
     QTest::keyClick(d.input_product_name(), Qt::Key_Return);
     EXPECT_EQ(d.codigo()->text(), u"77900012"_s);
 
-    // Several listed and no exact code: nothing is picked for the user.
+    // Several listed and no exact code: nothing is picked for the user, and no stale price shows.
     d.input_product_name()->setText(u"YERBA"_s);
     QTest::keyClick(d.input_product_name(), Qt::Key_Return);
-    EXPECT_EQ(d.codigo()->text(), u"77900012"_s);
+    EXPECT_EQ(d.codigo()->text(), u""_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u""_s);
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+}
+
+TEST_F(Herramientas, EachScanInTheQuickLookupReplacesTheOneBefore)
+{
+    for (const auto& [codigo, producto, precio] :
+         {std::tuple{u"7791234000017"_s, u"YERBA"_s, 250.0}, std::tuple{u"7790000000022"_s, u"AZÚCAR"_s, 99.5}})
+        mw::insertar(
+            u"productos"_s,
+            {{u"codigo"_s, codigo}, {u"producto"_s, producto}, {u"stock"_s, 4.0}, {u"precio_venta"_s, precio}});
+    BrantelApp app;
+    app.ui.busquedaRapida->click();
+    SearchProductPrice& d = *app.consultarPrecioProducto;
+    QLineEdit* campo = d.input_product_name();
+
+    // The scanner types each code and Enter, with nothing in between.
+    QTest::keyClicks(campo, u"7791234000017"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    ASSERT_EQ(d.precio_minorista()->text(), u"$ 250,00"_s);
+    QTest::keyClicks(campo, u"7790000000022"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    EXPECT_EQ(campo->text(), u"7790000000022"_s);
+    EXPECT_EQ(d.codigo()->text(), u"7790000000022"_s);
+    EXPECT_EQ(d.precio_minorista()->text(), u"$ 99,50"_s);
+
+    // A code that is not stored: the field holds it alone and the panel is emptied.
+    QTest::keyClicks(campo, u"1111111111116"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    EXPECT_EQ(campo->text(), u"1111111111116"_s);
+    for (const QLabel* etiqueta : {d.codigo(), d.precio_minorista(), d.precio_mayorista(), d.stock()})
+        EXPECT_EQ(etiqueta->text(), u""_s);
     EXPECT_TRUE(testkit::prompter().shown().isEmpty());
 }
 

@@ -108,7 +108,7 @@ TEST_F(Carrito, ALongListShowsItsFirstRowsAndTheNextOnesAsItIsScrolled)
     agregar(150, 2);
     w->buscar_prod(u"L150"_s);
     agregar(0, 1.5);
-    EXPECT_EQ(testkit::prompter().last().title, u"Sin Stock"_s);
+    EXPECT_EQ(testkit::prompter().last().title, u"Sin stock"_s);
     w->buscar_prod(u"L150"_s);
     agregar(0, 1.25);
     EXPECT_EQ(venta::carrito(*w),
@@ -138,7 +138,7 @@ struct Agregado
     const char* caso;
     QList<std::pair<QString, double>> adds; ///< (code, quantity) pressed in order
     QList<QStringList> carrito;             ///< the cart afterwards
-    int sinStock;                           ///< "Sin Stock" boxes shown
+    int sinStock;                           ///< "Sin stock" boxes shown
 };
 
 TEST_F(Carrito, AddingMergesWithinTheStoredStock)
@@ -179,7 +179,7 @@ TEST_F(Carrito, AddingMergesWithinTheStoredStock)
         for (const auto& [codigo, cantidad] : caso.adds)
             venta::agregar(*w, codigo, cantidad);
         EXPECT_EQ(venta::carrito(*w), caso.carrito);
-        EXPECT_EQ(venta::avisos().count(u"Sin Stock|La cantidad agregada supera tu stock"_s), caso.sinStock);
+        EXPECT_EQ(venta::avisos().count(u"Sin stock|La cantidad agregada supera tu stock"_s), caso.sinStock);
         EXPECT_TRUE(w->product_data().isEmpty());
         EXPECT_EQ(w->cantidad()->value(), 1.0);
         EXPECT_EQ(w->tableSearch()->rowCount(), 0);

@@ -14,12 +14,14 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,35 @@ TEST_F(Cobro, EveryStoredSaleStartsTheNextOneClean)
               (Rows{{1LL, 400.0, u"paga el resto el viernes"_s}}));
 }
 
+TEST_F(Cobro, AWholesaleSaleDoesNotChargeTheNextCustomerWholesale)
+{
+    w->tipoPrecio()->setCurrentText(u"Precio Mayorista"_s);
+    venta::agregar(*w, u"A1"_s, 1);
+    cobrar(u"Efectivo"_s);
+    EXPECT_EQ(w->tipoPrecio()->currentText(), u"Precio Minorista"_s);
+
+    venta::agregar(*w, u"A1"_s, 1);
+    cobrar(u"Efectivo"_s);
+    EXPECT_EQ(filas(u"SELECT n_venta, tipo, total FROM ventas ORDER BY id"_s),
+              (Rows{{1LL, u"Precio Mayorista"_s, 130.0}, {2LL, u"Precio Minorista"_s, 150.0}}));
+}
+
+TEST_F(Cobro, AProductDeletedWhileInTheCartRefusesTheSale)
+{
+    venta::agregar(*w, u"A1"_s, 1);
+    venta::agregar(*w, u"C3"_s, 2);
+    const QList<QStringList> antes = venta::carrito(*w);
+    ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM productos WHERE codigo = 'C3'"_s));
+    cobrar(u"Cta. Corriente"_s, u"Ana Pérez"_s, 100);
+
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Error!|El producto C3 ya no existe: quitalo del carrito."_s});
+    EXPECT_EQ(filas(u"SELECT (SELECT count(*) FROM ventas) + (SELECT count(*) FROM registros_ventas) + "
+                    u"(SELECT count(*) FROM cuenta_corriente)"_s),
+              (Rows{{0LL}}));
+    EXPECT_EQ(filas(u"SELECT stock, salidas FROM productos WHERE codigo = 'A1'"_s), (Rows{{10.0, 3.0}}));
+    EXPECT_EQ(venta::carrito(*w), antes);
+}
+
 TEST_F(Cobro, StockOfTenAndThreeOutputsBecomesEightAndFive)
 {
     venta::agregar(*w, u"A1"_s, 2);
@@ -158,7 +189,7 @@ TEST_F(Cobro, AnAccountSaleNeedsAStoredCustomer)
 {
     venta::agregar(*w, u"M1"_s, 1);
     cobrar(u"Cta. Corriente"_s);
-    EXPECT_EQ(venta::avisos(), QStringList{u"¡ERROR!|Elegí un cliente; si no existe, agregalo"_s});
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Error!|Elegí un cliente; si no existe, agregalo"_s});
 
     testkit::prompter().reset();
     w->clientes()->setCurrentText(u"Ana Pérez"_s);
@@ -184,7 +215,7 @@ TEST_F(Cobro, AFailureOnTheLastLineStoresNothing)
     cobrar(u"Cta. Corriente"_s, u"Ana Pérez"_s, 100);
 
     ASSERT_EQ(venta::avisos().size(), 1);
-    EXPECT_TRUE(venta::avisos().first().startsWith(u"¡ERROR!|No se pudo registrar la venta: "_s))
+    EXPECT_TRUE(venta::avisos().first().startsWith(u"¡Error!|No se pudo registrar la venta: "_s))
         << venta::avisos().first().toStdString();
     EXPECT_TRUE(venta::avisos().first().contains(u"disco lleno"_s));
     EXPECT_EQ(filas(u"SELECT (SELECT count(*) FROM ventas) + (SELECT count(*) FROM registros_ventas) + "
@@ -217,7 +248,7 @@ TEST(CobroSinDisco, ASaleOnAReadOnlyFileSaysWhyInSpanishAndLogsTheTechnicalText)
     w.cobrar_boton();
 
     EXPECT_EQ(venta::avisos(),
-              QStringList{u"¡ERROR!|No se pudo registrar la venta: "_s + averias::mensaje(averias::Tipo::SoloLectura)});
+              QStringList{u"¡Error!|No se pudo registrar la venta: "_s + averias::mensaje(averias::Tipo::SoloLectura)});
     const QString log = QString::fromStdString(testkit::readFile(testkit::workDir() / "error_log.txt"));
     EXPECT_TRUE(log.contains(u"ERROR:root:Base de datos "_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"attempt to write a readonly database (código 8"_s)) << log.toStdString();
@@ -270,12 +301,35 @@ TEST_F(Cobro, ThePaymentFieldsFollowTheMethodAndTheChangeTheTotal)
     w->clienteEfectivo()->setValue(300);
     EXPECT_EQ(w->vuelto()->value(), 0.0) << "no change is shown for an empty cart";
     venta::agregar(*w, u"A1"_s, 5); // 750
-    for (const auto& [entrega, vuelto] : {std::pair{1000.0, 250.0}, std::pair{500.0, -250.0}}) {
+    // No change until an amount that covers the total is handed over; never a negative one.
+    for (const auto& [entrega, vuelto] :
+         {std::pair{1000.0, 250.0}, std::pair{0.0, 0.0}, std::pair{750.0, 0.0}, std::pair{500.0, 0.0}}) {
         w->clienteEfectivo()->setValue(entrega);
         EXPECT_EQ(w->vuelto()->value(), vuelto) << entrega;
     }
+    w->clienteEfectivo()->setValue(800);
     venta::agregar(*w, u"C3"_s, 2); // 775: the change follows the total
-    EXPECT_EQ(w->vuelto()->value(), -275.0);
+    EXPECT_EQ(w->vuelto()->value(), 25.0);
+    venta::agregar(*w, u"C3"_s, 4); // 825: more than handed over
+    EXPECT_EQ(w->vuelto()->value(), 0.0);
+}
+
+TEST_F(Cobro, CashHandedOverBelowTheTotalIsRefused)
+{
+    venta::agregar(*w, u"M1"_s, 1);
+    const QList<QStringList> antes = venta::carrito(*w);
+    cobrar(u"Efectivo"_s, u"Ocasional"_s, 999.99);
+    EXPECT_EQ(venta::avisos(),
+              QStringList{u"¡Atención!|El pago del cliente ($ 999,99) no alcanza para el total de la venta "
+                          u"($ 1.000,00): corregí el monto, o dejalo en 0 si no hace falta calcular el vuelto."_s});
+    EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{0LL}}));
+    EXPECT_EQ(venta::carrito(*w), antes);
+    EXPECT_EQ(w->clienteEfectivo()->value(), 999.99);
+
+    // Another method takes no change: the amount is not checked against the total there.
+    testkit::prompter().reset();
+    cobrar(u"Débito"_s, u"Ocasional"_s, 999.99);
+    EXPECT_EQ(venta::avisos(), QStringList{u"¡Venta registrada!|Venta registrada correctamente"_s});
 }
 
 TEST_F(Cobro, ChoosingACustomerShowsItsRecord)
@@ -393,6 +447,69 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
     EXPECT_EQ(salida.find("Ana Pérez"), std::string::npos) << "no personal data on standard output";
     EXPECT_EQ(salida.find("30111222"), std::string::npos);
     EXPECT_EQ(filas(u"SELECT total FROM ventas"_s), (Rows{{303.75}}));
+}
+
+TEST_F(Recibo, CashReceiptsPrintTheAmountHandedOverAndTheChangeOnlyWhenGiven)
+{
+    struct Caso
+    {
+        double entrega;
+        std::vector<std::string> lineas; // each as a pattern of one printed line
+    };
+    for (const Caso& caso : {Caso{0, {}}, Caso{150, {R"(Entregado:\s+\$ 150,00)", R"(Vuelto:\s+\$ 0,00)"}},
+                             Caso{200, {R"(Entregado:\s+\$ 200,00)", R"(Vuelto:\s+\$ 50,00)"}}}) {
+        for (const QString& pdf : pdfs())
+            QFile::remove(carpeta + u'/' + pdf);
+        venta::agregar(*w, u"A1"_s, 1); // 150
+        testkit::prompter().answerChoice(0);
+        testkit::prompter().answerPath(carpeta);
+        cobrar(u"Efectivo"_s, u"Ana Pérez"_s, caso.entrega);
+        ASSERT_EQ(pdfs().size(), 1) << caso.entrega;
+        std::string pdf;
+        for (const std::string& impresa :
+             testkit::pdfLines(std::filesystem::path(carpeta.toStdString()) / pdfs().first().toStdString()))
+            pdf += impresa + '\n';
+        for (const std::string& linea : caso.lineas)
+            EXPECT_TRUE(std::regex_search(pdf, std::regex(linea))) << linea << "\n" << pdf;
+        if (caso.lineas.empty()) {
+            EXPECT_EQ(pdf.find("Entregado:"), std::string::npos) << pdf;
+            EXPECT_EQ(pdf.find("Vuelto:"), std::string::npos) << pdf;
+        }
+        EXPECT_EQ(pdf.find("-$"), std::string::npos) << "no negative amount: " << pdf;
+    }
+}
+
+TEST_F(Recibo, TheFolderChooserOpensOnTheFolderLastUsed)
+{
+    const QString predeterminada = ruta_predeterminada() + u"/Brantel"_s;
+    QDir(predeterminada).removeRecursively();
+    const auto vender = [this](const QString& elegida) {
+        venta::agregar(*w, u"C3"_s, 1);
+        testkit::prompter().answerChoice(0);
+        testkit::prompter().answerPath(elegida);
+        cobrar(u"Efectivo"_s, u"Ana Pérez"_s);
+    };
+    const auto abierta = [] {
+        for (const testkit::Shown& shown : testkit::prompter().shown())
+            if (shown.op == u"directory"_s)
+                return shown.text;
+        return QString();
+    };
+
+    // The first time: the default folder, made so that the chooser can open on it.
+    vender(carpeta);
+    EXPECT_EQ(abierta(), predeterminada);
+    EXPECT_TRUE(QDir(predeterminada).exists());
+    // Then the folder the receipt went to, sale after sale.
+    testkit::prompter().reset();
+    vender(carpeta);
+    EXPECT_EQ(abierta(), carpeta);
+    EXPECT_EQ(pdfs().size(), 2);
+    // A remembered folder that was removed: the default one again.
+    QDir(carpeta).removeRecursively();
+    testkit::prompter().reset();
+    vender({});
+    EXPECT_EQ(abierta(), predeterminada);
 }
 
 TEST_F(Recibo, TheReceiptNeedsNoInvoicingData)

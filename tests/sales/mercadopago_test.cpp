@@ -217,7 +217,7 @@ TEST_F(MercadoPago, AnOrderThatFailsShowsWhyAndStoresNothing)
             if (metodo == u"QR"_s && esperado == u"Error al crear el link de pago"_s)
                 esperado = u"Error al generar el código QR"_s;
             ASSERT_EQ(venta::avisos().size(), 1) << venta::avisos().join(u"\n"_s).toStdString();
-            EXPECT_EQ(venta::avisos().first(), u"¡ERROR!|"_s + esperado);
+            EXPECT_EQ(venta::avisos().first(), u"¡Error!|"_s + esperado);
             EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{0LL}}));
             EXPECT_EQ(venta::carrito(*w).size(), 1) << "the cart stays for another try";
             EXPECT_FALSE(todoLoVisible().contains(kToken)) << todoLoVisible().toStdString();

@@ -79,7 +79,7 @@ TEST_F(Ventana, TheTotalShowsAsMoneyAndTheFieldsReadWhatTheyShow)
         w.clienteEfectivo()->setValue(0);
     }
     w.clienteEfectivo()->setValue(1000);
-    EXPECT_EQ(dynamic_cast<const VisorImporte*>(w.vuelto())->texto(), u"-$ 234,50"_s);
+    EXPECT_EQ(dynamic_cast<const VisorImporte*>(w.vuelto())->texto(), u"$ 0,00"_s) << "never a negative change";
 
     w.cantidad()->findChild<QLineEdit*>()->selectAll();
     QTest::keyClicks(w.cantidad()->findChild<QLineEdit*>(), u"2,5"_s);

@@ -144,7 +144,8 @@ TEST_F(MainWindowSettings, ARefusedFieldKeepsTheDialogOpenAndSaysWhich)
         {"CUIT con otro dígito verificador", [](config& c) { c.cuit()->setText(u"20123456785"_s); },
          u"El CUIT no es válido"_s},
         {"CUIT corto", [](config& c) { c.cuit()->setText(u"2012345678"_s); }, u"El CUIT no es válido"_s},
-        {"email sin arroba", [](config& c) { c.correo()->setText(u"ventas.nandu.com"_s); }, u"El email no es válido"_s},
+        {"email sin arroba", [](config& c) { c.correo()->setText(u"ventas.nandu.com"_s); },
+         u"El correo no es válido"_s},
         {"teléfono con letras", [](config& c) { c.telefono()->setText(u"351 CASA"_s); }, u"El teléfono no es válido"_s},
         // The program never makes the key of the protected values: the provisioning step does.
         {"token sin la clave de cifrado",

@@ -205,6 +205,45 @@ TEST(FirstRun, AFailedSaveKeepsTheDialogOpenWithTheReason)
     EXPECT_EQ(settingsRow().value(1), u"$"_s);
 }
 
+TEST(FirstRun, TheSaveWritesTheSettingsRowWhateverItsIdAndNeverFakesASuccess)
+{
+    provisionUser();
+    // A settings row with another id: it is the one written, and the next start opens the main window.
+    testkit::whenModal([&](QWidget* modal) {
+        ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET id = 7"_s));
+        fillAndSave(modal, u"Kiosco"_s, u"R$"_s, std::nullopt);
+    });
+    bool mainWindowShown = false;
+    closeWhenShown<BrantelApp>(mainWindowShown);
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(mainWindowShown);
+    EXPECT_EQ(Database().search_all(u"SELECT id, nombre_negocio, moneda FROM configuracion"_s),
+              (Rows{{7LL, u"Kiosco"_s, u"R$"_s}}));
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    mainWindowShown = false;
+    closeWhenShown<BrantelApp>(mainWindowShown);
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(mainWindowShown);
+
+    // No settings row to write: a failure with its reason, and the dialog stays with what was typed.
+    sinRastros();
+    bool checked = false;
+    testkit::whenModal([&](QWidget* modal) {
+        ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM configuracion"_s));
+        fillAndSave(modal, u"Kiosco"_s, u"R$"_s, std::nullopt);
+        ASSERT_EQ(testkit::prompter().shown().size(), 1);
+        EXPECT_EQ(testkit::prompter().last().text,
+                  u"No se pudo guardar la configuración: no hay una fila de configuración para guardar los datos"_s);
+        EXPECT_TRUE(modal->isVisible());
+        EXPECT_EQ(modal->findChild<QLineEdit*>(u"nombreNegocio"_s)->text(), u"Kiosco"_s);
+        EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
+        checked = true;
+        modal->close();
+    });
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(checked);
+}
+
 TEST(MainWindow, ADatabaseSavedWithoutANameByAnOlderVersionOpensTheMainWindow)
 {
     provisionUser();

@@ -134,9 +134,11 @@ void cuentaCorriente::descontar()
         break;
     case Database::Pago::SuperaDeuda: {
         const QString moneda = Search::get_currency(db);
+        // A box wraps its text at blanks: the symbol stays on the line of its amount.
+        const auto entero = [](QString importe) { return importe.replace(u' ', QChar(0x00A0)); };
         aviso = u"El monto a pagar (%1) supera la deuda pendiente (%2)."_s.arg(
-            dinero(moneda, MovimientosModelo::centavos(monto)),
-            dinero(moneda, MovimientosModelo::centavos(db.deuda_cliente(mClienteId))));
+            entero(dinero(moneda, MovimientosModelo::centavos(monto))),
+            entero(dinero(moneda, MovimientosModelo::centavos(db.deuda_cliente(mClienteId)))));
         break;
     }
     case Database::Pago::ClienteInexistente:

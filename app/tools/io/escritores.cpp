@@ -144,8 +144,12 @@ QString Tools::con_linea(const QString& texto) const
 
 void Tools::rechazar_numero(const QString& encabezado, const QString& texto)
 {
-    const QString mensaje = QCoreApplication::translate("Tools", "Error: El valor para ") + encabezado
-                            + QCoreApplication::translate("Tools", " debe ser un número. Valor recibido: ") + texto;
+    QString mensaje = QCoreApplication::translate("Tools", "Error: El valor para ") + encabezado
+                      + QCoreApplication::translate("Tools", " debe ser un número. Valor recibido: ") + texto;
+    // A decimal comma, as the shop writes amounts, is the usual cause: say how to write it.
+    QString conPunto = texto.trimmed();
+    if (conPunto.count(u',') == 1 && numero(conPunto.replace(u',', u'.')))
+        mensaje += QCoreApplication::translate("Tools", ". Los decimales van con punto: %1").arg(conPunto);
     prompts::critical(mainwindow(), QCoreApplication::translate("Tools", "Error"), con_linea(mensaje));
 }
 

@@ -48,6 +48,15 @@ Exportacion productos()
             {10, 12}};
 }
 
+/// @p nombre without the dots it ends with ("Pérez S.A." → "Pérez S.A"): a file name must not end
+/// in "..csv".
+QString sinPuntoFinal(QString nombre)
+{
+    while (nombre.endsWith(u'.'))
+        nombre.chop(1);
+    return nombre;
+}
+
 Exportacion cuentaCorriente(const QString& client_name, const QVariant& client_id)
 {
     if (client_name.isEmpty() || client_id.isNull())
@@ -59,7 +68,7 @@ Exportacion cuentaCorriente(const QString& client_name, const QVariant& client_i
             u"metodo_pago, observaciones FROM cuenta_corriente WHERE cliente_id = ? ORDER BY id"_s,
             {client_id},
             {u"FECHA"_s, u"HABER"_s, u"PAGO"_s, u"SALDO"_s, u"MÉTODO DE PAGO"_s, u"OBSERVACIONES"_s},
-            ruta_predeterminada() + u"/cuenta corriente_"_s + client_name + u".csv"_s,
+            ruta_predeterminada() + u"/cuenta corriente_"_s + sinPuntoFinal(client_name) + u".csv"_s,
             u"Los registros de la cuenta corriente de '"_s + capitalizar(client_name) + u"' se exportaron con éxito"_s,
             {}};
 }

@@ -88,6 +88,21 @@ Encabezados encabezados(const QStringList& linea)
     return e;
 }
 
+/// A file whose columns are separated by semicolons, as a spreadsheet set for Argentina saves a CSV
+/// by default, reads as one column: it is refused whole, saying how to save it with commas.
+/// @throw ErrorArchivo when the header line has no "CODIGO" column and holds a semicolon.
+void rechazar_punto_y_coma(const Encabezados& e)
+{
+    if (e.textos.contains(u"CODIGO"_s) || !e.textos.join(QString()).contains(u';'))
+        return;
+    throw ErrorArchivo(
+        "El archivo está separado por punto y coma (;) y Brantel lee archivos CSV separados por comas (,). "
+        "Guardalo de nuevo con la coma como separador: en LibreOffice Calc, «Guardar como», tipo «Texto CSV», "
+        "marcá «Editar la configuración del filtro» y elegí la coma como delimitador de campos; en Excel, "
+        "«Guardar como» «CSV (delimitado por comas)» con la coma como separador de listas en la configuración "
+        "regional de Windows. Los decimales van con punto (12.50).");
+}
+
 /// The row record of @p valores under @p e; a value written for spreadsheets is read as its text.
 RegistroProducto registro(const Encabezados& e, const QStringList& valores)
 {
@@ -139,7 +154,8 @@ QString textoResumen(const ResumenImportacion& r)
         QStringList numeros;
         for (qsizetype i = 0; i < l.size() && i < 20; ++i)
             numeros << QString::number(l[i]);
-        return u" ("_s + tr("líneas") + u" "_s + numeros.join(u", "_s) + (l.size() > 20 ? u"…"_s : QString()) + u")"_s;
+        return u" ("_s + (l.size() == 1 ? tr("línea") : tr("líneas")) + u" "_s + numeros.join(u", "_s)
+               + (l.size() > 20 ? u"…"_s : QString()) + u")"_s;
     };
     return tr("Nuevos: %1. Actualizados: %2. Rechazados: %3%4. Con error: %5%6.")
         .arg(r.insertados)
@@ -238,6 +254,7 @@ bool Tools::importar_productos_csv(const QString& archivo, ResumenImportacion& r
             throw Cancelada();
     });
     const Encabezados cabecera = encabezados(registros.isEmpty() ? QStringList() : registros.takeFirst().valores);
+    rechazar_punto_y_coma(cabecera);
     registros.removeIf([](const csv::Registro& r) { return r.valores.isEmpty(); });
     const qsizetype total = registros.size();
     progreso->setMaximum(static_cast<int>(total));

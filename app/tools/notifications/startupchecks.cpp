@@ -49,12 +49,12 @@ void startup_notification_checks(Database& db, NotificationManager& manager)
 {
     // Only the counts matter here: each comes from one COUNT query, whatever the size of the shop.
     const Search::ConteosDeInicio c = Search::get_startup_counts(db);
-    avisar(manager, {u"Sin Stock"_s, u" producto sin stock"_s, u" productos sin stock"_s, u"sin_stock"_s}, c.sin_stock);
-    avisar(manager, {u"Stock Escaso"_s, u" producto escaso"_s, u" productos escasos"_s, u"stock_bajo"_s}, c.escasos);
+    avisar(manager, {u"Sin stock"_s, u" producto sin stock"_s, u" productos sin stock"_s, u"sin_stock"_s}, c.sin_stock);
+    avisar(manager, {u"Stock escaso"_s, u" producto escaso"_s, u" productos escasos"_s, u"stock_bajo"_s}, c.escasos);
     avisar(manager, {u"Vencidos"_s, u" producto vencido"_s, u" productos vencidos"_s, u"productos_vencidos"_s},
            c.vencidos);
     avisar(manager,
-           {u"Por Pagar"_s, u" cliente con pagos pendientes"_s, u" clientes con pagos pendientes"_s,
+           {u"Por pagar"_s, u" cliente con pagos pendientes"_s, u" clientes con pagos pendientes"_s,
             u"pagos_pendientes"_s},
            c.deudores, true);
 }

@@ -5,12 +5,12 @@ class NotificationManager;
 
 /// @brief The start-up notification checks: looks at the shop's data once and adds to @p manager,
 /// in this order and each only when its count n is at least 1, a "warning" notification for
-/// - products with stock 0: "Sin Stock", "Hay n producto(s) sin stock", filter "sin_stock";
-/// - products with 0 < stock < 5: "Stock Escaso", "Hay n producto escaso" / "productos escasos",
+/// - products with stock 0: "Sin stock", "Hay n producto(s) sin stock", filter "sin_stock";
+/// - products with 0 < stock < 5: "Stock escaso", "Hay n producto escaso" / "productos escasos",
 ///   filter "stock_bajo";
 /// - products whose expiry date is before today ("No aplica" never is): "Vencidos",
 ///   "Hay n producto(s) vencido(s)", filter "productos_vencidos";
-/// - customers whose current-account balance adds up to more than 0: "Por Pagar",
+/// - customers whose current-account balance adds up to more than 0: "Por pagar",
 ///   "Hay n cliente(s) con pagos pendientes", filter "pagos_pendientes" (the message is also written
 ///   as one line to standard output).
 /// Every check runs whatever the others found. A query that fails counts as no rows (the data layer

@@ -2,9 +2,9 @@
 
 #include "core/slotguard.h"
 #include "core/utils.h"
+#include "data/plegado.h"
 #include "platform/prompts.h"
 
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -52,18 +52,36 @@ Categorias::Categorias()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mInput);
     layout->addWidget(mAgregar);
-    auto* cambio = new QDialogButtonBox(this);
-    cambio->addButton(mCambiar, QDialogButtonBox::AcceptRole);
-    cambio->addButton(mCancelar, QDialogButtonBox::RejectRole);
-    layout->addWidget(cambio);
+    auto* cambio = new QHBoxLayout();
+    cambio->addWidget(mCambiar);
+    cambio->addWidget(mCancelar);
+    layout->addLayout(cambio);
     layout->addWidget(mList);
     auto* acciones = new QHBoxLayout();
     acciones->addWidget(mModificar);
     acciones->addWidget(mEliminar);
     layout->addLayout(acciones);
 
+    // Enter in the name field does what the visible button does (add, or rename in change mode);
+    // no button is the dialog's default, so Enter never presses a hidden one.
+    for (QPushButton* button : {mAgregar, mCambiar, mCancelar, mEliminar, mModificar})
+        button->setAutoDefault(false);
+    connect(mInput, &QLineEdit::returnPressed, this, [this] {
+        slotguard::run(this, [this] { mCambiar->isHidden() ? agregar_categoria() : cambiar_categoria(); });
+    });
+
     mostrar_categorias();
     centrar_ventana();
+}
+
+std::optional<QString> Categorias::repetida(const QString& nombre, const QVariant& excepto)
+{
+    const QString buscado = plegado::plegar(nombre.trimmed());
+    for (const Row& row : db.get_categorias()) {
+        if (row.value(1) != excepto && plegado::plegar(row.value(0).toString().trimmed()) == buscado)
+            return row.value(0).toString();
+    }
+    return std::nullopt;
 }
 
 void Categorias::mostrar_categorias()
@@ -80,6 +98,10 @@ void Categorias::agregar_categoria()
     const QString nombre = mInput->text();
     if (nombre.isEmpty()) {
         prompts::warning(this, kTitulo, u"Ingresá una categoría"_s);
+        return;
+    }
+    if (const std::optional<QString> existente = repetida(nombre, QVariant())) {
+        prompts::warning(this, kTitulo, u"Ya existe la categoría %1."_s.arg(*existente));
         return;
     }
     if (db.add_new(u"categorias"_s, {{u"nombre"_s, nombre}})) {
@@ -113,6 +135,10 @@ void Categorias::cambiar_categoria()
         return;
     }
     const QVariant id = elegidas.first()->data(Qt::UserRole);
+    if (const std::optional<QString> existente = repetida(nombre, id)) {
+        prompts::warning(this, kTitulo, u"Ya existe la categoría %1."_s.arg(*existente));
+        return;
+    }
     if (db.ejecutar_cons(u"UPDATE categorias SET nombre = ? WHERE id = ?"_s, {nombre, id})) {
         prompts::warning(this, kTitulo, u"No se pudo cambiar el nombre de la categoría."_s);
         return;
@@ -147,14 +173,14 @@ void Categorias::eliminar_categoria()
             return;
         }
         const qint64 productos = uso.first().value(0).toLongLong();
-        if (productos > 0) {
-            const QString pregunta =
-                u"La categoría %1 tiene %2 producto(s), que quedarán sin categoría. ¿Estás seguro de eliminarla?"_s
-                    .arg(item->text())
-                    .arg(productos);
-            if (traducir.traducir(u"si_no"_s, kTitulo, pregunta).exec() != 0)
-                continue;
-        }
+        const QString pregunta =
+            productos > 0
+                ? u"La categoría %1 tiene %2 producto(s), que quedarán sin categoría. ¿Estás seguro de eliminarla?"_s
+                      .arg(item->text())
+                      .arg(productos)
+                : u"¿Eliminar la categoría %1?"_s.arg(item->text());
+        if (traducir.traducir(u"si_no"_s, kTitulo, pregunta).exec() != 0)
+            continue;
         if (db.delete_item(u"categorias"_s, id, u"id"_s))
             prompts::warning(this, kTitulo, u"No se pudo eliminar la categoría %1."_s.arg(item->text()));
     }

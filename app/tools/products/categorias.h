@@ -4,6 +4,10 @@
 #include "tools/dialogs/traducir.h"
 
 #include <QDialog>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class QLineEdit;
 class QListWidget;
@@ -15,8 +19,10 @@ class QPushButton;
 /// Two modes: add mode shows "Agregar"; change mode ("Modificar" on a selected entry) shows
 /// "Cambiar" and "Cancelar" instead. The list's entries carry the categories' ids, so a rename or a
 /// delete acts on the entry chosen even when two categories share its name. A category that
-/// products use is deleted only after a yes/no question, and its products are left without a
-/// category in the same transaction. A write that fails is reported. GUI thread only.
+/// products use is deleted only after a yes/no question naming them, and its products are left
+/// without a category in the same transaction; any other delete asks too. A name that repeats a stored one,
+/// case and accents folded, is refused. Enter in the name field adds (renames in change mode). A
+/// write that fails is reported. GUI thread only.
 class Categorias : public QDialog
 {
     Q_OBJECT
@@ -47,6 +53,11 @@ public:
     void eliminar_categoria();
     /// Centres the window on the available area of the primary screen.
     void centrar_ventana();
+
+private:
+    /// The stored name that @p nombre repeats, case and accents folded ("tornilleria" repeats
+    /// "Tornillería"), leaving out the category @p excepto (the one being renamed); or nothing.
+    std::optional<QString> repetida(const QString& nombre, const QVariant& excepto);
 
 signals:
     /// A category was added, renamed or deleted here: the lists that offer categories refill.

@@ -77,6 +77,11 @@ void changePrice::inicio_ventana(const QString& codigo, const QString& nombre, c
     mCodigo = codigo;
     mProductoId = id;
     mNombrePro->setText(nombre);
+    // Without a product only a whole category can change.
+    const bool conProducto = !id.isNull();
+    mRadioProducto->setEnabled(conProducto);
+    if (!conProducto)
+        mRadioCategoria->setChecked(true);
     comboPrecio(0);
 }
 
@@ -94,7 +99,11 @@ void changePrice::comboPrecio(int item)
         mTipoPrecio->setCurrentIndex(0);
         mTipoAumento->setCurrentIndex(0);
     }
-    const Rows rows = mProductoId.isNull() ? Rows() : db.get_product_by_id(mProductoId);
+    if (mProductoId.isNull()) {
+        mPrecioElegido->display(0);
+        return;
+    }
+    const Rows rows = db.get_product_by_id(mProductoId);
     if (rows.isEmpty()) {
         prompts::warning(this, u"¡Atención!"_s, u"El producto ya no existe: puede que se haya eliminado."_s);
         return;
@@ -182,10 +191,24 @@ Guardado changePrice::guardar_categoria()
         return avisar(u"Elegí un tipo de aumento"_s);
     if (mSpinCategoria->value() == 0)
         return avisar(u"El valor no puede ser 0"_s);
+    const QVariant categoria = mComboCategoria->currentData();
+    const QString nombre = mComboCategoria->currentText();
+    const Rows cuenta = db.search_all(u"SELECT COUNT(*) FROM productos WHERE categoria_id = ?"_s, {categoria});
+    if (cuenta.isEmpty())
+        return Guardado::rechazado(u"No se pudo leer qué productos tiene la categoría"_s);
+    const qint64 productos = cuenta.first().value(0).toLongLong();
+    if (productos == 0)
+        return avisar(u"La categoría %1 no tiene productos: no hay precios para cambiar."_s.arg(nombre));
+    const QString pregunta = u"Se va a cambiar el precio %1 de %2 producto(s) de la categoría %3. ¿Continuar?"_s.arg(
+        mTipoPrecioCat->currentText().toLower(), QString::number(productos), nombre);
+    if (traducir.traducir(u"si_no"_s, u"¡Atención!"_s, pregunta).exec() != 0)
+        return Guardado::avisado();
     const QString nuevo = cambio == kFijo ? precio + u" + ?"_s : precio + u" + ("_s + precio + u" * ? / 100)"_s;
     if (db.ejecutar_cons(u"UPDATE productos SET "_s + precio + u" = "_s + nuevo + u" WHERE categoria_id = ?"_s,
-                         {mSpinCategoria->value(), mComboCategoria->currentData()}))
+                         {mSpinCategoria->value(), categoria}))
         return Guardado::rechazado(u"No se pudo guardar el nuevo precio"_s);
+    prompts::information(this, u"Precios actualizados"_s,
+                         u"Se cambió el precio de %1 producto(s) de la categoría %2."_s.arg(productos).arg(nombre));
     return Guardado::hecho();
 }
 

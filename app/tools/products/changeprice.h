@@ -2,6 +2,7 @@
 
 #include "data/conexion.h"
 #include "tools/dialogs/guardado.h"
+#include "tools/dialogs/traducir.h"
 
 #include <QDialog>
 #include <QString>
@@ -50,7 +51,8 @@ public:
     [[nodiscard]] QDoubleSpinBox* doubleSpinCategoria() const noexcept { return mSpinCategoria; }
 
     /// Fills the dialog for the product @p id with code @p codigo and name @p nombre: the category
-    /// list, the name, both page-0 choices back to "--Seleccionar--" and the current price.
+    /// list, the name, both page-0 choices back to "--Seleccionar--" and the current price. With no
+    /// product (a null @p id) only the category mode is offered, and it is chosen.
     void inicio_ventana(const QString& codigo, const QString& nombre, const QVariant& id);
     /// Shows the page of the checked mode.
     void mostrar_stacked();
@@ -66,13 +68,16 @@ public:
     void vistaprevia();
 
     /// @brief Writes the change: the product's chosen price becomes the preview, or the category's
-    /// products' chosen price moves by the value (one statement); then clear().
+    /// products' chosen price moves by the value (one statement), after a yes/no question that
+    /// says how many products will change, and an information box that says how many did; then
+    /// clear(). A category without products is refused; "No" to the question changes nothing.
     /// @return done; Avisado when the dialog refused the input with its own warning (a missing
     /// choice, a category value of 0, a product deleted meanwhile); Rechazado("No se pudo guardar el
     /// nuevo precio") when the data store refused the write.
     [[nodiscard]] Guardado guardarPrecio();
 
-    /// One-product mode on page 0 and a category value of 0.
+    /// One-product mode on page 0 (category mode while no product was given) and a category value
+    /// of 0.
     void clear();
 
     /// The code and id of the product of the last opening.
@@ -90,6 +95,7 @@ private:
     Guardado guardar_categoria();
 
     Database db;
+    Traducir traducir;
     QDialogButtonBox* mBotones;
     QRadioButton* mRadioProducto;
     QRadioButton* mRadioCategoria;

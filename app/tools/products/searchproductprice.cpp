@@ -91,10 +91,23 @@ void SearchProductPrice::buscar_codigo()
             }
         }
     }
-    if (elegido == nullptr)
+    // The whole text stays selected, so the next scan replaces it instead of being appended to it.
+    mInput->selectAll();
+    if (elegido == nullptr) {
+        // Nothing found: the panel must not go on showing the price of the product scanned before.
+        vaciar_panel();
         return;
+    }
     mList->setCurrentItem(elegido);
     selected_product();
+}
+
+void SearchProductPrice::vaciar_panel()
+{
+    mCodigo->clear();
+    mMinorista->clear();
+    mMayorista->clear();
+    mStock->clear();
 }
 
 void SearchProductPrice::clear()

@@ -43,7 +43,8 @@ public:
     void selected_product();
     /// Enter in the search field, as a barcode scanner sends it after the code: the product whose
     /// code is exactly the text (the first, when several share it), or else the only product
-    /// listed, becomes the list's current entry and its prices show at once.
+    /// listed, becomes the list's current entry and its prices show at once; when neither is found
+    /// the four labels are emptied. The text is left selected, so the next scan replaces it.
     void buscar_codigo();
     /// Empties the search (the list shows every product again) and the four labels.
     void clear();
@@ -55,6 +56,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// Empties the code, stock and price labels.
+    void vaciar_panel();
+
     Database db;
     QLineEdit* mInput;
     QListWidget* mList;

@@ -298,7 +298,7 @@ std::optional<QString> config::campo_rechazado()
          u"Para activar Mercado Pago ingresá el token de acceso"_s},
         {mAccTok, mAccTok->text().isEmpty() || Encrypt::hay_clave(), QString::fromUtf16(kFaltaClave)},
         {mCuit, campos::valido(campos::Tipo::Cuit, mCuit->text()), u"El CUIT no es válido"_s},
-        {mCorreo, campos::valido(campos::Tipo::Email, mCorreo->text()), u"El email no es válido"_s},
+        {mCorreo, campos::valido(campos::Tipo::Email, mCorreo->text()), u"El correo no es válido"_s},
         {mTelefono, campos::valido(campos::Tipo::Telefono, mTelefono->text()), u"El teléfono no es válido"_s},
     };
     for (const Regla& regla : reglas) {
