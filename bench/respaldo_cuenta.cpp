@@ -48,7 +48,8 @@ class Restaurador : public tienda::Callado
 {
 public:
     QString ruta;
-    int choose(QWidget*, prompts::Kind, const QString&, const QString&, const QStringList&, int, int) override
+    int choose(QWidget*, prompts::Kind, const QString&, const QString&, const QStringList&, int, int,
+               const QIcon&) override
     {
         return 0;
     }

@@ -387,7 +387,7 @@ TEST_F(Comprobante, SinFacturacionYConLaCondicionDelCliente)
         }
         app().refresh(u"ventas"_s);
         for (int r = 0; r < app().ui.tableSells->rowCount(); ++r)
-            if (app().ui.tableSells->item(r, 2)->text() == QString::number(numero))
+            if (app().ui.tableSells->texto(r, 2) == QString::number(numero))
                 app().ui.tableSells->setCurrentCell(r, 2);
         app().ui.crearFactura->click();
         ASSERT_TRUE(dialogo().isVisible());

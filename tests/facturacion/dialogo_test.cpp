@@ -603,7 +603,7 @@ TEST_F(FacturaDeVenta, ARestoreKeepsTheInvoiceAndSaysSo)
 
     // The sales page still shows it, and invoicing the sale again sends nothing.
     mApp->refresh(u"ventas"_s);
-    EXPECT_EQ(mApp->ui.tableSells->item(filaDe(n_venta), 9)->text(), u"B 00003-00000124"_s);
+    EXPECT_EQ(mApp->ui.tableSells->texto(filaDe(n_venta), 9), u"B 00003-00000124"_s);
     testkit::prompter().reset();
     testkit::prompter().answerChoice(1); // "No": no PDF again
     facturar(1);

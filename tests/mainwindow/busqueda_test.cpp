@@ -125,7 +125,8 @@ TEST_F(Busqueda, ASearchReplacesTheFilterAndClearsItsBox)
 }
 
 /// The names of @p nombres that the rows of @p table show, in row order.
-QStringList nombresEn(const QTableWidget* table, const QStringList& nombres)
+template <typename Tabla>
+QStringList nombresEn(const Tabla* table, const QStringList& nombres)
 {
     QStringList out;
     for (int r = 0; r < table->rowCount(); ++r)
