@@ -271,7 +271,7 @@ TEST_F(Dibujo, CajasYFilas)
     EXPECT_EQ(g.todas("$ 21,00").back().y, 96); // the total
     EXPECT_FALSE(g.buscar("Recargo:"));
     EXPECT_TRUE(g.de(korvent::pdf::TipoOperacion::Imagen).empty());
-    EXPECT_EQ(cajas(), QStringList{u"Comprobante generado|El comprobante se ha generado correctamente"_s});
+    EXPECT_EQ(cajas(), QStringList{u"Comprobante generado|El comprobante se generó correctamente"_s});
     EXPECT_FALSE(dialogo().isVisible());
     EXPECT_TRUE(dialogo().invData().isEmpty());
 }

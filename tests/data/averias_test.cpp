@@ -67,9 +67,9 @@ TEST(Averias, EachConditionSaysInSpanishWhatHappenedAndWhatToDo)
          u"y volvé a intentarlo."_s},
         {Tipo::ErrorDeDisco,
          u"El disco no pudo leer o escribir la base de datos (error de entrada/salida). Revisá el "
-         u"disco o el pendrive donde está la carpeta del programa y volvé a intentarlo; si el error "
-         u"sigue, restaurá un respaldo."_s},
-        {Tipo::Danada, u"La base de datos está dañada. Restaurá un respaldo."_s},
+         u"disco o el pendrive donde está la carpeta del programa y volvé a intentarlo."_s},
+        {Tipo::Danada, u"La base de datos no se pudo leer bien: puede estar dañada. Brantel la revisa y, si lo está, "
+                       u"te ofrece restaurar un respaldo."_s},
     };
     for (const auto& [tipo, texto] : textos)
         EXPECT_EQ(averias::mensaje(tipo), texto) << static_cast<int>(tipo);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -340,8 +341,14 @@ TEST(Restore, AnInvoiceOfTheLiveDataComesWithItsSaleAndCustomerWhateverTheBackup
         u"'20261217', 80, 30712345679, 30, 24.79, 5.21, '76503461238743', '20261227', 'autorizada')"_s));
 
     ASSERT_TRUE(restaurar(db, todaysBackup())) << testkit::prompter().messages().join(u'\n').toStdString();
-    EXPECT_TRUE(testkit::prompter().shown().value(1).text.endsWith(
-        u"\n\nSe conserva 1 factura electrónica emitida después del respaldo."_s));
+    // The restore's question (among the chooser and the busy boxes) says what it keeps.
+    const auto& vistos = testkit::prompter().shown();
+    const auto pregunta = std::find_if(vistos.begin(), vistos.end(), [](const testkit::Shown& s) {
+        return s.text.startsWith(u"¿Restaurar el respaldo"_s);
+    });
+    ASSERT_NE(pregunta, vistos.end());
+    EXPECT_TRUE(pregunta->text.endsWith(u"\n\nSe conserva 1 factura electrónica emitida después del respaldo."_s))
+        << pregunta->text.toStdString();
 
     // The invoiced sale keeps its number, line and customer; the backup's other sale 1 moves after it,
     // and the stock lost what both sold.

@@ -344,7 +344,7 @@ VentaAFacturar carrito(int tipo_cbte)
     v.lineas = {{u"WMQ8KX2T0ZRD7HN"_s, u"Taladro percutor 800 W"_s, 20012.88, 6.0},
                 {u"T1"_s, u"Tornillo"_s, 1.0, 3.0},
                 {u"H1"_s, u"Harina"_s, 933.33, 2.0}};
-    v.tasas = {{u"H1"_s, 10.5}};
+    v.tasas = {{u"WMQ8KX2T0ZRD7HN"_s, 21.0}, {u"T1"_s, 21.0}, {u"H1"_s, 10.5}}; // stored with each sale line
     return v;
 }
 

@@ -118,14 +118,14 @@ TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfIts
         double descuento;
         std::vector<double> bonificaciones;
         std::vector<std::pair<double, double>> recargos; // (rate, amount) of each "Recargo" line
-        QHash<QString, double> tasas = {};
+        QHash<QString, double> tasas = {{u"A1"_s, 21.0}, {u"H1"_s, 21.0}}; // stored with each line
     };
     const Caso casos[] = {
         {"a discount of 10 over 100 and 300", 390.0, 10.0, {2.5, 7.5}, {}},
         {"no stored total: the lines less the discount", std::nullopt, 10.0, {2.5, 7.5}, {}},
         {"a surcharge of 12", 412.0, 0.0, {0.0, 0.0}, {{21.0, 12.0}}},
         {"a discount and a surcharge", 402.0, 10.0, {2.5, 7.5}, {{21.0, 12.0}}},
-        {"a surcharge over two rates", 412.0, 0.0, {0.0, 0.0}, {{10.5, 3.0}, {21.0, 9.0}}, {{u"A1"_s, 10.5}}},
+        {"a surcharge over two rates", 412.0, 0.0, {0.0, 0.0}, {{10.5, 3.0}, {21.0, 9.0}}, {{u"A1"_s, 10.5}, {u"H1"_s, 21.0}}},
         {"a total below the lines is all discount", 390.0, 0.0, {2.5, 7.5}, {}},
         {"nothing", 400.0, 0.0, {0.0, 0.0}, {}},
         {"one cent goes to the largest remainder", 399.99, 0.0, {0.0, 0.01}, {}},
@@ -148,7 +148,8 @@ TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfIts
                                                              {"cantidad", 1.0},
                                                              {"precio", c.recargos[k].second},
                                                              {"bonificacion", 0.0},
-                                                             {"tasa_iva", c.recargos[k].first}}));
+                                                             {"tasa_iva", c.recargos[k].first},
+                                                             {"umed", 7}}));
     }
 }
 

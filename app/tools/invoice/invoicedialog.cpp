@@ -243,7 +243,7 @@ bool invoiceDialog::factura_offline()
         const QString base =
             mNVenta.isNull() ? u"comprobante_"_s + momento : u"comprobante_%1_%2"_s.arg(mNVenta.toString(), momento);
         documentos::escribir(doc, documentos::rutaLibre(carpeta, base, u".pdf"_s));
-        prompts::information(this, u"Comprobante generado"_s, u"El comprobante se ha generado correctamente"_s);
+        prompts::information(this, u"Comprobante generado"_s, u"El comprobante se generó correctamente"_s);
     }
     clearData();
     mInvData.clear();
