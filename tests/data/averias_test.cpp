@@ -65,9 +65,8 @@ TEST(Averias, EachConditionSaysInSpanishWhatHappenedAndWhatToDo)
         {Tipo::EnUso,
          u"La base de datos está en uso por otra copia de Brantel o por otro programa. Cerrá la otra copia "
          u"y volvé a intentarlo."_s},
-        {Tipo::ErrorDeDisco,
-         u"El disco no pudo leer o escribir la base de datos (error de entrada/salida). Revisá el "
-         u"disco o el pendrive donde está la carpeta del programa y volvé a intentarlo."_s},
+        {Tipo::ErrorDeDisco, u"El disco no pudo leer o escribir la base de datos (error de entrada/salida). Revisá el "
+                             u"disco o el pendrive donde está la carpeta del programa y volvé a intentarlo."_s},
         {Tipo::Danada, u"La base de datos no se pudo leer bien: puede estar dañada. Brantel la revisa y, si lo está, "
                        u"te ofrece restaurar un respaldo."_s},
     };

@@ -117,7 +117,7 @@ TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfIts
         std::optional<double> total;
         double descuento;
         std::vector<double> bonificaciones;
-        std::vector<std::pair<double, double>> recargos; // (rate, amount) of each "Recargo" line
+        std::vector<std::pair<double, double>> recargos;                   // (rate, amount) of each "Recargo" line
         QHash<QString, double> tasas = {{u"A1"_s, 21.0}, {u"H1"_s, 21.0}}; // stored with each line
     };
     const Caso casos[] = {
@@ -125,7 +125,12 @@ TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfIts
         {"no stored total: the lines less the discount", std::nullopt, 10.0, {2.5, 7.5}, {}},
         {"a surcharge of 12", 412.0, 0.0, {0.0, 0.0}, {{21.0, 12.0}}},
         {"a discount and a surcharge", 402.0, 10.0, {2.5, 7.5}, {{21.0, 12.0}}},
-        {"a surcharge over two rates", 412.0, 0.0, {0.0, 0.0}, {{10.5, 3.0}, {21.0, 9.0}}, {{u"A1"_s, 10.5}, {u"H1"_s, 21.0}}},
+        {"a surcharge over two rates",
+         412.0,
+         0.0,
+         {0.0, 0.0},
+         {{10.5, 3.0}, {21.0, 9.0}},
+         {{u"A1"_s, 10.5}, {u"H1"_s, 21.0}}},
         {"a total below the lines is all discount", 390.0, 0.0, {2.5, 7.5}, {}},
         {"nothing", 400.0, 0.0, {0.0, 0.0}, {}},
         {"one cent goes to the largest remainder", 399.99, 0.0, {0.0, 0.01}, {}},
