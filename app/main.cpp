@@ -2,7 +2,7 @@
 // program's folder), the error log, the launcher hand-off, then run_app, whose result is the exit
 // status.
 #include "core/errorlog.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "startup/launcher.h"
 #include "startup/run_app.h"
 #include "tools/module.h"

@@ -3,7 +3,7 @@
 // with libharu's own calls in the same run: the ratio is what the layer adds (layout, page breaks,
 // text encoding) over the bare library.
 #include "korvent/pdf/documento.h"
-#include "tools/invoice/comprobante_pdf.h"
+#include "invoice/comprobante_pdf.h"
 
 #include <hpdf.h>
 

@@ -13,7 +13,7 @@
 #include "bench/comun/banco.h"
 #include "bench/comun/lector.h"
 #include "data/conexion.h"
-#include "tools/accounts/cuentacorriente.h"
+#include "accounts/cuentacorriente.h"
 
 #include "medir.h"
 

@@ -2,7 +2,7 @@
 // whole or a piece at a time, with the same records.
 // Every record must come back unchanged through the writer, which the export uses, and every value
 // through the export's mark for spreadsheets and the import's reading of it.
-#include "tools/io/csv.h"
+#include "io/csv.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 // The ".env" reader: bytes of a file decoded as UTF-8, then read into settings. The process
 // environment is never changed here.
-#include "core/dotenv.h"
+#include "data/dotenv.h"
 
 #include <QSet>
 

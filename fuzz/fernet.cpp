@@ -1,6 +1,6 @@
 // The protected-value decoder: the input as a token under a fixed key, and as a key for a fixed
 // token. A token made from the input must open again to the same bytes.
-#include "core/secure.h"
+#include "data/secure.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // names and file types reach the checks. Either way it is unpacked into a fresh folder, and
 // nothing may be written outside that folder, nor any link made.
 #include "fuzz/carpeta_propia.h"
-#include "tools/updater/updatearchive.h"
+#include "updater/updatearchive.h"
 
 #include <zip.h>
 

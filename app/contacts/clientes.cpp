@@ -1,6 +1,6 @@
 #include "contacts/clientes.h"
 
-#include "contacts/campos.h"
+#include "tools/checks/campos.h"
 #include "tools/dialogs/edicion.h"
 #include "ui/formloader.h"
 

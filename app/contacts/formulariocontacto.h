@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/campos.h"
+#include "tools/checks/campos.h"
 #include "data/conexion.h"
 #include "tools/dialogs/guardado.h"
 

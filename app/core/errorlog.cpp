@@ -1,7 +1,7 @@
 #include "core/errorlog.h"
 
 #include "core/trace.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "platform/prompts.h"
 
 #include <QFile>

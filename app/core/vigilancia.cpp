@@ -2,7 +2,7 @@
 
 #include "core/errorlog.h"
 #include "core/formato.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "data/averias.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"

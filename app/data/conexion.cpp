@@ -1,6 +1,6 @@
 #include "data/conexion.h"
 
-#include "core/secure.h"
+#include "data/secure.h"
 #include "data/busqueda.h"
 #include "data/preparacion.h"
 #include "data/schema.h"

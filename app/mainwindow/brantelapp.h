@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/secure.h"
+#include "data/secure.h"
 #include "core/slotguard.h"
 #include "data/conexion.h"
 
@@ -406,7 +406,7 @@ public:
     virtual void generateInvoice();
     void importar_productos();
 
-    // ---- notifications (app/tools/notifications/brantelapp_notificaciones.cpp) -----------------
+    // ---- notifications (app/notifications/brantelapp_notificaciones.cpp) -----------------
 
     /// The bell button: hides the panel when it is open; otherwise opens it under the button
     /// (kept on the primary screen), filled from notification_manager (which marks everything
@@ -421,7 +421,7 @@ public:
     /// that cannot be opened throws DatabaseError), so a failure ends the start as fatal.
     void check_notifications();
 
-    // ---- version step and update flow (app/tools/updater/brantelapp_version.cpp) ---------------
+    // ---- version step and update flow (app/updater/brantelapp_version.cpp) ---------------
 
     /// The last step of the construction: the connectivity test; when it passes, the update check
     /// (API_URL from the protected values, then the update service), which shows the update button

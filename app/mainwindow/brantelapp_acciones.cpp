@@ -11,11 +11,11 @@
 #include "products/productos.h"
 #include "sales/ventas.h"
 #include "tools/dialogs/traducir.h"
-#include "tools/invoice/textos_factura.h"
-#include "tools/products/categorias.h"
-#include "tools/products/changeprice.h"
-#include "tools/products/searchproductprice.h"
-#include "tools/products/updatestock.h"
+#include "invoice/textos_factura.h"
+#include "products/categorias.h"
+#include "products/changeprice.h"
+#include "products/searchproductprice.h"
+#include "products/updatestock.h"
 #include "ui/tablaregistros.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Which columns of the product table are hidden, kept in the settings store between runs.
 #include "mainwindow/brantelapp.h"
 
-#include "core/utils.h"
-#include "tools/settings/viewcolumns.h"
+#include "platform/utils.h"
+#include "settings/viewcolumns.h"
 #include "ui/tablaregistros.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 
 #include "platform/prompts.h"
 #include "sales/ventas.h"
-#include "tools/settings/config.h"
+#include "settings/config.h"
 
 #include <QPushButton>
 #include <QStackedWidget>

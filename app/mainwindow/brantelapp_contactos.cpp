@@ -5,7 +5,7 @@
 #include "contacts/proveedores.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "tools/accounts/cuentacorriente.h"
+#include "accounts/cuentacorriente.h"
 
 #include "ui/tablaregistros.h"
 

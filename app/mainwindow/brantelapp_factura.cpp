@@ -5,7 +5,7 @@
 #include "core/formato.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "tools/invoice/invoicedialog.h"
+#include "invoice/invoicedialog.h"
 #include "ui/tablaregistros.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 
 #include "core/celdas.h"
 #include "core/formato.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "data/search.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The main window's slot of the costs-and-profits report.
 #include "mainwindow/brantelapp.h"
 
-#include "tools/report/costosganancias.h"
+#include "report/costosganancias.h"
 
 void BrantelApp::costos_ganancias_dialog()
 {

@@ -7,7 +7,7 @@
 #include "core/slotguard.h"
 #include "data/listas.h"
 #include "data/search.h"
-#include "tools/invoice/textos_factura.h"
+#include "invoice/textos_factura.h"
 #include "ui/tablaregistros.h"
 
 #include <QHash>

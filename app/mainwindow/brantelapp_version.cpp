@@ -3,12 +3,12 @@
 #include "mainwindow/brantelapp.h"
 
 #include "core/slotguard.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "data/search.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
-#include "tools/updater/updatearchive.h"
-#include "tools/updater/updater.h"
+#include "updater/updatearchive.h"
+#include "updater/updater.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "products/codigobarras.h"
 
-#include "core/utils.h"
+#include "platform/utils.h"
 
 #include <zint.h>
 

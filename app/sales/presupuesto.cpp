@@ -3,7 +3,7 @@
 #include "core/celdas.h"
 #include "core/formato.h"
 #include "core/slotguard.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "data/search.h"
 #include "korvent/pdf/documento.h"
 #include "platform/lienzos.h"

@@ -3,7 +3,7 @@
 #include "sales/sells.h"
 
 #include "core/formato.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "korvent/pdf/documento.h"
 #include "platform/prompts.h"
 #include "sales/cifras.h"

@@ -1,7 +1,7 @@
 #include "startup/candado.h"
 
 #include "core/formato.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "platform/prompts.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "startup/firststeps.h"
 
-#include "core/secure.h"
+#include "data/secure.h"
 #include "core/trace.h"
 #include "data/basedatos.h"
 #include "platform/prompts.h"
-#include "tools/settings/config.h"
+#include "settings/config.h"
 #include "ui/formloader.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "startup/provision.h"
 
-#include "core/secure.h"
-#include "core/utils.h"
+#include "data/secure.h"
+#include "platform/utils.h"
 
 #include <QFile>
 

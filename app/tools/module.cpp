@@ -1,7 +1,7 @@
 #include "tools/module.h"
 
-#include "core/dotenv.h"
-#include "core/utils.h"
+#include "data/dotenv.h"
+#include "platform/utils.h"
 
 #include <QDir>
 #include <QStandardPaths>

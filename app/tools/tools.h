@@ -2,7 +2,7 @@
 
 #include "data/conexion.h"
 #include "tools/dialogs/traducir.h"
-#include "tools/io/importacion.h"
+#include "io/importacion.h"
 
 #include <QObject>
 #include <QPointer>

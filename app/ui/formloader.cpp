@@ -1,6 +1,6 @@
 #include "ui/formloader.h"
 
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "ui/botonera.h"
 #include "ui/camponumero.h"
 #include "ui/visorimporte.h"

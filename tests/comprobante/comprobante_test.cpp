@@ -4,7 +4,7 @@
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "tools/invoice/invoicedialog.h"
+#include "invoice/invoicedialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -4,8 +4,8 @@
 
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "tools/accounts/cuentacorriente.h"
-#include "tools/accounts/ventanaproductos.h"
+#include "accounts/cuentacorriente.h"
+#include "accounts/ventanaproductos.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

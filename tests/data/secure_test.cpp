@@ -1,8 +1,8 @@
 // Protected values (Fernet tokens under the per-user key) and the per-user folder.
 #include "datatest.h"
 
-#include "core/secure.h"
-#include "core/utils.h"
+#include "data/secure.h"
+#include "platform/utils.h"
 #include "testkit/workdir.h"
 
 #include <QMessageAuthenticationCode>

@@ -1,8 +1,8 @@
 // Record writes and the settings row.
 #include "datatest.h"
 
-#include "core/secure.h"
-#include "core/utils.h"
+#include "data/secure.h"
+#include "platform/utils.h"
 
 #include <QFile>
 

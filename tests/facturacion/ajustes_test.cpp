@@ -7,8 +7,8 @@
 #include "korvent_wsaa/apoyo.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "tools/invoice/credenciales.h"
-#include "tools/settings/config.h"
+#include "invoice/credenciales.h"
+#include "settings/config.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "korvent_wsfev1/apoyo.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
-#include "tools/invoice/comprobante.h"
-#include "tools/invoice/montos.h"
+#include "invoice/comprobante.h"
+#include "invoice/montos.h"
 
 #include <gtest/gtest.h>
 

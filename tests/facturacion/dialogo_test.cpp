@@ -12,8 +12,8 @@
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "tools/invoice/facturar.h"
-#include "tools/invoice/invoicedialog.h"
+#include "invoice/facturar.h"
+#include "invoice/invoicedialog.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -7,8 +7,8 @@
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "tools/invoice/credenciales.h"
-#include "tools/invoice/facturar.h"
+#include "invoice/credenciales.h"
+#include "invoice/facturar.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

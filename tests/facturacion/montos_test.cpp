@@ -1,6 +1,6 @@
 // Amounts in cents: rounding at the half cent, the net within a gross amount, and the sharing out
 // of a discount that must add up to the cent.
-#include "tools/invoice/montos.h"
+#include "invoice/montos.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "data/conexion.h"
 #include "korvent_wsaa/apoyo.h"
 #include "testkit/workdir.h"
-#include "tools/invoice/credenciales.h"
+#include "invoice/credenciales.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "fakes/fakeafip.h"
 #include "korvent/utils/valor.h"
-#include "tools/invoice/registro_factura.h"
+#include "invoice/registro_factura.h"
 
 #include <QString>
 

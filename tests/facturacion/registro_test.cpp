@@ -1,8 +1,8 @@
 // The record the voucher dialog makes of a sale: the customer's document, each line's VAT rate and
 // the sale's discount or surcharge shared over the lines to the cent.
-#include "tools/invoice/comprobante.h"
-#include "tools/invoice/condicion_iva.h"
-#include "tools/invoice/registro_factura.h"
+#include "invoice/comprobante.h"
+#include "invoice/condicion_iva.h"
+#include "invoice/registro_factura.h"
 
 #include <gtest/gtest.h>
 

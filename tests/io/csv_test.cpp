@@ -1,5 +1,5 @@
 // The CSV text of the product files, read and written.
-#include "tools/io/csv.h"
+#include "io/csv.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // The CSV export of products, sales and one current account, read back from the written files.
 #include "iotest.h"
 
-#include "tools/io/csv.h"
+#include "io/csv.h"
 #include "tools/module.h"
 
 #include <QFile>

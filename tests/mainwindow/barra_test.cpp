@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 
 #include "startup/firststeps.h"
-#include "tools/settings/config.h"
+#include "settings/config.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -4,8 +4,8 @@
 
 #include "sales/presupuesto.h"
 #include "sales/sells.h"
-#include "tools/products/searchproductprice.h"
-#include "tools/products/updatestock.h"
+#include "products/searchproductprice.h"
+#include "products/updatestock.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 #include "mainwindow.h"
 
 #include "testkit_qt/scripted.h"
-#include "tools/settings/viewcolumns.h"
+#include "settings/viewcolumns.h"
 
 #include <QCheckBox>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // The dashboard: welcome line, count cards, week-over-week cards and the three top tables.
 #include "mainwindow.h"
 
-#include "core/utils.h"
+#include "platform/utils.h"
 
 #include <QDateTime>
 #include <QImage>

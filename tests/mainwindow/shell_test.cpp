@@ -6,12 +6,12 @@
 #include "products/productos.h"
 #include "sales/ventas.h"
 #include "testkit_qt/scripted.h"
-#include "tools/accounts/cuentacorriente.h"
-#include "tools/products/changeprice.h"
-#include "tools/products/searchproductprice.h"
-#include "tools/products/updatestock.h"
-#include "tools/report/costosganancias.h"
-#include "tools/settings/config.h"
+#include "accounts/cuentacorriente.h"
+#include "products/changeprice.h"
+#include "products/searchproductprice.h"
+#include "products/updatestock.h"
+#include "report/costosganancias.h"
+#include "settings/config.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,11 +7,11 @@
 #include "products/productos.h"
 #include "sales/ventas.h"
 #include "testkit_qt/scripted.h"
-#include "tools/invoice/invoicedialog.h"
-#include "tools/products/categorias.h"
-#include "tools/products/changeprice.h"
-#include "tools/products/updatestock.h"
-#include "tools/settings/config.h"
+#include "invoice/invoicedialog.h"
+#include "products/categorias.h"
+#include "products/changeprice.h"
+#include "products/updatestock.h"
+#include "settings/config.h"
 
 #include <QDialogButtonBox>
 

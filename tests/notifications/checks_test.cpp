@@ -1,6 +1,6 @@
 #include "data/conexion.h"
-#include "tools/notifications/notificationmanager.h"
-#include "tools/notifications/startupchecks.h"
+#include "notifications/notificationmanager.h"
+#include "notifications/startupchecks.h"
 
 #include <QDate>
 

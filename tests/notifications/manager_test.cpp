@@ -1,4 +1,4 @@
-#include "tools/notifications/notificationmanager.h"
+#include "notifications/notificationmanager.h"
 
 #include <QDateTime>
 

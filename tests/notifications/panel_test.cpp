@@ -1,6 +1,6 @@
 #include "testkit_qt/scripted.h"
-#include "tools/notifications/notificationtarget.h"
-#include "tools/notifications/notificationwidget.h"
+#include "notifications/notificationtarget.h"
+#include "notifications/notificationwidget.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -7,7 +7,7 @@
 #include "sales/sells.h"
 #include "testkit_qt/scripted.h"
 #include "tools/dialogs/disrecdialog.h"
-#include "tools/settings/config.h"
+#include "settings/config.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,10 +5,10 @@
 #include "products/productos.h"
 #include "sales/sells.h"
 #include "testkit_qt/scripted.h"
-#include "tools/products/categorias.h"
-#include "tools/products/changeprice.h"
-#include "tools/products/searchproductprice.h"
-#include "tools/products/updatestock.h"
+#include "products/categorias.h"
+#include "products/changeprice.h"
+#include "products/searchproductprice.h"
+#include "products/updatestock.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 // with zbarimg, and the access token kept out of every output.
 #include "ventatest.h"
 
-#include "core/secure.h"
+#include "data/secure.h"
 #include "fakes/fakemercadopago.h"
 #include "korvent/utils/http.h"
 #include "sales/mercadopagoapi.h"

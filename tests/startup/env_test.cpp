@@ -2,8 +2,8 @@
 // files.
 #include "startuptest.h"
 
-#include "core/dotenv.h"
-#include "core/secure.h"
+#include "data/dotenv.h"
+#include "data/secure.h"
 #include "tools/module.h"
 
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "startuptest.h"
 
 #include "core/errorlog.h"
-#include "core/secure.h"
+#include "data/secure.h"
 #include "data/averias.h"
 #include "data/version.h"
 #include "mainwindow/brantelapp.h"
@@ -11,7 +11,7 @@
 #include "startup/run_app.h"
 #include "testkit/montaje.h"
 #include "testkit_qt/scripted.h"
-#include "tools/settings/config.h"
+#include "settings/config.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -4,7 +4,7 @@
 // and polling for what a start shows.
 
 #include "core/errorlog.h"
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "data/conexion.h"
 #include "startup/provision.h"
 #include "startup/run_app.h"

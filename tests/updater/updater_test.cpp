@@ -3,8 +3,8 @@
 #include "data/version.h"
 #include "korvent/utils/http.h"
 #include "platform/prompts.h"
-#include "tools/updater/updatearchive.h"
-#include "tools/updater/updatesignature.h"
+#include "updater/updatearchive.h"
+#include "updater/updatesignature.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "fakes/fakeupdate.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "tools/updater/updater.h"
+#include "updater/updater.h"
 
 #include <QFileInfo>
 #include <QString>

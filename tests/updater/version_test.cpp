@@ -1,12 +1,12 @@
 // The main window's version step and update flow, with the real window and the fake update service.
 #include "updatetest.h"
 
-#include "core/secure.h"
+#include "data/secure.h"
 #include "data/conexion.h"
 #include "mainwindow/brantelapp.h"
 #include "startup/provision.h"
-#include "tools/notifications/notificationmanager.h"
-#include "tools/updater/updatearchive.h"
+#include "notifications/notificationmanager.h"
+#include "updater/updatearchive.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

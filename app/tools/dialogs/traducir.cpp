@@ -1,6 +1,6 @@
 #include "tools/dialogs/traducir.h"
 
-#include "core/utils.h"
+#include "platform/utils.h"
 #include "platform/prompts.h"
 
 #include <QCoreApplication>
