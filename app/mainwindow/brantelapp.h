@@ -336,7 +336,7 @@ public:
     /// Runs the action of the page tool button that sent the signal.
     void other_buttons();
 
-    // ---- record actions and product tools (app/products/brantelapp_acciones.cpp) ---------------
+    // ---- record actions and product tools (app/mainwindow/brantelapp_acciones.cpp) ---------------
     // Virtual so that each dialog connection can be observed on its own.
 
     virtual void guardar_nuevo(const QString& Flag);
@@ -365,7 +365,7 @@ public:
     void stock_update_dialog();
     void consultar_precio_producto();
 
-    // ---- contacts (app/contacts/brantelapp_contactos.cpp) --------------------------------------
+    // ---- contacts (app/mainwindow/brantelapp_contactos.cpp) --------------------------------------
 
     void ventana_nuevo_prov();
     void ventana_nuevo_cli();
@@ -374,12 +374,12 @@ public:
     /// by the name). @throw std::runtime_error when no customer has that name.
     void cuenta_corriente(const QString& name, const QVariant& id = {});
 
-    // ---- sale window (app/sales/brantelapp_ventas.cpp) -----------------------------------------
+    // ---- sale window (app/mainwindow/brantelapp_ventas.cpp) -----------------------------------------
 
     void vender();
     virtual void sell_button();
 
-    // ---- settings, report, voucher and import (app/tools/...) ---------------------------------
+    // ---- settings, report, voucher and import (app/mainwindow/brantelapp_config.cpp, …) ---------
 
     /// Fills the settings dialog from the stored settings (unsaved edits are dropped) and brings it
     /// to the front.
@@ -406,7 +406,7 @@ public:
     virtual void generateInvoice();
     void importar_productos();
 
-    // ---- notifications (app/notifications/brantelapp_notificaciones.cpp) -----------------
+    // ---- notifications (app/mainwindow/brantelapp_notificaciones.cpp) -----------------
 
     /// The bell button: hides the panel when it is open; otherwise opens it under the button
     /// (kept on the primary screen), filled from notification_manager (which marks everything
@@ -421,7 +421,7 @@ public:
     /// that cannot be opened throws DatabaseError), so a failure ends the start as fatal.
     void check_notifications();
 
-    // ---- version step and update flow (app/updater/brantelapp_version.cpp) ---------------
+    // ---- version step and update flow (app/mainwindow/brantelapp_version.cpp) ---------------
 
     /// The last step of the construction: the connectivity test; when it passes, the update check
     /// (API_URL from the protected values, then the update service), which shows the update button

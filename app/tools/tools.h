@@ -2,8 +2,9 @@
 
 #include "data/conexion.h"
 #include "tools/dialogs/traducir.h"
-#include "io/importacion.h"
 
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,13 @@
 
 class Lote;
 class QTableWidget;
+
+// The product import's record types (io/importacion.h, the import's own header, defines them; the
+// same aliases are repeated here so the shared object does not include a feature's header).
+struct Campo;
+struct ResumenImportacion;
+using RegistroProducto = QList<Campo>;
+using MapeoColumnas = QMap<QString, QString>;
 
 /// The shared utility object that the main window and the record, sale, quote, current-account and
 /// voucher windows each make for themselves. It holds its own data-store object and its own yes/no
@@ -41,7 +49,7 @@ public:
     ///         is then not known to be free.
     std::optional<bool> check_inputs(const QString& entrie, const QString& type = {});
 
-    // ---- CSV import and export, row removal (app/tools/io) -------------------------------------
+    // ---- CSV import and export, row removal (app/io) -------------------------------------
 
     /// @brief Writes the products ("productos"), the sales (any other @p Flag) or the current account
     /// of the customer @p client_id named @p client_name ("cuenta corriente") to a CSV file that the
