@@ -1,4 +1,5 @@
 // The row writers of the CSV product import and the field helpers they use.
+#include "io/importacion.h"
 #include "tools/tools.h"
 
 #include "data/lote.h"

@@ -1,4 +1,5 @@
 // The CSV product import of Tools.
+#include "io/importacion.h"
 #include "tools/tools.h"
 
 #include "data/lote.h"

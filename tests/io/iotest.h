@@ -5,6 +5,7 @@
 
 #include "data/datatest.h"
 #include "testkit/workdir.h"
+#include "io/importacion.h"
 #include "testkit_qt/scripted.h"
 #include "tools/tools.h"
 
