@@ -2,8 +2,8 @@
 // 30 ms), and the sale voucher of 100 lines (target: under 30 ms), beside the same table pages drawn
 // with libharu's own calls in the same run: the ratio is what the layer adds (layout, page breaks,
 // text encoding) over the bare library.
-#include "korvent/pdf/documento.h"
 #include "invoice/comprobante_pdf.h"
+#include "korvent/pdf/documento.h"
 
 #include <hpdf.h>
 

@@ -10,10 +10,10 @@
 // - pago_5000: a payment of that customer (the debt read and the movement written in one
 //   transaction, its kept balance updated) against the same statements on a table without triggers.
 // Goals: backup and restore at most twice the reference; the ledger under 30 ms; a payment under 2 ms.
+#include "accounts/cuentacorriente.h"
 #include "bench/comun/banco.h"
 #include "bench/comun/lector.h"
 #include "data/conexion.h"
-#include "accounts/cuentacorriente.h"
 
 #include "medir.h"
 

@@ -1,11 +1,11 @@
 #include "accounts/cuentacorriente.h"
 
+#include "accounts/movimientosmodelo.h"
+#include "accounts/ventanaproductos.h"
 #include "core/formato.h"
 #include "core/slotguard.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "accounts/movimientosmodelo.h"
-#include "accounts/ventanaproductos.h"
 #include "tools/tools.h"
 #include "ui/formloader.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/checks/campos.h"
 #include "data/conexion.h"
+#include "tools/checks/campos.h"
 #include "tools/dialogs/guardado.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "core/errorlog.h"
 
 #include "core/trace.h"
-#include "platform/utils.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 
 #include <QFile>
 #include <QMutex>

@@ -2,10 +2,10 @@
 
 #include "core/errorlog.h"
 #include "core/formato.h"
-#include "platform/utils.h"
 #include "data/averias.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "data/conexion.h"
 
-#include "data/secure.h"
 #include "data/busqueda.h"
 #include "data/preparacion.h"
 #include "data/schema.h"
+#include "data/secure.h"
 #include "data/sqlite_util.h"
 #include "data/vendidos.h"
 #include "data/version.h"

@@ -1,5 +1,4 @@
 // Database::realizar_backup and the restore of a backup: the database file as a whole.
-#include "core/formato.h"
 #include "data/conexion.h"
 
 #include "data/facturas_conservadas.h"
@@ -26,6 +25,13 @@ using namespace Qt::StringLiterals;
 using namespace sqlite_util;
 
 namespace {
+
+/// The backup's date and time as the shop reads them ("17/12/2026 16:25", the form of the display
+/// formats, which lie above the data layer).
+QString fechaDelRespaldo(const QDateTime& momento)
+{
+    return momento.toString(u"dd/MM/yyyy HH:mm"_s);
+}
 
 const QString kBackupFolder = u"data/backup"_s;
 
@@ -485,7 +491,7 @@ bool Database::restaurar_backup()
         const QString pregunta =
             u"¿Restaurar el respaldo %1, con los datos del %2?\n\nLa base de datos actual se reemplaza por la del "
             u"respaldo; antes se guarda una copia de ella en la carpeta data/backup."_s.arg(
-                QFileInfo(chosen).fileName(), formato::fechaHora(preparada->fecha()))
+                QFileInfo(chosen).fileName(), fechaDelRespaldo(preparada->fecha()))
             + (preparada->conservadas() > 0 ? u"\n\n"_s + preparada->avisoConservadas() : QString());
         if (prompts::current().choose(mMainwindow, prompts::Kind::Question, title, pregunta, {u"Sí"_s, u"No"_s}, 1, 1)
             != 0)

@@ -1,10 +1,10 @@
 #include "invoice/comprobante.h"
 
-#include "platform/utils.h"
+#include "invoice/montos.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/wsfev1/condiciones.h"
 #include "korvent/wsfev1/wsfev1.h"
-#include "invoice/montos.h"
+#include "platform/utils.h"
 
 #include <QDir>
 #include <QFileInfo>

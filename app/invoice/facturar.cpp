@@ -1,14 +1,14 @@
 #include "invoice/facturar.h"
 
-#include "platform/utils.h"
+#include "invoice/comprobante.h"
+#include "invoice/credenciales.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/utils/conversion.h"
 #include "korvent/wsaa/wsaa.h"
 #include "korvent/wsfev1/wsfev1.h"
-#include "tools/checks/cuit.h"
-#include "invoice/comprobante.h"
-#include "invoice/credenciales.h"
+#include "platform/utils.h"
 #include "settings/config.h"
+#include "tools/checks/cuit.h"
 
 #include <QDate>
 #include <QFileInfo>

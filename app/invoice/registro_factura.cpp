@@ -1,9 +1,9 @@
 #include "invoice/registro_factura.h"
 
-#include "tools/checks/cuit.h"
 #include "invoice/comprobante.h"
 #include "invoice/condicion_iva.h"
 #include "invoice/montos.h"
+#include "tools/checks/cuit.h"
 
 #include <algorithm>
 #include <array>

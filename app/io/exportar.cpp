@@ -1,9 +1,9 @@
 // The CSV export of Tools: products, sales, one customer's current account.
 #include "tools/tools.h"
 
+#include "io/csv.h"
 #include "korvent/utils/numtext.h"
 #include "platform/prompts.h"
-#include "io/csv.h"
 #include "tools/module.h"
 
 #include <QSaveFile>

@@ -3,8 +3,8 @@
 #include "tools/tools.h"
 
 #include "data/lote.h"
-#include "platform/prompts.h"
 #include "io/csv.h"
+#include "platform/prompts.h"
 
 #include <QCoreApplication>
 #include <QFile>

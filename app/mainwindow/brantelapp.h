@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/secure.h"
 #include "core/slotguard.h"
 #include "data/conexion.h"
+#include "data/secure.h"
 
 #include <QHash>
 #include <QMainWindow>

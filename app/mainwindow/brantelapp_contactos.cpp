@@ -1,11 +1,11 @@
 // The main window's customer and supplier slots: the add dialogs' launchers and the current account.
 #include "mainwindow/brantelapp.h"
 
+#include "accounts/cuentacorriente.h"
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"
 #include "data/search.h"
 #include "platform/prompts.h"
-#include "accounts/cuentacorriente.h"
 
 #include "ui/tablaregistros.h"
 

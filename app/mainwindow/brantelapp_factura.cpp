@@ -4,8 +4,8 @@
 
 #include "core/formato.h"
 #include "data/search.h"
-#include "platform/prompts.h"
 #include "invoice/invoicedialog.h"
+#include "platform/prompts.h"
 #include "ui/tablaregistros.h"
 
 #include <QDate>

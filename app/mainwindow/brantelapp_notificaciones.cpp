@@ -2,11 +2,11 @@
 // and the start-up checks.
 #include "mainwindow/brantelapp.h"
 
-#include "platform/utils.h"
 #include "notifications/notificationmanager.h"
 #include "notifications/notificationtarget.h"
 #include "notifications/notificationwidget.h"
 #include "notifications/startupchecks.h"
+#include "platform/utils.h"
 #include "ui/tablaregistros.h"
 
 #include <QGuiApplication>

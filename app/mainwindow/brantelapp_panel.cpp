@@ -3,8 +3,8 @@
 
 #include "core/celdas.h"
 #include "core/formato.h"
-#include "platform/utils.h"
 #include "data/search.h"
+#include "platform/utils.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -3,10 +3,10 @@
 #include "mainwindow/brantelapp.h"
 
 #include "core/slotguard.h"
-#include "platform/utils.h"
 #include "data/search.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 #include "updater/updatearchive.h"
 #include "updater/updater.h"
 

@@ -1,9 +1,9 @@
 #include "notifications/notificationwidget.h"
 
 #include "core/formato.h"
-#include "platform/utils.h"
-#include "platform/prompts.h"
 #include "notifications/notificationtarget.h"
+#include "platform/prompts.h"
+#include "platform/utils.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "products/categorias.h"
 
 #include "core/slotguard.h"
-#include "platform/utils.h"
 #include "data/plegado.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "sales/sells.h"
 
 #include "core/formato.h"
-#include "platform/utils.h"
 #include "korvent/pdf/documento.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 #include "sales/cifras.h"
 #include "tools/dialogs/combo.h"
 #include "tools/dialogs/traducir.h"

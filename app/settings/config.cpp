@@ -1,13 +1,13 @@
 #include "settings/config.h"
 
-#include "tools/checks/campos.h"
-#include "data/secure.h"
 #include "core/slotguard.h"
-#include "platform/utils.h"
+#include "data/secure.h"
 #include "data/version.h"
+#include "invoice/credenciales.h"
 #include "platform/desktop.h"
 #include "platform/prompts.h"
-#include "invoice/credenciales.h"
+#include "platform/utils.h"
+#include "tools/checks/campos.h"
 #include "tools/module.h"
 #include "ui/formloader.h"
 

@@ -1,8 +1,8 @@
 #include "startup/candado.h"
 
 #include "core/formato.h"
-#include "platform/utils.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "startup/firststeps.h"
 
-#include "data/secure.h"
 #include "core/trace.h"
 #include "data/basedatos.h"
+#include "data/secure.h"
 #include "platform/prompts.h"
 #include "settings/config.h"
 #include "ui/formloader.h"

@@ -1,9 +1,9 @@
 #include "updater/updater.h"
 
-#include "platform/utils.h"
 #include "data/version.h"
 #include "korvent/utils/http.h"
 #include "platform/fallasred.h"
+#include "platform/utils.h"
 #include "updater/updateerror.h"
 #include "updater/updatesignature.h"
 

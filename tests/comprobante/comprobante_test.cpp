@@ -1,10 +1,10 @@
 // The voucher of a sale: the main window's voucher slots on a real database file, the voucher
 // dialog, and its PDF on the recording back end and as a real file.
+#include "invoice/invoicedialog.h"
 #include "mainwindow/mainwindow.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "invoice/invoicedialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>

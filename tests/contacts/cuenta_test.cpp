@@ -2,10 +2,10 @@
 // main window and dialogs on a real database file.
 #include "mainwindow/mainwindow.h"
 
-#include "testkit/workdir.h"
-#include "testkit_qt/scripted.h"
 #include "accounts/cuentacorriente.h"
 #include "accounts/ventanaproductos.h"
+#include "testkit/workdir.h"
+#include "testkit_qt/scripted.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

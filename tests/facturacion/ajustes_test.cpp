@@ -4,11 +4,11 @@
 #include "negocio.h"
 
 #include "data/datatest.h"
+#include "invoice/credenciales.h"
 #include "korvent_wsaa/apoyo.h"
+#include "settings/config.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "invoice/credenciales.h"
-#include "settings/config.h"
 
 #include <QComboBox>
 #include <QLabel>

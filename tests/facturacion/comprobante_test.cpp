@@ -1,12 +1,12 @@
 // The invoice being built: VAT per rate from prices that include it, totals that are exactly the sum
 // of their parts, what each voucher letter prints and sends, and the answers that stop an
 // authorisation.
+#include "invoice/comprobante.h"
+#include "invoice/montos.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent_wsfev1/apoyo.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
-#include "invoice/comprobante.h"
-#include "invoice/montos.h"
 
 #include <gtest/gtest.h>
 

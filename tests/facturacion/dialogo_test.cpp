@@ -5,6 +5,8 @@
 
 #include "core/errorlog.h"
 #include "data/datatest.h"
+#include "invoice/facturar.h"
+#include "invoice/invoicedialog.h"
 #include "korvent/utils/http.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/fallasred.h"
@@ -12,8 +14,6 @@
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "invoice/facturar.h"
-#include "invoice/invoicedialog.h"
 
 #include <QComboBox>
 #include <QDate>

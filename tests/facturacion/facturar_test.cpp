@@ -4,11 +4,11 @@
 
 #include "data/conexion.h"
 #include "data/datatest.h"
+#include "invoice/credenciales.h"
+#include "invoice/facturar.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
-#include "invoice/credenciales.h"
-#include "invoice/facturar.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

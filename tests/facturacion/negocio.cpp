@@ -1,9 +1,9 @@
 #include "negocio.h"
 
 #include "data/conexion.h"
+#include "invoice/credenciales.h"
 #include "korvent_wsaa/apoyo.h"
 #include "testkit/workdir.h"
-#include "invoice/credenciales.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // about that sale's invoice.
 
 #include "fakes/fakeafip.h"
-#include "korvent/utils/valor.h"
 #include "invoice/registro_factura.h"
+#include "korvent/utils/valor.h"
 
 #include <QString>
 

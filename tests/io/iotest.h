@@ -4,8 +4,8 @@
 // Tools object over a window, and the scripted answers of an import.
 
 #include "data/datatest.h"
-#include "testkit/workdir.h"
 #include "io/importacion.h"
+#include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 #include "tools/tools.h"
 

@@ -2,8 +2,8 @@
 // dialog, the products page's search box beside the category box, and the currency symbols' font.
 #include "mainwindow.h"
 
-#include "startup/firststeps.h"
 #include "settings/config.h"
+#include "startup/firststeps.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

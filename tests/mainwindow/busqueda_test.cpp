@@ -2,10 +2,10 @@
 // ignored both ways, and a search that replaces the filter box in force.
 #include "mainwindow.h"
 
-#include "sales/presupuesto.h"
-#include "sales/sells.h"
 #include "products/searchproductprice.h"
 #include "products/updatestock.h"
+#include "sales/presupuesto.h"
+#include "sales/sells.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Hidden product-table columns: the column chooser and the setting that survives a restart.
 #include "mainwindow.h"
 
-#include "testkit_qt/scripted.h"
 #include "settings/viewcolumns.h"
+#include "testkit_qt/scripted.h"
 
 #include <QCheckBox>
 #include <QSettings>

@@ -2,16 +2,16 @@
 // close sequence.
 #include "mainwindow.h"
 
-#include "contacts/clientes.h"
-#include "products/productos.h"
-#include "sales/ventas.h"
-#include "testkit_qt/scripted.h"
 #include "accounts/cuentacorriente.h"
+#include "contacts/clientes.h"
 #include "products/changeprice.h"
+#include "products/productos.h"
 #include "products/searchproductprice.h"
 #include "products/updatestock.h"
 #include "report/costosganancias.h"
+#include "sales/ventas.h"
 #include "settings/config.h"
+#include "testkit_qt/scripted.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,14 +4,14 @@
 
 #include "contacts/clientes.h"
 #include "contacts/proveedores.h"
-#include "products/productos.h"
-#include "sales/ventas.h"
-#include "testkit_qt/scripted.h"
 #include "invoice/invoicedialog.h"
 #include "products/categorias.h"
 #include "products/changeprice.h"
+#include "products/productos.h"
 #include "products/updatestock.h"
+#include "sales/ventas.h"
 #include "settings/config.h"
+#include "testkit_qt/scripted.h"
 
 #include <QDialogButtonBox>
 

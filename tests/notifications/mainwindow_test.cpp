@@ -1,10 +1,10 @@
 // The notifications in the real main window: the bell button, its icon, and where each card leads.
-#include "platform/utils.h"
 #include "data/conexion.h"
 #include "mainwindow/brantelapp.h"
-#include "startup/provision.h"
 #include "notifications/notificationmanager.h"
 #include "notifications/notificationwidget.h"
+#include "platform/utils.h"
+#include "startup/provision.h"
 #include "ui/tablaregistros.h"
 
 #include <QComboBox>

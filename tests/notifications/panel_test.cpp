@@ -1,6 +1,6 @@
-#include "testkit_qt/scripted.h"
 #include "notifications/notificationtarget.h"
 #include "notifications/notificationwidget.h"
+#include "testkit_qt/scripted.h"
 
 #include <QApplication>
 #include <QFocusEvent>

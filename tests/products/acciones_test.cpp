@@ -5,9 +5,9 @@
 #include "contacts/clientes.h"
 #include "products/productos.h"
 #include "sales/sells.h"
+#include "settings/config.h"
 #include "testkit_qt/scripted.h"
 #include "tools/dialogs/disrecdialog.h"
-#include "settings/config.h"
 
 #include <QApplication>
 #include <QCheckBox>

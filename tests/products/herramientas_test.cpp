@@ -2,13 +2,13 @@
 // through the real main window and dialogs on a real database file.
 #include "prodtest.h"
 
-#include "products/productos.h"
-#include "sales/sells.h"
-#include "testkit_qt/scripted.h"
 #include "products/categorias.h"
 #include "products/changeprice.h"
+#include "products/productos.h"
 #include "products/searchproductprice.h"
 #include "products/updatestock.h"
+#include "sales/sells.h"
+#include "testkit_qt/scripted.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,11 +1,11 @@
 // The settings dialog against a real database file: save and fill, the protected token, failed
 // saves, the logo, backup and restore through its buttons, and the contact links.
-#include "data/secure.h"
 #include "data/datatest.h"
+#include "data/secure.h"
+#include "settings/config.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 #include "tools/module.h"
-#include "settings/config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,13 +2,13 @@
 // line, a failed save, a restored backup, the report's button.
 #include "mainwindow/mainwindow.h"
 
-#include "platform/utils.h"
 #include "data/datatest.h"
+#include "platform/utils.h"
+#include "report/costosganancias.h"
 #include "sales/sells.h"
 #include "sales/ventas.h"
-#include "testkit_qt/scripted.h"
-#include "report/costosganancias.h"
 #include "settings/config.h"
+#include "testkit_qt/scripted.h"
 
 #include <QCheckBox>
 #include <QComboBox>

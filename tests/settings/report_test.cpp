@@ -1,7 +1,7 @@
 // The costs-and-profits report: its figures read from a real database.
 #include "data/datatest.h"
-#include "testkit_qt/scripted.h"
 #include "report/costosganancias.h"
+#include "testkit_qt/scripted.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -3,15 +3,15 @@
 #include "startuptest.h"
 
 #include "core/errorlog.h"
-#include "data/secure.h"
 #include "data/averias.h"
+#include "data/secure.h"
 #include "data/version.h"
 #include "mainwindow/brantelapp.h"
+#include "settings/config.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
 #include "testkit/montaje.h"
 #include "testkit_qt/scripted.h"
-#include "settings/config.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -4,8 +4,8 @@
 // and polling for what a start shows.
 
 #include "core/errorlog.h"
-#include "platform/utils.h"
 #include "data/conexion.h"
+#include "platform/utils.h"
 #include "startup/provision.h"
 #include "startup/run_app.h"
 #include "testkit/workdir.h"

@@ -1,11 +1,11 @@
 // The main window's version step and update flow, with the real window and the fake update service.
 #include "updatetest.h"
 
-#include "data/secure.h"
 #include "data/conexion.h"
+#include "data/secure.h"
 #include "mainwindow/brantelapp.h"
-#include "startup/provision.h"
 #include "notifications/notificationmanager.h"
+#include "startup/provision.h"
 #include "updater/updatearchive.h"
 
 #include <QApplication>

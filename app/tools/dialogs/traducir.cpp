@@ -1,7 +1,7 @@
 #include "tools/dialogs/traducir.h"
 
-#include "platform/utils.h"
 #include "platform/prompts.h"
+#include "platform/utils.h"
 
 #include <QCoreApplication>
 #include <QFile>
