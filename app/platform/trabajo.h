@@ -14,8 +14,10 @@ namespace trabajo {
 /// titled @p titulo shows @p texto and keeps every other window from taking input.
 ///
 /// @p tarea must touch no widget and no object of the calling thread: a Database it needs it makes
-/// itself, so it reads and writes through a connection of its own.
+/// itself, so it reads and writes through a connection of its own. @p cadaSegundo, when given, gives
+/// the box's text after each further second waited (1, 2, …).
 /// @throw whatever @p tarea threw, rethrown on the calling thread once it has ended.
-void enSegundoPlano(QWidget* parent, const QString& titulo, const QString& texto, const std::function<void()>& tarea);
+void enSegundoPlano(QWidget* parent, const QString& titulo, const QString& texto, const std::function<void()>& tarea,
+                    const std::function<QString(int)>& cadaSegundo = {});
 
 } // namespace trabajo
