@@ -5,6 +5,7 @@
 #include "data/averias.h"
 #include "data/conexion.h"
 #include "platform/prompts.h"
+#include "platform/trabajo.h"
 #include "platform/utils.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ namespace vigilancia {
 namespace {
 
 const QString kTitulo = u"Base de datos dañada"_s;
+const QString kRestaurar = u"Restaurar respaldo"_s;
 /// How many backups the box lists.
 constexpr qsizetype kListados = 10;
 
@@ -254,7 +256,17 @@ void alRestaurar(QWidget* ventana, std::function<void()> recargar)
     e.recargar = std::move(recargar);
 }
 
-bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
+namespace {
+
+/// How an offer of a backup ended.
+enum class Respuesta {
+    Restaurada,
+    Declinada,   ///< "No restaurar", Escape or the box closed
+    SinRespaldo, ///< no sound backup: the box said what to do
+    Fallida,     ///< the restore failed, and its box said so
+};
+
+Respuesta ofrecer(QWidget* parent, const QString& situacion)
 {
     Estado& e = estado();
     e.ofrecida = true;
@@ -283,7 +295,7 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
             situacion + u"\n\nNo hay ningún respaldo sano para restaurarla."_s
                 + (lista.isEmpty() ? QString() : u"\n\n"_s + respaldosEn + lista.join(u'\n'))
                 + u"\n\nQué hacer: no borres el archivo; cerrá Brantel y pedí ayuda al soporte técnico."_s);
-        return false;
+        return Respuesta::SinRespaldo;
     }
     const QString pregunta =
         situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n')
@@ -293,20 +305,49 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
     if (prompts::current().choose(parent, prompts::Kind::Critical, kTitulo, pregunta,
                                   {u"Restaurar"_s, u"No restaurar"_s}, 1, 1)
         != 0)
-        return false;
+        return Respuesta::Declinada;
     try {
-        Database().restaurar(*elegida);
-    } catch (const DatabaseError& error) {
-        prompts::critical(parent, u"Restaurar respaldo"_s,
+        // Off the window's thread, as the settings' restore: the windows keep repainting. At start
+        // there is no window yet, and the busy box stands alone.
+        trabajo::enSegundoPlano(parent, kRestaurar, u"Restaurando la base de datos…"_s,
+                                [&elegida] { Database().restaurar(*elegida); });
+    } catch (const std::exception& error) {
+        prompts::critical(parent, kRestaurar,
                           u"Error al restaurar la base de datos: "_s + QString::fromUtf8(error.what()));
-        return false;
+        return Respuesta::Fallida;
     }
     ++e.restauraciones;
     e.ofrecida = false;
-    prompts::information(parent, u"Restaurar respaldo"_s, u"Base de datos restaurada exitosamente."_s);
+    prompts::information(parent, kRestaurar, u"Base de datos restaurada exitosamente."_s);
     if (e.ventana && e.recargar) // a window gone has nothing to reload
         e.recargar();
-    return true;
+    return Respuesta::Restaurada;
+}
+
+/// The offer at start: the start goes on only on a restore. Declined, the program cannot open the
+/// shop's data, so one box says that it closes and what to do; a missing sound backup and a failed
+/// restore have said so in their own boxes.
+Inicio ofrecerAlIniciar(const QString& situacion)
+{
+    const Respuesta respuesta = ofrecer(nullptr, situacion);
+    if (respuesta == Respuesta::Restaurada)
+        return Inicio::Seguir;
+    if (respuesta == Respuesta::Declinada)
+        prompts::critical(
+            nullptr, kTitulo,
+            u"Brantel se va a cerrar sin abrir la base de datos del negocio. No se cambió nada, ni la base de "
+            u"datos ni los respaldos.\n\nQué hacer: para restaurar el respaldo más adelante, "
+            u"volvé a abrir Brantel, que te lo va a ofrecer de nuevo. Si no querés restaurarlo, no borres ni "
+            u"cambies nada en la carpeta %1 (la base de datos y sus respaldos) y pedí ayuda al soporte técnico."_s.arg(
+                QDir::toNativeSeparators(QDir::current().absoluteFilePath(u"data"_s))));
+    return Inicio::Terminar;
+}
+
+} // namespace
+
+bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
+{
+    return ofrecer(parent, situacion) == Respuesta::Restaurada;
 }
 
 Inicio revisarAlIniciar()
@@ -331,7 +372,7 @@ Inicio revisarAlIniciar()
                   u"datos."_s.arg(ruta)
                       .arg(info.size());
         errorlog::error(situacion);
-        return ofrecerRespaldo(nullptr, situacion) ? Inicio::Seguir : Inicio::Terminar;
+        return ofrecerAlIniciar(situacion);
     }
     std::optional<QString> problemas;
     try {
@@ -345,7 +386,7 @@ Inicio revisarAlIniciar()
     if (!problemas)
         return Inicio::Seguir;
     errorlog::error(u"Base de datos "_s + Database::ruta_archivo() + u" dañada al iniciar: "_s + *problemas);
-    return ofrecerRespaldo(nullptr, situacionDanada()) ? Inicio::Seguir : Inicio::Terminar;
+    return ofrecerAlIniciar(situacionDanada());
 }
 
 void revisarTrasDibujar(QWidget* ventana)

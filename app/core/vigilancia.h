@@ -29,8 +29,9 @@ void alRestaurar(QWidget* ventana, std::function<void()> recargar);
 /// The box "Base de datos dañada": @p situacion (what is wrong, one sentence), the backups of
 /// data/backup newest first, each checked from the newest until a sound one is found (those found
 /// unusable say why), and the offer to restore that one ("Restaurar" / "No restaurar", the default). Without a
-/// sound backup it says what to do instead. A restore is told in its own box and reloads the
-/// registered window.
+/// sound backup it says what to do instead. The restore runs off the window's thread behind a busy
+/// box "Restaurar respaldo" (with no window yet at start, the box stands alone), is told in its own
+/// box and reloads the registered window.
 /// @return true when the backup was restored.
 bool ofrecerRespaldo(QWidget* parent, const QString& situacion);
 
@@ -43,7 +44,9 @@ enum class Inicio {
 /// The check of every start, before any window opens and quick enough not to delay one: a file that
 /// is no database or whose schema cannot be read (confirmed by PRAGMA quick_check on a new
 /// connection), and a missing or empty file beside existing backups (a shop's database lost, not a
-/// new shop), bring the offer of a backup; nothing is written before the answer.
+/// new shop), bring the offer of a backup; nothing is written before the answer. A declined offer
+/// ("No restaurar", Escape) writes nothing and is followed by one box, titled as the offer, that
+/// says the program closes and what to do.
 Inicio revisarAlIniciar();
 
 /// Once @p ventana has been drawn for the first time, checks the whole database (PRAGMA

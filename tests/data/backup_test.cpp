@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "core/vigilancia.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 
@@ -249,16 +250,31 @@ TEST(BackupAndRestore, RunOffTheWindowsThreadWhileItsEventsGoOn)
 
     addCategory(db, u"Posterior"_s);
     db.cerrar_conexion();
-    Database restaurador(&window);
+    {
+        Database restaurador(&window);
+        testkit::prompter().reset();
+        testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
+        testkit::prompter().answerChoice(0);
+        const Bloqueo bloqueo;
+        EXPECT_TRUE(restaurador.restaurar_backup());
+        EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
+        // The check of the backup and the restore itself, each behind its box.
+        EXPECT_EQ(bloqueo.mTitulos, (QStringList{u"Restaurar respaldo"_s, u"Restaurar respaldo"_s}));
+        EXPECT_EQ(bloqueo.mSoltados, 2);
+        EXPECT_EQ(liveCategories(), QStringList{u"Respaldada"_s});
+    }
+
+    // The restore the damaged-database box offers, behind the settings' busy box.
+    addCategory(db, u"Posterior"_s);
+    db.cerrar_conexion();
     testkit::prompter().reset();
-    testkit::prompter().answerPath(QFileInfo(todaysBackup()).absoluteFilePath());
     testkit::prompter().answerChoice(0);
     const Bloqueo bloqueo;
-    EXPECT_TRUE(restaurador.restaurar_backup());
+    EXPECT_TRUE(vigilancia::ofrecerRespaldo(&window, u"La base de datos del negocio está dañada."_s));
     EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
-    // The check of the backup and the restore itself, each behind its box.
-    EXPECT_EQ(bloqueo.mTitulos, (QStringList{u"Restaurar respaldo"_s, u"Restaurar respaldo"_s}));
-    EXPECT_EQ(bloqueo.mSoltados, 2);
+    EXPECT_EQ(testkit::prompter().progressLabels(), QStringList{u"Restaurando la base de datos…"_s});
+    EXPECT_EQ(bloqueo.mTitulos, QStringList{u"Restaurar respaldo"_s});
+    EXPECT_EQ(bloqueo.mSoltados, 1);
     EXPECT_EQ(liveCategories(), QStringList{u"Respaldada"_s});
 }
 

@@ -15,6 +15,7 @@
 #include "testkit_qt/scripted.h"
 #include "ui/tablaregistros.h"
 
+#include <QMap>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -60,13 +61,36 @@ QStringList codigosListados(BrantelApp* app)
     return codigos;
 }
 
-/// The offers shown so far.
-QList<testkit::Shown> ofertas()
+/// The boxes titled as the damaged-database box, of the operation @p op, shown so far.
+QList<testkit::Shown> deLaCaja(const QString& op)
 {
     QList<testkit::Shown> out;
     for (const testkit::Shown& s : testkit::prompter().shown())
-        if (s.title == u"Base de datos dañada"_s)
+        if (s.title == u"Base de datos dañada"_s && s.op == op)
             out << s;
+    return out;
+}
+
+/// The offers shown so far.
+QList<testkit::Shown> ofertas()
+{
+    return deLaCaja(u"choose"_s);
+}
+
+/// What the box told without offering anything: no sound backup, or the start ending.
+QList<testkit::Shown> avisos()
+{
+    return deLaCaja(u"message"_s);
+}
+
+/// Each file's contents under @p carpeta, by name.
+QMap<QString, QByteArray> contenidos(const QString& carpeta)
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& info : QDir(carpeta).entryInfoList(QDir::Files)) {
+        QFile f(info.filePath());
+        out[info.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ilegible>");
+    }
     return out;
 }
 
@@ -155,6 +179,9 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
                         u"• db_backup_2024-01-01.db, datos del 01/01/2024 12:00\n\n"
                         u"¿Restaurar db_backup_2024-01-01.db, el respaldo sano más reciente? Antes se guarda una "
                         u"copia de la base actual en la carpeta data/backup."_s);
+        EXPECT_TRUE(avisos().isEmpty());
+        // With no window yet, the restore ran off the thread behind a box of its own.
+        EXPECT_EQ(testkit::prompter().progressLabels(), QStringList{u"Restaurando la base de datos…"_s});
         EXPECT_TRUE(
             testkit::prompter().messages().contains(u"Restaurar respaldo|Base de datos restaurada exitosamente."_s));
         EXPECT_EQ(QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*"_s}, QDir::Files).size(),
@@ -163,32 +190,53 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
     EXPECT_TRUE(errorLog().contains(u"dañada al iniciar: file is not a database"_s)) << errorLog().toStdString();
 }
 
-TEST(BaseDanada, DecliningTheOfferEndsTheStartAndAnEmptyFileWithoutBackupsIsANewShop)
+TEST(BaseDanada, DecliningTheOfferEndsTheStartSayingWhatToDoAndAnEmptyFileWithoutBackupsIsANewShop)
 {
     provisionUser();
     const struct
     {
         const char* nombre;
         std::function<void()> danar;
-    } casos[] = {{"not a database", noEsUnaBase}, {"a one-byte file", cortar}, {"no file", borrar}};
+        int respuesta; // "No restaurar", or the box closed (Escape)
+    } casos[] = {
+        {"not a database", noEsUnaBase, 1}, {"a one-byte file, the box closed", cortar, -1}, {"no file", borrar, 1}};
+    const QString cierre =
+        u"Brantel se va a cerrar sin abrir la base de datos del negocio. No se cambió nada, ni la base de datos ni "
+        u"los respaldos.\n\nQué hacer: para restaurar el respaldo más adelante, volvé a abrir Brantel, que te lo va "
+        u"a ofrecer de nuevo. Si no querés restaurarlo, no borres ni cambies nada en la carpeta "_s
+        + QDir::toNativeSeparators(QDir::current().absoluteFilePath(u"data"_s))
+        + u" (la base de datos y sus respaldos) y pedí ayuda al soporte técnico."_s;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         tiendaConRespaldos(c.danar);
-        const auto contenido = [] {
-            QFile f(Database::ruta_archivo());
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ninguno>");
-        };
-        const QByteArray antes = contenido();
-        const QStringList carpeta = QDir(u"data/db"_s).entryList(QDir::Files);
+        const auto base = contenidos(u"data/db"_s);
+        const auto respaldos = contenidos(u"data/backup"_s);
         testkit::prompter().reset();
-        testkit::prompter().answerChoice(1);
+        testkit::prompter().answerChoice(c.respuesta);
         EXPECT_EQ(startProgram(), 1);
         EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
+        // One offer, then one box that says the program closes and what to do.
+        const QList<testkit::Shown> vistas = testkit::prompter().shown();
+        ASSERT_EQ(vistas.size(), 2);
         EXPECT_EQ(ofertas().size(), 1);
-        // Nothing was written over what is left of the shop.
-        EXPECT_EQ(contenido(), antes);
-        EXPECT_EQ(QDir(u"data/db"_s).entryList(QDir::Files), carpeta);
+        EXPECT_EQ(vistas[0].op, u"choose"_s);
+        ASSERT_EQ(avisos().size(), 1);
+        EXPECT_EQ(vistas[1].op, u"message"_s);
+        EXPECT_EQ(vistas[1].kind, prompts::Kind::Critical);
+        EXPECT_EQ(vistas[1].text, cierre);
+        // Nothing was written over what is left of the shop, nor to its backups.
+        EXPECT_EQ(contenidos(u"data/db"_s), base);
+        EXPECT_EQ(contenidos(u"data/backup"_s), respaldos);
     }
+    // The next start offers the backup again.
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(0);
+    bool shown = false;
+    closeWhenShown<BrantelApp>(shown);
+    EXPECT_EQ(startProgram(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ofertas().size(), 1);
+    EXPECT_EQ(Database().search_all(u"SELECT codigo FROM productos"_s), (Rows{{u"R1"_s}}));
 
     // Without backups an empty file is where a new shop starts.
     QDir(u"data/backup"_s).removeRecursively();
