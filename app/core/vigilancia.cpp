@@ -273,18 +273,26 @@ Respuesta ofrecer(QWidget* parent, const QString& situacion)
     const QList<Respaldo> respaldos = Database::respaldos();
     QStringList lista;
     std::unique_ptr<Restauracion> elegida;
-    for (const Respaldo& r : respaldos) {
-        QString problema;
-        if (!elegida) {
-            try {
-                elegida = Database().preparar_restauracion(r.ruta);
-            } catch (const DatabaseError& error) {
-                problema = u"no se puede usar ("_s + QString::fromUtf8(error.what()) + u")"_s;
+    // Each backup is checked whole until a sound one is found: off the window's thread, as the
+    // settings' restore checks its backup, so the windows keep repainting.
+    const auto revisar = [&respaldos, &lista, &elegida] {
+        for (const Respaldo& r : respaldos) {
+            QString problema;
+            if (!elegida) {
+                try {
+                    elegida = Database().preparar_restauracion(r.ruta);
+                } catch (const DatabaseError& error) {
+                    problema = u"no se puede usar ("_s + QString::fromUtf8(error.what()) + u")"_s;
+                }
             }
+            if (lista.size() < kListados)
+                lista << renglon(r, problema);
         }
-        if (lista.size() < kListados)
-            lista << renglon(r, problema);
-    }
+    };
+    if (respaldos.isEmpty())
+        revisar();
+    else
+        trabajo::enSegundoPlano(parent, kRestaurar, u"Revisando los respaldos…"_s, revisar);
     if (respaldos.size() > kListados)
         lista << u"… y %1 más"_s.arg(respaldos.size() - kListados);
     const QString respaldosEn = u"Respaldos en %1, del más reciente al más antiguo:\n"_s.arg(

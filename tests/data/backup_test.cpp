@@ -272,9 +272,11 @@ TEST(BackupAndRestore, RunOffTheWindowsThreadWhileItsEventsGoOn)
     const Bloqueo bloqueo;
     EXPECT_TRUE(vigilancia::ofrecerRespaldo(&window, u"La base de datos del negocio está dañada."_s));
     EXPECT_EQ(testkit::prompter().last().text, u"Base de datos restaurada exitosamente."_s);
-    EXPECT_EQ(testkit::prompter().progressLabels(), QStringList{u"Restaurando la base de datos…"_s});
-    EXPECT_EQ(bloqueo.mTitulos, QStringList{u"Restaurar respaldo"_s});
-    EXPECT_EQ(bloqueo.mSoltados, 1);
+    // The check of the backups and the restore itself, each behind its box.
+    EXPECT_EQ(testkit::prompter().progressLabels(),
+              (QStringList{u"Revisando los respaldos…"_s, u"Restaurando la base de datos…"_s}));
+    EXPECT_EQ(bloqueo.mTitulos, (QStringList{u"Restaurar respaldo"_s, u"Restaurar respaldo"_s}));
+    EXPECT_EQ(bloqueo.mSoltados, 2);
     EXPECT_EQ(liveCategories(), QStringList{u"Respaldada"_s});
 }
 

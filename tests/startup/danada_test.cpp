@@ -180,8 +180,10 @@ TEST(BaseDanada, AtStartTheBoxOffersTheNewestSoundBackupAndTheShopOpensOnIt)
                         u"¿Restaurar db_backup_2024-01-01.db, el respaldo sano más reciente? Antes se guarda una "
                         u"copia de la base actual en la carpeta data/backup."_s);
         EXPECT_TRUE(avisos().isEmpty());
-        // With no window yet, the restore ran off the thread behind a box of its own.
-        EXPECT_EQ(testkit::prompter().progressLabels(), QStringList{u"Restaurando la base de datos…"_s});
+        // With no window yet, the check of the backups and the restore ran off the thread behind
+        // boxes of their own.
+        EXPECT_EQ(testkit::prompter().progressLabels(),
+                  (QStringList{u"Revisando los respaldos…"_s, u"Restaurando la base de datos…"_s}));
         EXPECT_TRUE(
             testkit::prompter().messages().contains(u"Restaurar respaldo|Base de datos restaurada exitosamente."_s));
         EXPECT_EQ(QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*"_s}, QDir::Files).size(),
@@ -215,8 +217,11 @@ TEST(BaseDanada, DecliningTheOfferEndsTheStartSayingWhatToDoAndAnEmptyFileWithou
         testkit::prompter().answerChoice(c.respuesta);
         EXPECT_EQ(startProgram(), 1);
         EXPECT_EQ(visibleWindow<BrantelApp>(), nullptr);
-        // One offer, then one box that says the program closes and what to do.
-        const QList<testkit::Shown> vistas = testkit::prompter().shown();
+        // The backups checked behind a busy box, one offer, then one box that says the program closes
+        // and what to do.
+        EXPECT_EQ(testkit::prompter().progressLabels(), QStringList{u"Revisando los respaldos…"_s});
+        QList<testkit::Shown> vistas = testkit::prompter().shown();
+        vistas.removeIf([](const testkit::Shown& s) { return s.op == u"progress"_s; });
         ASSERT_EQ(vistas.size(), 2);
         EXPECT_EQ(ofertas().size(), 1);
         EXPECT_EQ(vistas[0].op, u"choose"_s);
