@@ -229,6 +229,7 @@ QList<FilaDeRegistro> BrantelApp::filas_mostradas(const Rows& datos, const QStri
     filas.reserve(datos.size());
     for (const Row& row : datos) {
         FilaDeRegistro fila{row, row.value(idColumn(Flag))};
+        fila.valores.reserve(extra + 2); // one copy, with room for what is added below
         fila.valores.resize(extra);
         if (Flag == u"Productos"_s) {
             fila.valores << nombres.categoria(row.value(kCategoriaDeProducto))
