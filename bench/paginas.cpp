@@ -9,8 +9,12 @@
 // - filtro_ventas_un_anio_memoria_mb: the resident memory the first such filter adds. Goal: under
 //   100 MB.
 // - desplazar_ventas_20000_ms: the sales page scrolled from its top to row 20,000, page after page
-//   as the user's scrolling asks for them; the reference runs the same page statements one after
-//   the other. Goal: at most 3 times the reference.
+//   as the user's scrolling asks for them (the scroll bar taken to its end, the page it fetches laid
+//   out so the bar reaches its rows), then row 20,000 drawn; the reference runs the same page
+//   statements one after the other. Goal: at most 3 times the reference.
+// - desplazar_ventas_20000_pintando_ms: the same with the screen drawn again after every page, as
+//   when each drag of the bar is drawn before the next; drawing one screen costs the same at any
+//   depth, and more than reading a page.
 // - exportar_productos_ms, exportar_ventas_ms: the CSV export of every product or sale to a file;
 //   the reference steps the same statement and writes every value as text to a file, as the
 //   sqlite3 shell's CSV mode does.
@@ -131,27 +135,46 @@ void filtroDeUnAnio(BrantelApp& app)
     std::printf("filtro_ventas_un_anio_memoria_mb=%.1f\n", despues - antes);
 }
 
-/// The sales page from its top to row 20,000, as the user's scrolling asks for each page.
-void desplazar(BrantelApp& app)
+/// The sales page from its top to row 20,000, as the user's scrolling asks for each page; with
+/// @p pintarCadaPagina the screen is drawn after each page too. The table's rows at the end.
+int bajarHasta20000(BrantelApp& app, bool pintarCadaPagina)
 {
     TablaRegistros* tabla = app.ui.tableSells;
     QScrollBar* barra = tabla->verticalScrollBar();
-    const auto bajar = [&] {
-        app.refresh(u"ventas"_s);
-        while (tabla->rowCount() < kFilasDesplazadas) {
-            const int antes = tabla->rowCount();
-            barra->setValue(barra->maximum());
+    app.refresh(u"ventas"_s);
+    QCoreApplication::processEvents(); // the first page drawn, before the user scrolls
+    while (tabla->rowCount() < kFilasDesplazadas) {
+        const int antes = tabla->rowCount();
+        barra->setValue(barra->maximum()); // the window fetches the next page
+        // What the event loop does before the next drag: lay the new rows out, so the bar's range
+        // reaches them (and, when asked, draw the screen).
+        if (pintarCadaPagina)
             QCoreApplication::processEvents();
-            if (tabla->rowCount() == antes)
-                app.check_scroll_position(tabla, u"Ventas"_s); // the range was not laid out yet
-            if (tabla->rowCount() == antes)
-                break;
-        }
-        tabla->scrollTo(tabla->model()->index(kFilasDesplazadas - 1, 1));
-        tabla->viewport()->repaint();
-    };
-    const double nuestro = medir::ms(bajar, 5);
-    std::printf("  %d filas al final\n", tabla->rowCount());
+        else
+            tabla->doItemsLayout();
+        if (tabla->rowCount() == antes)
+            break;
+    }
+    tabla->scrollTo(tabla->model()->index(kFilasDesplazadas - 1, 1));
+    QCoreApplication::processEvents();
+    tabla->viewport()->repaint();
+    return tabla->rowCount();
+}
+
+/// The sales page from its top to row 20,000, as the user's scrolling asks for each page.
+void desplazar(BrantelApp& app)
+{
+    app.ventas->click();
+    QCoreApplication::processEvents();
+    TablaRegistros* tabla = app.ui.tableSells;
+    int alFinal = 0;
+    const double nuestro = medir::ms([&] { alFinal = bajarHasta20000(app, false); }, 5);
+    // Every row fetched is there to show, and the bar reaches the last.
+    const QRect ultimaFila = tabla->visualRect(tabla->model()->index(kFilasDesplazadas - 1, 1));
+    std::printf("  %d filas al final, la %d %s: %s\n", alFinal, kFilasDesplazadas,
+                tabla->viewport()->rect().intersects(ultimaFila) ? "a la vista" : "FUERA DE LA VISTA",
+                qPrintable(tabla->texto(kFilasDesplazadas - 1, 2)));
+    const double pintando = medir::ms([&] { bajarHasta20000(app, true); }, 5);
 
     SQLite::Database con(Database::ruta_archivo().toStdString(), SQLite::OPEN_READONLY);
     // The page statements one after the other, each after the last id read.
@@ -177,6 +200,7 @@ void desplazar(BrantelApp& app)
         },
         5);
     imprimir("desplazar_ventas_20000_ms", nuestro, refPaginas);
+    imprimir("desplazar_ventas_20000_pintando_ms", pintando, refPaginas);
 }
 
 /// Answers the save dialog with one file; every other box as Callado does.

@@ -273,8 +273,9 @@ public:
     /// query).
     void mostrar_lista(TablaRegistros* tab, const QString& Flag, std::function<Rows(int)> siguientes);
     void mostrar_lista(TablaRegistros* tab, const QString& Flag, listas::Lista lista);
-    /// The display rows of @p datos for the table of @p Flag.
-    [[nodiscard]] QList<FilaDeRegistro> filas_mostradas(const Rows& datos, const QString& Flag);
+    /// The rows of @p datos for the table of @p Flag, with what their texts need beyond the row
+    /// (category and supplier names; the invoices authorised in the environment @p entorno).
+    [[nodiscard]] QList<FilaDeRegistro> filas_mostradas(const Rows& datos, const QString& Flag, const QString& entorno);
     /// The record id kept with @p row of @p tab; null when the row has none.
     [[nodiscard]] static QVariant record_id(const TablaRegistros* tab, int row);
 

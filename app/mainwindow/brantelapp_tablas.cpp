@@ -130,42 +130,67 @@ private:
     QHash<QString, QString> mProveedores;
 };
 
-/// The display texts of columns 1 and on, in the table's column order.
-QStringList textos(Nombres& nombres, const Row& row, const QString& Flag, const QString& moneda)
+/// Where a row kept for the table of @p Flag holds what its page added after the read row (the
+/// row's own values end with its id).
+int anadidos(const QString& Flag)
 {
-    const auto v = [&row](int i) { return row.value(i); };
-    if (Flag == u"Productos"_s)
-        return {celdas::plain(v(0)),         celdas::plain(v(1)),         nombres.categoria(v(kCategoriaDeProducto)),
-                celdas::plain(v(2)),         celdas::rate(v(3)),          celdas::money(moneda, v(4)),
-                celdas::money(moneda, v(5)), celdas::money(moneda, v(6)), celdas::quantity(v(7)),
-                celdas::quantity(v(8)),      celdas::quantity(v(9)),      nombres.proveedor(v(kProveedorDeProducto)),
-                celdas::fecha(v(11))};
-    if (Flag == u"Ventas"_s)
-        return {celdas::fecha(v(0)),         celdas::plain(v(1)),         celdas::plain(v(2)),
-                celdas::money(moneda, v(3)), celdas::money(moneda, v(4)), celdas::money(moneda, v(5)),
-                celdas::money(moneda, v(6)), celdas::plain(v(7))};
-    if (Flag == u"Proveedores"_s) {
-        QStringList texts;
-        for (int i = 0; i < 9; ++i)
-            texts << celdas::plain(v(i));
-        return texts;
+    return idColumn(Flag) + 1;
+}
+
+/// The text of column @p columna (1 and on) of a row kept by filas_mostradas for the table of
+/// @p Flag, with the shop's currency @p moneda.
+QString textoDe(const QVariantList& v, int columna, const QString& Flag, const QString& moneda)
+{
+    const int extra = anadidos(Flag);
+    if (Flag == u"Productos"_s) {
+        switch (columna) {
+        case 3:
+            return v.value(extra).toString(); // category name
+        case 4:
+            return celdas::plain(v.value(2));
+        case 5:
+            return celdas::rate(v.value(3));
+        case 6:
+        case 7:
+        case 8:
+            return celdas::money(moneda, v.value(columna - 2));
+        case 9:
+        case 10:
+        case 11:
+            return celdas::quantity(v.value(columna - 2));
+        case 12:
+            return v.value(extra + 1).toString(); // supplier name
+        case 13:
+            return celdas::fecha(v.value(11));
+        default:
+            return celdas::plain(v.value(columna - 1));
+        }
     }
+    if (Flag == u"Ventas"_s) {
+        if (columna == 1)
+            return celdas::fecha(v.value(0));
+        if (columna >= 4 && columna <= 7)
+            return celdas::money(moneda, v.value(columna - 1));
+        if (columna == 9)
+            return v.value(extra).toString(); // the sale's invoice
+        return celdas::plain(v.value(columna - 1));
+    }
+    if (Flag == u"Proveedores"_s)
+        return celdas::plain(v.value(columna - 1));
     // Customers: the table shows name, dni, iva, address, locality, province, telephone, e-mail.
-    QStringList texts;
-    for (const int i : {0, 7, 5, 1, 2, 6, 3, 4})
-        texts << celdas::plain(v(i));
-    return texts;
+    static constexpr int kDeCliente[] = {0, 7, 5, 1, 2, 6, 3, 4};
+    return columna >= 1 && columna <= 8 ? celdas::plain(v.value(kDeCliente[columna - 1])) : QString();
 }
 
 /// The authorised electronic invoices of the sales of @p ventas (sale list rows), by sale number, in
-/// the environment the settings hold. A failed read shows the page without them.
-QHash<qint64, FacturaElectronica> facturasDe(Database& db, const Rows& ventas)
+/// the environment @p entorno. A failed read shows the page without them.
+QHash<qint64, FacturaElectronica> facturasDe(Database& db, const Rows& ventas, const QString& entorno)
 {
     QList<qint64> numeros;
     for (const Row& venta : ventas)
         numeros << venta.value(1).toLongLong();
     try {
-        return db.facturas_autorizadas(db.get_config_afip().value_or(AjustesAfip{}).entorno, numeros);
+        return db.facturas_autorizadas(entorno, numeros);
     } catch (const DatabaseError& e) {
         std::cout << "No se pudieron leer las facturas de las ventas: " << e.what() << std::endl;
         return {};
@@ -188,26 +213,33 @@ QVariant BrantelApp::record_id(const TablaRegistros* tab, int row)
     return tab->modelo()->id(row);
 }
 
-QList<FilaDeRegistro> BrantelApp::filas_mostradas(const Rows& datos, const QString& Flag)
+QList<FilaDeRegistro> BrantelApp::filas_mostradas(const Rows& datos, const QString& Flag, const QString& entorno)
 {
     QList<FilaDeRegistro> filas;
     if (datos.isEmpty())
         return filas;
-    const QString moneda = Search::get_currency(db);
+    // The rows stay as read: their texts are made as they are shown (textoDe). Only what takes a
+    // lookup is added now, once per page.
     Nombres nombres(db);
     if (Flag == u"Productos"_s)
         nombres.precargar(datos, kCategoriaDeProducto, kProveedorDeProducto);
     const QHash<qint64, FacturaElectronica> facturas =
-        Flag == u"Ventas"_s ? facturasDe(db, datos) : QHash<qint64, FacturaElectronica>();
+        Flag == u"Ventas"_s ? facturasDe(db, datos, entorno) : QHash<qint64, FacturaElectronica>();
+    const int extra = anadidos(Flag);
     filas.reserve(datos.size());
     for (const Row& row : datos) {
-        QStringList celdasFila = textos(nombres, row, Flag, moneda);
-        // Sales: which one is invoiced, and with what.
-        if (Flag == u"Ventas"_s) {
+        FilaDeRegistro fila{row, row.value(idColumn(Flag))};
+        fila.valores.reserve(extra + 2); // one copy, with room for what is added below
+        fila.valores.resize(extra);
+        if (Flag == u"Productos"_s) {
+            fila.valores << nombres.categoria(row.value(kCategoriaDeProducto))
+                         << nombres.proveedor(row.value(kProveedorDeProducto));
+        } else if (Flag == u"Ventas"_s) {
+            // Which sale is invoiced, and with what.
             const auto factura = facturas.constFind(row.value(1).toLongLong());
-            celdasFila << (factura == facturas.constEnd() ? QString() : textos_factura::identificacion(*factura));
+            fila.valores << (factura == facturas.constEnd() ? QString() : textos_factura::identificacion(*factura));
         }
-        filas.append({celdasFila, row.value(idColumn(Flag))});
+        filas.append(std::move(fila));
     }
     return filas;
 }
@@ -218,15 +250,21 @@ void BrantelApp::mostrar_lista(TablaRegistros* tab, const QString& Flag, std::fu
     if (auto* aviso = tab->viewport()->findChild<QLabel*>(kSinResultados, Qt::FindDirectChildrenOnly))
         aviso->hide();
     tab->verticalScrollBar()->setValue(0);
-    tab->modelo()->cargar([this, Flag, siguientes = std::move(siguientes)](
-                              int limite) { return filas_mostradas(siguientes(limite), Flag); },
-                          limit);
+    // What every page of the list is shown with is read once, with its first page.
+    const QString moneda = Search::get_currency(db);
+    const QString entorno = Flag == u"Ventas"_s ? db.get_config_afip().value_or(AjustesAfip{}).entorno : QString();
+    tab->modelo()->cargar(
+        [this, Flag, entorno, siguientes = std::move(siguientes)](int limite) {
+            return filas_mostradas(siguientes(limite), Flag, entorno);
+        },
+        limit,
+        [Flag, moneda](const QVariantList& valores, int columna) { return textoDe(valores, columna, Flag, moneda); });
     tab->crecerAContenido();
     // The label is the total of every sale of the filter in force, not of the rows loaded so far: it
     // is computed once per first page and stays while further pages come in.
     if (Flag == u"Ventas"_s) {
         total = total_de_ventas();
-        ui.totalVentas->setText(formato::dinero(total, Search::get_currency(db)));
+        ui.totalVentas->setText(formato::dinero(total, moneda));
     }
 }
 

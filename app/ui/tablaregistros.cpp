@@ -19,12 +19,13 @@ ModeloRegistros::ModeloRegistros(QStringList encabezados, QObject* parent)
     : QAbstractTableModel(parent), mEncabezados(std::move(encabezados))
 {}
 
-void ModeloRegistros::cargar(Fuente fuente, int limite)
+void ModeloRegistros::cargar(Fuente fuente, int limite, Formato formato)
 {
     beginResetModel();
     mFilas.clear();
     mFilas.squeeze();
     mFuente = std::move(fuente);
+    mFormato = std::move(formato);
     mLimite = limite;
     mFin = false;
     endResetModel();
@@ -88,9 +89,12 @@ void ModeloRegistros::fetchMore(const QModelIndex& parent)
 
 QString ModeloRegistros::texto(int fila, int columna) const
 {
-    if (fila < 0 || fila >= mFilas.size() || columna < 1)
+    if (fila < 0 || fila >= mFilas.size() || columna < 1 || columna >= columnCount())
         return {};
-    return mFilas.at(fila).textos.value(columna - 1);
+    const FilaDeRegistro& registro = mFilas.at(fila);
+    if (registro.enTexto || !mFormato)
+        return registro.valores.value(columna - 1).toString();
+    return mFormato(registro.valores, columna);
 }
 
 QVariant ModeloRegistros::id(int fila) const
@@ -102,7 +106,11 @@ void ModeloRegistros::reescribir(int fila, const QStringList& textos)
 {
     if (fila < 0 || fila >= mFilas.size())
         return;
-    mFilas[fila].textos = textos;
+    FilaDeRegistro& registro = mFilas[fila];
+    registro.valores.clear();
+    for (const QString& texto : textos)
+        registro.valores << texto;
+    registro.enTexto = true;
     emit dataChanged(index(fila, 1), index(fila, columnCount() - 1));
 }
 

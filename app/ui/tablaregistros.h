@@ -10,18 +10,23 @@
 class QMenu;
 class QTableWidget;
 
-/// One row of a record page: the texts of columns 1 and on, and the id of its record.
+/// One row of a record page: the values its cells are shown from, and the id of its record.
 struct FilaDeRegistro
 {
-    QStringList textos;
+    /// The row as read (and whatever its page added to it), turned into the texts of columns 1 and
+    /// on by the model's Formato; the texts themselves, in column order, when `enTexto` is set.
+    QVariantList valores;
     QVariant id;
+    bool enTexto = false;
 };
 
 /// @brief The rows of a record page, read from their list a page at a time as the view asks.
 ///
-/// The model holds only the display texts of the rows fetched so far; the list they come from is a
-/// function that gives the next rows each time it is called (fewer than asked, or none, at its end).
-/// Column 0 gives the text "Opción": the view draws the row's button with it there.
+/// The model holds the rows fetched so far as they were read; a cell's text is made when it is
+/// asked for (drawn, read), so a fetch costs what its reading costs however long its rows' texts
+/// are to make. The list the rows come from is a function that gives the next rows each time it is
+/// called (fewer than asked, or none, at its end). Column 0 gives the text "Opción": the view draws
+/// the row's button with it there.
 class ModeloRegistros final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -29,6 +34,8 @@ class ModeloRegistros final : public QAbstractTableModel
 public:
     /// The next rows of the list, at most the number asked for; none once the list is at its end.
     using Fuente = std::function<QList<FilaDeRegistro>(int limite)>;
+    /// The text of column @p columna (1 and on) of a row read as @p valores.
+    using Formato = std::function<QString(const QVariantList& valores, int columna)>;
 
     /// The role under which every cell gives its row's record id.
     static constexpr int kIdRole = Qt::UserRole + 1;
@@ -36,8 +43,9 @@ public:
     explicit ModeloRegistros(QStringList encabezados, QObject* parent = nullptr);
 
     /// Drops every row and reads the list @p fuente from its start: the first @p limite rows now,
-    /// the next ones each time fetchMore is called.
-    void cargar(Fuente fuente, int limite);
+    /// the next ones each time fetchMore is called. Its rows' cells are shown through @p formato
+    /// (without one, value @p columna - 1 of the row as text).
+    void cargar(Fuente fuente, int limite, Formato formato = {});
     /// Rows per fetch.
     [[nodiscard]] int limite() const noexcept { return mLimite; }
 
@@ -53,7 +61,7 @@ public:
     /// The text of @p fila at @p columna (empty for column 0 and outside the rows).
     [[nodiscard]] QString texto(int fila, int columna) const;
     [[nodiscard]] QVariant id(int fila) const;
-    /// Puts @p textos in place of the texts of @p fila (same number of columns).
+    /// Puts @p textos in place of the texts of @p fila (same number of columns); they show as given.
     void reescribir(int fila, const QStringList& textos);
 
 signals:
@@ -64,6 +72,7 @@ private:
     QStringList mEncabezados;
     QList<FilaDeRegistro> mFilas;
     Fuente mFuente;
+    Formato mFormato;
     int mLimite = 50;
     bool mFin = true;
 };
