@@ -5,6 +5,7 @@
 #include "data/lote.h"
 #include "io/csv.h"
 #include "platform/prompts.h"
+#include "tools/module.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -201,7 +202,10 @@ bool Tools::importar(const QString& Flag)
     if (mTraducir.traducir(u"si_no"_s, u"Crear respaldo"_s, u"¿Querés crear un respaldo?"_s).exec() == 0)
         mDb.realizar_backup(mainwindow());
     const QString archivo =
-        prompts::current().openFileName(mainwindow(), tr("Importar desde CSV"), QString(), tr("Archivos CSV (*.csv)"));
+        // The documents folder, where the exports are offered: a list exported, edited and imported
+        // again is found where it was left.
+        prompts::current().openFileName(mainwindow(), tr("Importar desde CSV"), ruta_predeterminada(),
+                                        tr("Archivos CSV (*.csv)"));
     if (archivo.isEmpty()) {
         prompts::information(mainwindow(), tr("Importar desde CSV"), tr("No se seleccionó ningún archivo CSV."));
         return false;

@@ -1,6 +1,7 @@
 #include "platform/prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -36,6 +37,40 @@ protected:
         return QFileInfo(archivos->filePath(a)).lastModified() < QFileInfo(archivos->filePath(b)).lastModified();
     }
 };
+
+/// @p carpeta, or the nearest folder above it that exists. A chooser told to start in a folder that
+/// is not there opens the one above and proposes the missing folder's name ("Documents") as the
+/// file to choose.
+QString carpetaExistente(const QString& carpeta)
+{
+    QString ruta = QFileInfo(carpeta).absoluteFilePath();
+    while (!QFileInfo(ruta).isDir()) {
+        const QString arriba = QFileInfo(ruta).absolutePath();
+        if (arriba == ruta)
+            break;
+        ruta = arriba;
+    }
+    return ruta;
+}
+
+/// Where a chooser of an existing file or folder starts: @p inicio when it is a folder, else the
+/// nearest existing folder above it. An empty @p inicio leaves the toolkit's own.
+QString inicioDeEleccion(const QString& inicio)
+{
+    return inicio.isEmpty() ? inicio : carpetaExistente(inicio);
+}
+
+/// Where a save chooser starts: @p inicio, a folder or a proposed file ("folder/name.csv"), with
+/// the folder moved up to one that exists; the proposed name stays.
+QString inicioDeGuardado(const QString& inicio)
+{
+    if (inicio.isEmpty() || QFileInfo(inicio).isDir())
+        return inicio;
+    const QFileInfo propuesto(inicio);
+    if (propuesto.absoluteDir().exists())
+        return inicio;
+    return QDir(carpetaExistente(propuesto.absolutePath())).filePath(propuesto.fileName());
+}
 
 QMessageBox::Icon iconOf(Kind kind)
 {
@@ -127,23 +162,23 @@ public:
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return QFileDialog::getOpenFileName(parent, caption, inicioDeEleccion(dir), filter);
     }
 
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return QFileDialog::getSaveFileName(parent, caption, inicioDeGuardado(dir), filter);
     }
 
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return QFileDialog::getExistingDirectory(parent, caption, inicioDeEleccion(dir));
     }
 
     QString openNewestFirst(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         // Qt's own dialog, whose detail view can be sorted: a desktop's native one cannot be told to.
-        QFileDialog dialog(parent, caption, dir, filter);
+        QFileDialog dialog(parent, caption, inicioDeEleccion(dir), filter);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
