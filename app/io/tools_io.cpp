@@ -2,6 +2,7 @@
 #include "io/importacion.h"
 #include "tools/tools.h"
 
+#include "core/formato.h"
 #include "data/lote.h"
 #include "io/csv.h"
 #include "platform/prompts.h"
@@ -159,13 +160,10 @@ QString textoResumen(const ResumenImportacion& r)
         return u" ("_s + (l.size() == 1 ? tr("línea") : tr("líneas")) + u" "_s + numeros.join(u", "_s)
                + (l.size() > 20 ? u"…"_s : QString()) + u")"_s;
     };
+    // The counts with their thousands grouped; line numbers, which name a line, stay as they are.
     return tr("Nuevos: %1. Actualizados: %2. Rechazados: %3%4. Con error: %5%6.")
-        .arg(r.insertados)
-        .arg(r.actualizados)
-        .arg(r.rechazados.size())
-        .arg(lineas(r.rechazados))
-        .arg(r.fallidos.size())
-        .arg(lineas(r.fallidos));
+        .arg(formato::entero(r.insertados), formato::entero(r.actualizados), formato::entero(r.rechazados.size()),
+             lineas(r.rechazados), formato::entero(r.fallidos.size()), lineas(r.fallidos));
 }
 
 } // namespace

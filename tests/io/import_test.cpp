@@ -280,7 +280,7 @@ TEST_F(Importar, NulCharactersOrTooManyColumnsStopItBeforeAnythingIsStored)
         {"NUL", "CODIGO,PRODUCTO\nA1,agua\nB2,pa\0n\nC3,queso\n"s,
          u"El archivo tiene caracteres nulos en la línea 3"_s},
         {"too many columns", "CODIGO,PRODUCTO\nA1,agua\nB2" + columnas + "\nC3,queso\n",
-         u"La línea 3 tiene más de 1000 columnas."_s},
+         u"La línea 3 tiene más de 1.000 columnas."_s},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
