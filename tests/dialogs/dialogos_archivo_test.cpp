@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,15 +63,21 @@ QStringList textos(QWidget* dialogo)
     return t;
 }
 
-/// The "Tipo" column's text of the entry @p nombre of the detail list.
-QString tipoDe(QWidget* dialogo, const QString& nombre)
+/// The text of column @p columna (1 size, 2 kind, 3 last change) of the entry @p nombre of the
+/// detail list.
+QString celda(QWidget* dialogo, const QString& nombre, int columna)
 {
     const auto* lista = dialogo->findChild<QTreeView*>(u"treeView"_s);
     const QAbstractItemModel* m = lista->model();
     for (int r = 0; r < m->rowCount(lista->rootIndex()); ++r)
         if (m->index(r, 0, lista->rootIndex()).data().toString() == nombre)
-            return m->index(r, 2, lista->rootIndex()).data().toString();
+            return m->index(r, columna, lista->rootIndex()).data().toString();
     return u"(sin «"_s + nombre + u"»)"_s;
+}
+
+QString tipoDe(QWidget* dialogo, const QString& nombre)
+{
+    return celda(dialogo, nombre, 2);
 }
 
 struct Visto
@@ -80,7 +87,9 @@ struct Visto
     QString etiquetaTipo;
     QStringList columnas;
     QString tipoCarpeta;
-    QString reemplazar; ///< the question asked before a save over an existing file
+    QString fechaCarpeta; ///< the last change of the folder
+    QString tamanoLista;  ///< the size of a CSV file of 1 536 bytes, where the dialog lists it
+    QString reemplazar;   ///< the question asked before a save over an existing file
     QStringList todos;
 };
 
@@ -107,6 +116,8 @@ void leer(QWidget* dialogo, Visto& visto)
     for (int c = 0; c < lista->header()->count(); ++c)
         visto.columnas << lista->model()->headerData(c, Qt::Horizontal).toString();
     visto.tipoCarpeta = tipoDe(dialogo, u"carpeta"_s);
+    visto.fechaCarpeta = celda(dialogo, u"carpeta"_s, 3);
+    visto.tamanoLista = celda(dialogo, u"grande.csv"_s, 1);
     visto.todos << textos(dialogo);
 
     if (fd->acceptMode() == QFileDialog::AcceptSave) {
@@ -132,6 +143,7 @@ struct Caso
     std::function<QString()> abrir;
     QString etiquetaNombre;
     bool guarda = false;
+    QString tamanoLista = u"(sin «grande.csv»)"_s; ///< listed by the CSV dialogs only
 };
 
 TEST(DialogosDeArchivo, HablanComoElNegocioYNoProponenDocuments)
@@ -139,6 +151,7 @@ TEST(DialogosDeArchivo, HablanComoElNegocioYNoProponenDocuments)
     QDir().mkpath(u"carpeta"_s);
     QDir().mkpath(u"data/backup"_s);
     testkit::writeFile(testkit::workDir() / "lista.csv", "CODIGO\n");
+    testkit::writeFile(testkit::workDir() / "grande.csv", std::string(1536, 'x'));
     testkit::writeFile(testkit::workDir() / "data" / "backup" / "data_2026-12-17.db", "x");
     Translate translate;
     translate.setup_translation(QString::fromStdString((testkit::programDir() / "translations").string()));
@@ -152,12 +165,12 @@ TEST(DialogosDeArchivo, HablanComoElNegocioYNoProponenDocuments)
              return prompts::current().saveFileName(nullptr, u"Guardar archivo CSV"_s,
                                                     ruta_predeterminada() + u"/productos.csv"_s, filtroCsv);
          },
-         u"&Nombre de archivo:"_s, true},
+         u"&Nombre de archivo:"_s, true, u"1,5 kB"_s},
         {"importar",
          [&] {
              return prompts::current().openFileName(nullptr, u"Importar desde CSV"_s, ruta_predeterminada(), filtroCsv);
          },
-         u"&Nombre de archivo:"_s},
+         u"&Nombre de archivo:"_s, false, u"1,5 kB"_s},
         {"carpeta del PDF",
          [] {
              return prompts::current().existingDirectory(nullptr, u"Seleccionar carpeta para guardar el PDF"_s,
@@ -181,6 +194,9 @@ TEST(DialogosDeArchivo, HablanComoElNegocioYNoProponenDocuments)
         EXPECT_EQ(visto.etiquetaTipo, u"Tipo de archivo:"_s);
         EXPECT_EQ(visto.columnas, (QStringList{u"Nombre"_s, u"Tamaño"_s, u"Tipo"_s, u"Última modificación"_s}));
         EXPECT_EQ(visto.tipoCarpeta, u"Carpeta"_s);
+        // Dates and sizes as the shop writes them, whatever the computer's own form.
+        EXPECT_EQ(visto.fechaCarpeta, QFileInfo(u"carpeta"_s).lastModified().toString(u"dd/MM/yyyy HH:mm"_s));
+        EXPECT_EQ(visto.tamanoLista, caso.tamanoLista);
         // A missing start folder is never proposed as the name to choose.
         EXPECT_EQ(visto.nombreInicial, caso.guarda ? u"productos.csv"_s : QString());
         if (caso.guarda) {
