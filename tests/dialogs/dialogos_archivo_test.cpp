@@ -203,8 +203,9 @@ TEST(DialogosDeArchivo, HablanComoElNegocioYNoProponenDocuments)
             EXPECT_EQ(visto.reemplazar, u"lista.csv ya existe.\n¿Querés reemplazarlo?"_s);
         }
         ASSERT_FALSE(visto.todos.isEmpty());
+        // Spain's words and English left over: the shop says archivo and carpeta.
         for (const QString& texto : std::as_const(visto.todos))
-            for (const QString& prohibido : {u"fichero"_s, u"Fichero"_s, u"Folder"_s, u"Documents"_s})
+            for (const QString& prohibido : {u"fichero"_s, u"Fichero"_s, u"Folder"_s, u"Documents"_s, u"irectorio"_s})
                 EXPECT_FALSE(texto.contains(prohibido)) << texto.toStdString();
     }
     prompts::install(&testkit::prompter());
