@@ -160,6 +160,11 @@ QString cantidad(double valor)
     return sinCeros(valor, 3);
 }
 
+QString entero(qint64 valor)
+{
+    return agrupado(valor);
+}
+
 QString porcentaje(double valor)
 {
     return sinCeros(valor, 2) + u" %"_s;

@@ -29,6 +29,9 @@ QString importe(double valor);
 /// grouping, so the text reads back as the same quantity ("1500" and "1,5" are never confused).
 QString cantidad(double valor);
 
+/// A count (products, sales, bytes) with its thousands grouped: "7", "1.234", "1.234.567".
+QString entero(qint64 valor);
+
 /// A percentage, at most two decimals: "21 %", "10,5 %".
 QString porcentaje(double valor);
 

@@ -1,5 +1,7 @@
 #include "io/csv.h"
 
+#include "core/formato.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -21,6 +23,12 @@ constexpr qsizetype kPasoAvance = 64 * 1024;
 std::string numero(qsizetype n)
 {
     return std::to_string(n);
+}
+
+/// A limit as the shop reads a count: "65.536".
+std::string limite(qsizetype n)
+{
+    return formato::entero(n).toStdString();
 }
 
 /// Where a reader takes its text from, a piece at a time.
@@ -169,7 +177,7 @@ public:
         for (;;) {
             r.valores.append(valor(r.linea));
             if (r.valores.size() > kMaximoColumnas)
-                throw ErrorCsv("La línea " + numero(r.linea) + " tiene más de " + numero(kMaximoColumnas)
+                throw ErrorCsv("La línea " + numero(r.linea) + " tiene más de " + limite(kMaximoColumnas)
                                + " columnas.");
             if (!fin() && mTexto[mPos] == u',') {
                 avanzar(); // "a," ends with an empty value: the next round reads it
@@ -220,7 +228,7 @@ private:
             throw ErrorCsv("El archivo tiene caracteres nulos en la línea " + numero(mLinea));
         if (largo >= kLargoMaximoValor)
             throw ErrorCsv("Un valor de la línea " + numero(lineaDelRegistro) + " supera los "
-                           + numero(kLargoMaximoValor) + " caracteres.");
+                           + limite(kLargoMaximoValor) + " caracteres.");
     }
 
     /// Appends the next character to @p v, which belongs to the record of @p lineaDelRegistro.

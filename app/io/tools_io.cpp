@@ -2,9 +2,11 @@
 #include "io/importacion.h"
 #include "tools/tools.h"
 
+#include "core/formato.h"
 #include "data/lote.h"
 #include "io/csv.h"
 #include "platform/prompts.h"
+#include "tools/module.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -158,13 +160,10 @@ QString textoResumen(const ResumenImportacion& r)
         return u" ("_s + (l.size() == 1 ? tr("línea") : tr("líneas")) + u" "_s + numeros.join(u", "_s)
                + (l.size() > 20 ? u"…"_s : QString()) + u")"_s;
     };
+    // The counts with their thousands grouped; line numbers, which name a line, stay as they are.
     return tr("Nuevos: %1. Actualizados: %2. Rechazados: %3%4. Con error: %5%6.")
-        .arg(r.insertados)
-        .arg(r.actualizados)
-        .arg(r.rechazados.size())
-        .arg(lineas(r.rechazados))
-        .arg(r.fallidos.size())
-        .arg(lineas(r.fallidos));
+        .arg(formato::entero(r.insertados), formato::entero(r.actualizados), formato::entero(r.rechazados.size()),
+             lineas(r.rechazados), formato::entero(r.fallidos.size()), lineas(r.fallidos));
 }
 
 } // namespace
@@ -201,7 +200,10 @@ bool Tools::importar(const QString& Flag)
     if (mTraducir.traducir(u"si_no"_s, u"Crear respaldo"_s, u"¿Querés crear un respaldo?"_s).exec() == 0)
         mDb.realizar_backup(mainwindow());
     const QString archivo =
-        prompts::current().openFileName(mainwindow(), tr("Importar desde CSV"), QString(), tr("Archivos CSV (*.csv)"));
+        // The documents folder, where the exports are offered: a list exported, edited and imported
+        // again is found where it was left.
+        prompts::current().openFileName(mainwindow(), tr("Importar desde CSV"), ruta_predeterminada(),
+                                        tr("Archivos CSV (*.csv)"));
     if (archivo.isEmpty()) {
         prompts::information(mainwindow(), tr("Importar desde CSV"), tr("No se seleccionó ningún archivo CSV."));
         return false;

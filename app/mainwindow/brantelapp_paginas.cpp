@@ -2,6 +2,7 @@
 // bars.
 #include "mainwindow/brantelapp.h"
 
+#include "core/formato.h"
 #include "data/listas.h"
 #include "data/search.h"
 #include "ui/desplazamiento.h"
@@ -115,7 +116,7 @@ void BrantelApp::first_page(const PaginaDeTabla& pagina, int /*offset*/, int /*l
     if (first_load)
         no_more_data = false;
     if (tag == u"cards"_s) {
-        pagina.tarjeta->setText(QString::number(Search::get_total_cards(db, pagina.tabla)));
+        pagina.tarjeta->setText(formato::entero(Search::get_total_cards(db, pagina.tabla)));
         return;
     }
     // The list from its start: its first page now, the next ones as the table is scrolled.

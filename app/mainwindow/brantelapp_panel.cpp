@@ -19,7 +19,7 @@ namespace {
 
 QString numero(const QVariant& value)
 {
-    return QString::number(value.toLongLong());
+    return formato::entero(value.toLongLong());
 }
 
 /// Shows @p data in the table of @p pila (page 0), or the empty-state page (page 1) when there is

@@ -1,5 +1,6 @@
 #include "notifications/startupchecks.h"
 
+#include "core/formato.h"
 #include "data/conexion.h"
 #include "data/search.h"
 #include "notifications/notificationmanager.h"
@@ -20,7 +21,7 @@ struct Chequeo
 
 QString mensaje(const Chequeo& chequeo, qsizetype n)
 {
-    return u"Hay "_s + QString::number(n) + (n == 1 ? chequeo.singular : chequeo.plural);
+    return u"Hay "_s + formato::entero(n) + (n == 1 ? chequeo.singular : chequeo.plural);
 }
 
 void escribir_linea(const QString& texto)

@@ -1,9 +1,12 @@
 #include "platform/prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,25 +20,120 @@ namespace prompts {
 
 namespace {
 
-/// The file dialog's column of the last change (name, size, type, date).
+/// The file dialog's columns of the size and of the last change (name, size, type, date).
+constexpr int kColumnaTamano = 1;
 constexpr int kColumnaFecha = 3;
+
+/// The text of a file dialog's cell @p indice (of the dialog's own model) in the shop's form, where
+/// Qt writes it in the computer's: a size "1,5 kB", a last change "17/12/2026 16:25". Nothing for
+/// the other cells, which stay as Qt writes them.
+QVariant textoArgentino(const QFileSystemModel* archivos, const QModelIndex& indice)
+{
+    if (archivos == nullptr || !indice.isValid())
+        return {};
+    if (indice.column() == kColumnaFecha)
+        return archivos->lastModified(indice).toString(u"dd/MM/yyyy HH:mm"_s);
+    if (indice.column() == kColumnaTamano && !archivos->isDir(indice))
+        return QLocale(QLocale::Spanish, QLocale::Argentina)
+            .formattedDataSize(archivos->size(indice), 1, QLocale::DataSizeTraditionalFormat);
+    return {};
+}
+
+/// A file dialog's list with its sizes and dates in the shop's form; sorting stays the dialog's
+/// own (folders first, by the real size and date).
+class FormaArgentina final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            if (QVariant texto =
+                    textoArgentino(qobject_cast<const QFileSystemModel*>(sourceModel()), mapToSource(index));
+                texto.isValid())
+                return texto;
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 /// Sorts a file dialog's list by the files' last change, read from the files themselves: the
 /// dialog's own model learns the dates in the background and does not sort again when it has them.
+/// Sizes and dates show in the shop's form, as in FormaArgentina.
 class PorFecha final : public QSortFilterProxyModel
 {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            if (QVariant texto = textoArgentino(archivos(), mapToSource(index)); texto.isValid())
+                return texto;
+        return QSortFilterProxyModel::data(index, role);
+    }
+
 protected:
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
     {
-        const auto* archivos = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (archivos == nullptr || a.column() != kColumnaFecha)
+        if (archivos() == nullptr)
             return QSortFilterProxyModel::lessThan(a, b);
-        return QFileInfo(archivos->filePath(a)).lastModified() < QFileInfo(archivos->filePath(b)).lastModified();
+        if (a.column() == kColumnaFecha)
+            return QFileInfo(archivos()->filePath(a)).lastModified()
+                   < QFileInfo(archivos()->filePath(b)).lastModified();
+        if (a.column() == kColumnaTamano)
+            return archivos()->size(a) < archivos()->size(b);
+        return QSortFilterProxyModel::lessThan(a, b);
     }
+
+private:
+    const QFileSystemModel* archivos() const { return qobject_cast<const QFileSystemModel*>(sourceModel()); }
 };
+
+/// Runs @p dialogo and gives the path chosen, or an empty text when the user cancels. Qt's own
+/// dialog (where the desktop offers none of its own) shows sizes and dates in the shop's form.
+QString elegir(QFileDialog& dialogo)
+{
+    if (dialogo.findChild<QTreeView*>(u"treeView"_s) != nullptr && dialogo.proxyModel() == nullptr)
+        dialogo.setProxyModel(new FormaArgentina(&dialogo));
+    if (dialogo.exec() != QDialog::Accepted)
+        return {};
+    return dialogo.selectedFiles().value(0);
+}
+
+/// @p carpeta, or the nearest folder above it that exists. A chooser told to start in a folder that
+/// is not there opens the one above and proposes the missing folder's name ("Documents") as the
+/// file to choose.
+QString carpetaExistente(const QString& carpeta)
+{
+    QString ruta = QFileInfo(carpeta).absoluteFilePath();
+    while (!QFileInfo(ruta).isDir()) {
+        const QString arriba = QFileInfo(ruta).absolutePath();
+        if (arriba == ruta)
+            break;
+        ruta = arriba;
+    }
+    return ruta;
+}
+
+/// Where a chooser of an existing file or folder starts: @p inicio when it is a folder, else the
+/// nearest existing folder above it. An empty @p inicio leaves the toolkit's own.
+QString inicioDeEleccion(const QString& inicio)
+{
+    return inicio.isEmpty() ? inicio : carpetaExistente(inicio);
+}
+
+/// Where a save chooser starts: @p inicio, a folder or a proposed file ("folder/name.csv"), with
+/// the folder moved up to one that exists; the proposed name stays.
+QString inicioDeGuardado(const QString& inicio)
+{
+    if (inicio.isEmpty() || QFileInfo(inicio).isDir())
+        return inicio;
+    const QFileInfo propuesto(inicio);
+    if (propuesto.absoluteDir().exists())
+        return inicio;
+    return QDir(carpetaExistente(propuesto.absolutePath())).filePath(propuesto.fileName());
+}
 
 QMessageBox::Icon iconOf(Kind kind)
 {
@@ -127,23 +225,30 @@ public:
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        QFileDialog dialogo(parent, caption, inicioDeEleccion(dir), filter);
+        dialogo.setFileMode(QFileDialog::ExistingFile);
+        return elegir(dialogo);
     }
 
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        QFileDialog dialogo(parent, caption, inicioDeGuardado(dir), filter);
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        return elegir(dialogo);
     }
 
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        QFileDialog dialogo(parent, caption, inicioDeEleccion(dir));
+        dialogo.setFileMode(QFileDialog::Directory);
+        dialogo.setOption(QFileDialog::ShowDirsOnly);
+        return elegir(dialogo);
     }
 
     QString openNewestFirst(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         // Qt's own dialog, whose detail view can be sorted: a desktop's native one cannot be told to.
-        QFileDialog dialog(parent, caption, dir, filter);
+        QFileDialog dialog(parent, caption, inicioDeEleccion(dir), filter);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -159,9 +264,7 @@ public:
         QTimer::singleShot(0, &dialog, ordenar);
         if (auto* archivos = dialog.findChild<QFileSystemModel*>())
             QObject::connect(archivos, &QFileSystemModel::directoryLoaded, &dialog, ordenar);
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return dialog.selectedFiles().value(0);
+        return elegir(dialog);
     }
 
     std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,

@@ -46,7 +46,9 @@ public:
                        const QStringList& buttons, int defaultButton = 0, int escapeButton = -1,
                        const QIcon& windowIcon = QIcon()) = 0;
 
-    /// File and folder choosers: the chosen path, or an empty text when the user cancels.
+    /// File and folder choosers: the chosen path, or an empty text when the user cancels. @p dir is
+    /// the folder to start in (for a save, a proposed file in it); a folder that is not there
+    /// starts the chooser in the nearest one above it.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -1,5 +1,6 @@
 #include "products/categorias.h"
 
+#include "core/formato.h"
 #include "core/slotguard.h"
 #include "data/plegado.h"
 #include "platform/prompts.h"
@@ -176,8 +177,7 @@ void Categorias::eliminar_categoria()
         const QString pregunta =
             productos > 0
                 ? u"La categoría %1 tiene %2 producto(s), que quedarán sin categoría. ¿Estás seguro de eliminarla?"_s
-                      .arg(item->text())
-                      .arg(productos)
+                      .arg(item->text(), formato::entero(productos))
                 : u"¿Eliminar la categoría %1?"_s.arg(item->text());
         if (traducir.traducir(u"si_no"_s, kTitulo, pregunta).exec() != 0)
             continue;

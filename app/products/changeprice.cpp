@@ -1,5 +1,6 @@
 #include "products/changeprice.h"
 
+#include "core/formato.h"
 #include "core/slotguard.h"
 #include "data/search.h"
 #include "platform/prompts.h"
@@ -200,15 +201,16 @@ Guardado changePrice::guardar_categoria()
     if (productos == 0)
         return avisar(u"La categoría %1 no tiene productos: no hay precios para cambiar."_s.arg(nombre));
     const QString pregunta = u"Se va a cambiar el precio %1 de %2 producto(s) de la categoría %3. ¿Continuar?"_s.arg(
-        mTipoPrecioCat->currentText().toLower(), QString::number(productos), nombre);
+        mTipoPrecioCat->currentText().toLower(), formato::entero(productos), nombre);
     if (traducir.traducir(u"si_no"_s, u"¡Atención!"_s, pregunta).exec() != 0)
         return Guardado::avisado();
     const QString nuevo = cambio == kFijo ? precio + u" + ?"_s : precio + u" + ("_s + precio + u" * ? / 100)"_s;
     if (db.ejecutar_cons(u"UPDATE productos SET "_s + precio + u" = "_s + nuevo + u" WHERE categoria_id = ?"_s,
                          {mSpinCategoria->value(), categoria}))
         return Guardado::rechazado(u"No se pudo guardar el nuevo precio"_s);
-    prompts::information(this, u"Precios actualizados"_s,
-                         u"Se cambió el precio de %1 producto(s) de la categoría %2."_s.arg(productos).arg(nombre));
+    prompts::information(
+        this, u"Precios actualizados"_s,
+        u"Se cambió el precio de %1 producto(s) de la categoría %2."_s.arg(formato::entero(productos), nombre));
     return Guardado::hecho();
 }
 

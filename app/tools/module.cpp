@@ -4,6 +4,7 @@
 #include "platform/utils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,14 @@ QString ruta_predeterminada()
     // The desktop's own documents folder, under the name it gives it (Documentos on a Spanish one).
     static const QString ruta = [] {
         const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return documentos.isEmpty() ? QDir::homePath() : documentos;
+        if (documentos.isEmpty())
+            return QDir::homePath();
+        // A desktop that names no documents folder gets Qt's English "Documents", which is not
+        // there: the shop's files go to a "Documentos" beside it instead.
+        const QFileInfo carpeta(documentos);
+        if (!carpeta.isDir() && carpeta.fileName() == u"Documents"_s)
+            return QDir(carpeta.absolutePath()).filePath(u"Documentos"_s);
+        return documentos;
     }();
     return ruta;
 }

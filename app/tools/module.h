@@ -16,8 +16,9 @@ void inicializar();
 } // namespace tools_module
 
 /// The user's documents folder as the tools module fixes it: the desktop's documents folder
-/// (the home folder when the desktop names none). Computed once; nothing checks that the folder
-/// exists and nothing is created.
+/// ("Documentos" in the home folder when the desktop names none and Qt's English "Documents" is
+/// not there; the home folder when Qt gives nothing). Computed once; nothing checks that the
+/// folder exists and nothing is created.
 QString ruta_predeterminada();
 
 /// The folder a document chooser opens on: the folder last chosen for @p clave while it still

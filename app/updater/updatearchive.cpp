@@ -1,5 +1,7 @@
 #include "updater/updatearchive.h"
 
+#include "core/formato.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,14 +117,15 @@ std::vector<Member> checkedMembers(zip_t* zip, const Limits& limits)
     if (count < 0)
         throw UpdateError(u"el archivo ZIP está dañado"_s);
     if (count > limits.maxEntries)
-        throw UpdateError(u"el archivo contiene demasiados elementos (%1)"_s.arg(count));
+        throw UpdateError(u"el archivo contiene demasiados elementos (%1)"_s.arg(formato::entero(count)));
     std::vector<Member> members;
     qint64 total = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         Member member = describe(zip, i);
         total += member.size;
         if (member.size < 0 || total > limits.maxTotalBytes)
-            throw UpdateError(u"el contenido descomprimido supera el límite de %1 bytes"_s.arg(limits.maxTotalBytes));
+            throw UpdateError(u"el contenido descomprimido supera el límite de %1 bytes"_s.arg(
+                formato::entero(limits.maxTotalBytes)));
         members.push_back(std::move(member));
     }
     return members;

@@ -1,5 +1,6 @@
 #include "updater/updater.h"
 
+#include "core/formato.h"
 #include "data/version.h"
 #include "korvent/utils/http.h"
 #include "platform/fallasred.h"
@@ -178,8 +179,8 @@ private:
     void throwIfShort() const
     {
         if (mTotal > 0 && mDownloaded < mTotal)
-            throw UpdateError(
-                u"la descarga quedó incompleta: se recibieron %1 de %2 bytes"_s.arg(mDownloaded).arg(mTotal));
+            throw UpdateError(u"la descarga quedó incompleta: se recibieron %1 de %2 bytes"_s.arg(
+                formato::entero(mDownloaded), formato::entero(mTotal)));
     }
 
     Updater& mOwner;

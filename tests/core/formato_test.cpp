@@ -32,6 +32,17 @@ TEST(Formato, MoneyHasTheSymbolTwoDecimalsThousandsAndTheSignFirst)
     EXPECT_EQ(formato::centavos(-0.125), -0.13);
 }
 
+TEST(Formato, CountsGroupTheirThousands)
+{
+    const std::pair<qint64, QString> cases[] = {
+        {0, u"0"_s},          {7, u"7"_s},          {999, u"999"_s},
+        {1000, u"1.000"_s},   {65536, u"65.536"_s}, {1234567, u"1.234.567"_s},
+        {-1234, u"-1.234"_s},
+    };
+    for (const auto& [valor, texto] : cases)
+        EXPECT_EQ(formato::entero(valor), texto) << valor;
+}
+
 TEST(Formato, MoneyTextWithoutTheProcessLocale)
 {
     // Another locale in force changes nothing: the shop's money form is written here, not by the locale.

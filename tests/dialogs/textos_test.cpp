@@ -79,7 +79,9 @@ QList<std::pair<QString, QString>> literalesDelPrograma()
         int numero = 0;
         for (const QString& linea : QString::fromUtf8(archivo.readAll()).split(u'\n')) {
             ++numero;
-            if (linea.trimmed().startsWith(u"//"_s) || linea.contains(u"translate("_s))
+            // Qt's own English source texts, looked up or marked for translation, are keys.
+            if (linea.trimmed().startsWith(u"//"_s) || linea.contains(u"translate("_s)
+                || linea.contains(u"QT_TR_NOOP"_s))
                 continue;
             const QString donde = QDir(raiz).relativeFilePath(archivo.fileName()) + u':' + QString::number(numero);
             for (auto m = literal.globalMatch(linea); m.hasNext();)

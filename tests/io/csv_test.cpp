@@ -100,10 +100,10 @@ TEST(Csv, NulCharactersAndTooManyColumnsAreRefusedNamingTheirLine)
         // The line of the character itself, in a quoted value that spans lines.
         {"NUL in quotes", u"a\n\"x\ny\0\"\n"_s, "El archivo tiene caracteres nulos en la línea 3"},
         {"1000 columns", u"a\n"_s + filaDe(1000) + u"\n"_s, ""},
-        {"1001 columns", u"a\nb\n"_s + filaDe(1001) + u"\n"_s, "La línea 3 tiene más de 1000 columnas."},
-        {"1001 empty values", u"a\n"_s + QString(1000, u','), "La línea 2 tiene más de 1000 columnas."},
+        {"1001 columns", u"a\nb\n"_s + filaDe(1001) + u"\n"_s, "La línea 3 tiene más de 1.000 columnas."},
+        {"1001 empty values", u"a\n"_s + QString(1000, u','), "La línea 2 tiene más de 1.000 columnas."},
         // Refused at its 1001st value: the rest of the line is never read.
-        {"a million columns", filaDe(1000000), "La línea 1 tiene más de 1000 columnas."},
+        {"a million columns", filaDe(1000000), "La línea 1 tiene más de 1.000 columnas."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -2,6 +2,7 @@
 #include "iotest.h"
 
 #include "data/search.h"
+#include "tools/module.h"
 
 #include <QDir>
 
@@ -54,6 +55,7 @@ TEST_F(Importar, InsertsNewCodesAndUpdatesStoredOnes)
     EXPECT_EQ(shown[0].text, u"¿Querés crear un respaldo?"_s);
     EXPECT_EQ(shown[1].op, u"open"_s);
     EXPECT_EQ(shown[1].title, u"Importar desde CSV"_s);
+    EXPECT_EQ(shown[1].text, ruta_predeterminada()); // where the exports are offered
     EXPECT_EQ(shown[1].buttons, QStringList{u"Archivos CSV (*.csv)"_s});
     EXPECT_EQ(shown[2].text, u"¿Actualizar el nombre de los productos que ya existen con el del archivo?"_s);
     EXPECT_EQ(shown[2].defaultButton, -1);
@@ -278,7 +280,7 @@ TEST_F(Importar, NulCharactersOrTooManyColumnsStopItBeforeAnythingIsStored)
         {"NUL", "CODIGO,PRODUCTO\nA1,agua\nB2,pa\0n\nC3,queso\n"s,
          u"El archivo tiene caracteres nulos en la línea 3"_s},
         {"too many columns", "CODIGO,PRODUCTO\nA1,agua\nB2" + columnas + "\nC3,queso\n",
-         u"La línea 3 tiene más de 1000 columnas."_s},
+         u"La línea 3 tiene más de 1.000 columnas."_s},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -13,6 +13,10 @@ class QApplication;
 /// executable, whatever the working folder; it is optional. Progress goes to Qt's message output (the log), never to
 /// the console.
 ///
+/// Qt's catalogue is Spain's Spanish ("fichero") and leaves some file-dialog texts in English
+/// ("Folder"): the program's own texts for the file dialogs, as the shop reads them ("archivo",
+/// "Tipo de archivo:", voseo), are installed after it, so they win where both have a text.
+///
 /// The main window keeps one for the whole run: the installed catalogue stays in force while the
 /// Translate lives. GUI thread only.
 class Translate
@@ -38,5 +42,6 @@ private:
     std::unique_ptr<QApplication> mOwnedApp; // only when no application object existed
     QApplication* mApp = nullptr;
     QTranslator mTranslator; // declared after mOwnedApp: removed from the application before it ends
+    std::unique_ptr<QTranslator> mTextosPropios; // the file dialogs' texts, searched before Qt's
     bool mInstalada = false;
 };
