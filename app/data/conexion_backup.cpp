@@ -9,6 +9,7 @@
 #include "platform/trabajo.h"
 
 #include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -250,21 +251,65 @@ void prepararCopia(Conexion& con)
     }
 }
 
-/// Keeps the live database @p live as the safety copy @p safety. A database too damaged for
-/// SQLite to copy is kept byte for byte, its log beside it under a name SQLite never reads.
-void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
+/// Copies the file @p origen byte for byte to @p destino, and its write-ahead log, when there is
+/// one, to @p destinoDelLog.
+void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog)
 {
-    try {
-        copyDatabase(live, safety);
-        return;
-    } catch (const BaseDanada&) {
-    }
-    for (const auto& [sufijo, destino] : {std::pair{u""_s, safety}, std::pair{u"-wal"_s, safety + u".wal"_s}}) {
-        QFile archivo(live + sufijo);
+    for (const auto& [sufijo, hacia] : {std::pair{u""_s, destino}, std::pair{u"-wal"_s, destinoDelLog}}) {
+        QFile archivo(origen + sufijo);
         if (!sufijo.isEmpty() && !archivo.exists())
             continue;
-        if (!archivo.copy(destino))
+        QFile::remove(hacia);
+        if (!archivo.copy(hacia))
             fail(u"No se pudo guardar una copia de la base de datos actual: "_s + archivo.errorString());
+    }
+}
+
+/// Keeps the live database @p live as the safety copy @p safety, one file without a log beside it.
+/// The file and its write-ahead log are copied byte for byte, several times faster than page by
+/// page, while a write lock keeps every writer, and with them every change to either file, away;
+/// the copy then folds its log in. A database too damaged for SQLite to open or to fold is kept
+/// byte for byte all the same, its log beside it under a name SQLite never reads.
+void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
+{
+    const EnCurso enCurso(sCopiasEnCurso);
+    const QString partial = safety + u".parcial"_s;
+    const QString logParcial = partial + u"-wal"_s;
+    borrarConCompanieros(partial);
+    try {
+        try {
+            Conexion con(live, Conexion::Apertura::Existente);
+            const SQLite::Transaction escritura(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
+            copiarConLog(live, partial, logParcial);
+            // Nothing was written: the rollback lets the lock go.
+        } catch (const ArchivoDanado&) {
+            copiarConLog(live, partial, logParcial);
+        } catch (const SQLite::Exception& e) {
+            if (!danada(e))
+                throw;
+            copiarConLog(live, partial, logParcial);
+        }
+        bool plegada = true;
+        try {
+            Conexion copia(partial, Conexion::Apertura::Existente);
+            copia.base().exec("PRAGMA journal_mode=DELETE");
+        } catch (const std::exception&) {
+            plegada = false;
+        }
+        std::error_code error;
+        if (!plegada) {
+            QFile::remove(partial + u"-shm"_s);
+            if (QFileInfo::exists(logParcial))
+                std::filesystem::rename(logParcial.toStdString(), (safety + u".wal"_s).toStdString(), error);
+        }
+        if (!error)
+            std::filesystem::rename(partial.toStdString(), safety.toStdString(), error);
+        if (error)
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s
+                 + QString::fromStdString(error.message()));
+    } catch (...) {
+        borrarConCompanieros(partial);
+        throw;
     }
 }
 
