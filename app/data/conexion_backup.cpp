@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -279,6 +280,10 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
     try {
         try {
             Conexion con(live, Conexion::Apertura::Existente);
+            // The log is folded into the file and emptied first, when no reader holds it (a failure
+            // leaves it as it was, to be copied whole): what a restore or an import just wrote
+            // would otherwise be copied twice, in the file and in the log, and folded in again.
+            sqlite3_wal_checkpoint_v2(con.base().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             const SQLite::Transaction escritura(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
             copiarConLog(live, partial, logParcial);
             // Nothing was written: the rollback lets the lock go.
@@ -296,6 +301,11 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
         } catch (const std::exception&) {
             plegada = false;
         }
+        // On the disk before the live data is replaced: a power cut afterwards keeps it whole.
+        QFile copia(partial);
+        if (!copia.open(QIODevice::ReadOnly) || ::fsync(copia.handle()) != 0)
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + copia.errorString());
+        copia.close();
         std::error_code error;
         if (!plegada) {
             QFile::remove(partial + u"-shm"_s);
@@ -328,6 +338,10 @@ void replaceLive(const QString& live, const QString& path)
             // size to be the file's.
             to.base().tryExec("PRAGMA journal_mode=DELETE");
             copyPages(to.base(), from.base());
+            // While other connections keep the file in log mode, every page went into the log, and
+            // SQLite folds a log in only after a statement's commit: it is folded in now, as far as
+            // no reader holds it, so that the shop's next write does not wait for it.
+            sqlite3_wal_checkpoint_v2(to.base().getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             return;
         } catch (const SQLite::Exception& e) {
             // A live file that is no database at all takes no pages: it is emptied (its safety
