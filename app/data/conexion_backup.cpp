@@ -202,6 +202,18 @@ bool esRespaldo(const QFileInfo& info)
            && !nombre.contains(u".parcial"_s);
 }
 
+/// Copies the file @p origen byte for byte to @p destino, replacing it, inside the kernel (several
+/// times faster than reading and writing it); the system's text of the failure, if any.
+std::optional<QString> copiarBytes(const QString& origen, const QString& destino)
+{
+    std::error_code error;
+    std::filesystem::copy_file(QFile::encodeName(origen).toStdString(), QFile::encodeName(destino).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return QString::fromStdString(error.message());
+    return std::nullopt;
+}
+
 /// Copies the backup @p origen, with the log that may lie beside it, to @p copia.
 void copiarArchivo(const QString& origen, const QString& copia)
 {
@@ -209,12 +221,10 @@ void copiarArchivo(const QString& origen, const QString& copia)
     if (!QDir().mkpath(QFileInfo(copia).absolutePath()))
         fail(u"No se pudo crear la carpeta "_s + QDir::toNativeSeparators(QFileInfo(copia).absolutePath()));
     for (const QString& sufijo : {u""_s, u"-wal"_s}) {
-        QFile archivo(origen + sufijo);
-        if (!sufijo.isEmpty() && !archivo.exists())
+        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
             continue;
-        if (!archivo.copy(copia + sufijo))
-            fail(u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen + sufijo) + u": "_s
-                 + archivo.errorString());
+        if (const std::optional<QString> error = copiarBytes(origen + sufijo, copia + sufijo))
+            fail(u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen + sufijo) + u": "_s + *error);
     }
 }
 
@@ -253,16 +263,14 @@ void prepararCopia(Conexion& con)
 }
 
 /// Copies the file @p origen byte for byte to @p destino, and its write-ahead log, when there is
-/// one, to @p destinoDelLog.
+/// one, to @p destinoDelLog (copiarBytes).
 void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog)
 {
     for (const auto& [sufijo, hacia] : {std::pair{u""_s, destino}, std::pair{u"-wal"_s, destinoDelLog}}) {
-        QFile archivo(origen + sufijo);
-        if (!sufijo.isEmpty() && !archivo.exists())
+        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
             continue;
-        QFile::remove(hacia);
-        if (!archivo.copy(hacia))
-            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + archivo.errorString());
+        if (const std::optional<QString> error = copiarBytes(origen + sufijo, hacia))
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + *error);
     }
 }
 
