@@ -19,6 +19,7 @@
 //   the reference steps the same statement and writes every value as text to a file, as the
 //   sqlite3 shell's CSV mode does.
 #include "bench/comun/banco.h"
+#include "bench/paginas/respaldo_cuenta.h"
 #include "data/conexion.h"
 #include "data/listas.h"
 #include "mainwindow/brantelapp.h"
@@ -285,5 +286,5 @@ int main(int argc, char** argv)
     filtroDeUnAnio(app);
     desplazar(app);
     exportar(app);
-    return 0;
+    return paginas::respaldoYCuenta() ? 0 : 1;
 }

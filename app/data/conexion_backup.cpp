@@ -9,6 +9,7 @@
 #include "platform/trabajo.h"
 
 #include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -200,6 +202,18 @@ bool esRespaldo(const QFileInfo& info)
            && !nombre.contains(u".parcial"_s);
 }
 
+/// Copies the file @p origen byte for byte to @p destino, replacing it, inside the kernel (several
+/// times faster than reading and writing it); the system's text of the failure, if any.
+std::optional<QString> copiarBytes(const QString& origen, const QString& destino)
+{
+    std::error_code error;
+    std::filesystem::copy_file(QFile::encodeName(origen).toStdString(), QFile::encodeName(destino).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return QString::fromStdString(error.message());
+    return std::nullopt;
+}
+
 /// Copies the backup @p origen, with the log that may lie beside it, to @p copia.
 void copiarArchivo(const QString& origen, const QString& copia)
 {
@@ -207,12 +221,10 @@ void copiarArchivo(const QString& origen, const QString& copia)
     if (!QDir().mkpath(QFileInfo(copia).absolutePath()))
         fail(u"No se pudo crear la carpeta "_s + QDir::toNativeSeparators(QFileInfo(copia).absolutePath()));
     for (const QString& sufijo : {u""_s, u"-wal"_s}) {
-        QFile archivo(origen + sufijo);
-        if (!sufijo.isEmpty() && !archivo.exists())
+        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
             continue;
-        if (!archivo.copy(copia + sufijo))
-            fail(u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen + sufijo) + u": "_s
-                 + archivo.errorString());
+        if (const std::optional<QString> error = copiarBytes(origen + sufijo, copia + sufijo))
+            fail(u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen + sufijo) + u": "_s + *error);
     }
 }
 
@@ -250,21 +262,72 @@ void prepararCopia(Conexion& con)
     }
 }
 
-/// Keeps the live database @p live as the safety copy @p safety. A database too damaged for
-/// SQLite to copy is kept byte for byte, its log beside it under a name SQLite never reads.
+/// Copies the file @p origen byte for byte to @p destino, and its write-ahead log, when there is
+/// one, to @p destinoDelLog (copiarBytes).
+void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog)
+{
+    for (const auto& [sufijo, hacia] : {std::pair{u""_s, destino}, std::pair{u"-wal"_s, destinoDelLog}}) {
+        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
+            continue;
+        if (const std::optional<QString> error = copiarBytes(origen + sufijo, hacia))
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + *error);
+    }
+}
+
+/// Keeps the live database @p live as the safety copy @p safety, one file without a log beside it.
+/// The file and its write-ahead log are copied byte for byte, several times faster than page by
+/// page, while a write lock keeps every writer, and with them every change to either file, away;
+/// the copy then folds its log in. A database too damaged for SQLite to open or to fold is kept
+/// byte for byte all the same, its log beside it under a name SQLite never reads.
 void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
 {
+    const EnCurso enCurso(sCopiasEnCurso);
+    const QString partial = safety + u".parcial"_s;
+    const QString logParcial = partial + u"-wal"_s;
+    borrarConCompanieros(partial);
     try {
-        copyDatabase(live, safety);
-        return;
-    } catch (const BaseDanada&) {
-    }
-    for (const auto& [sufijo, destino] : {std::pair{u""_s, safety}, std::pair{u"-wal"_s, safety + u".wal"_s}}) {
-        QFile archivo(live + sufijo);
-        if (!sufijo.isEmpty() && !archivo.exists())
-            continue;
-        if (!archivo.copy(destino))
-            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + archivo.errorString());
+        try {
+            Conexion con(live, Conexion::Apertura::Existente);
+            // The log is folded into the file and emptied first, when no reader holds it (a failure
+            // leaves it as it was, to be copied whole): what a restore or an import just wrote
+            // would otherwise be copied twice, in the file and in the log, and folded in again.
+            sqlite3_wal_checkpoint_v2(con.base().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            const SQLite::Transaction escritura(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
+            copiarConLog(live, partial, logParcial);
+            // Nothing was written: the rollback lets the lock go.
+        } catch (const ArchivoDanado&) {
+            copiarConLog(live, partial, logParcial);
+        } catch (const SQLite::Exception& e) {
+            if (!danada(e))
+                throw;
+            copiarConLog(live, partial, logParcial);
+        }
+        bool plegada = true;
+        try {
+            Conexion copia(partial, Conexion::Apertura::Existente);
+            copia.base().exec("PRAGMA journal_mode=DELETE");
+        } catch (const std::exception&) {
+            plegada = false;
+        }
+        // On the disk before the live data is replaced: a power cut afterwards keeps it whole.
+        QFile copia(partial);
+        if (!copia.open(QIODevice::ReadOnly) || ::fsync(copia.handle()) != 0)
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + copia.errorString());
+        copia.close();
+        std::error_code error;
+        if (!plegada) {
+            QFile::remove(partial + u"-shm"_s);
+            if (QFileInfo::exists(logParcial))
+                std::filesystem::rename(logParcial.toStdString(), (safety + u".wal"_s).toStdString(), error);
+        }
+        if (!error)
+            std::filesystem::rename(partial.toStdString(), safety.toStdString(), error);
+        if (error)
+            fail(u"No se pudo guardar una copia de la base de datos actual: "_s
+                 + QString::fromStdString(error.message()));
+    } catch (...) {
+        borrarConCompanieros(partial);
+        throw;
     }
 }
 
@@ -283,6 +346,10 @@ void replaceLive(const QString& live, const QString& path)
             // size to be the file's.
             to.base().tryExec("PRAGMA journal_mode=DELETE");
             copyPages(to.base(), from.base());
+            // While other connections keep the file in log mode, every page went into the log, and
+            // SQLite folds a log in only after a statement's commit: it is folded in now, as far as
+            // no reader holds it, so that the shop's next write does not wait for it.
+            sqlite3_wal_checkpoint_v2(to.base().getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             return;
         } catch (const SQLite::Exception& e) {
             // A live file that is no database at all takes no pages: it is emptied (its safety

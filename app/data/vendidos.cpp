@@ -190,22 +190,27 @@ QString contar(const QString& fila, const QString& signo)
     return sql;
 }
 
+/// Whether the row of @p cliente must be made again from its movements: a charge without date
+/// among them (@p sinFecha, the movement at hand, or one stored), which the date order cannot walk
+/// past. Never NULL, so that exactly one of the two triggers of each change runs.
+QString rehacer(const QString& cliente, const QString& sinFecha)
+{
+    return u"(COALESCE("_s + sinFecha + u", 0) OR EXISTS (SELECT 1 FROM cuenta_corriente WHERE cliente_id = "_s
+           + cliente + u" AND fecha IS NULL AND saldo > 0))"_s;
+}
+
 /// Moves the kept oldest owed charge of @p cliente to where the payments now reach: back over the
 /// charges before it while they add up to more than is paid, or forward over those the payments
 /// cover. Then the row's date follows it, and a customer left without movements loses the row.
-/// A customer with a charge without date (@p sinFecha) has the row made again from its movements:
-/// the date order cannot walk past those.
-QString ajustar(const QString& cliente, const QString& sinFecha)
+QString ajustar(const QString& cliente)
 {
     const QString c = centavosDe(u"saldo"_s);
-    const QString rehacer = u"(("_s + sinFecha + u") OR EXISTS (SELECT 1 FROM cuenta_corriente WHERE cliente_id = "_s
-                            + cliente + u" AND fecha IS NULL AND saldo > 0))"_s;
     const QString atras = u"UPDATE saldos_clientes SET (ancla_fecha, ancla_id, cubierto) = (SELECT fecha, id, "_s
                           + kept(u"cubierto"_s, cliente) + u" - r FROM (SELECT fecha, id, SUM("_s + c
                           + u") OVER (ORDER BY fecha DESC, id DESC ROWS UNBOUNDED PRECEDING) AS r "_s
                           + cargos(cliente, u"<"_s) + u" ORDER BY fecha DESC, id DESC) WHERE r >= "_s
                           + kept(u"cubierto - pagado"_s, cliente) + u" LIMIT 1) WHERE cliente_id = "_s + cliente
-                          + u" AND cubierto > pagado AND NOT "_s + rehacer + u";\n"_s;
+                          + u" AND cubierto > pagado;\n"_s;
     const QString adelante = u"UPDATE saldos_clientes SET (ancla_fecha, ancla_id, cubierto) = (SELECT fecha, id, "_s
                              + kept(u"cubierto"_s, cliente) + u" + r - c FROM (SELECT fecha, id, "_s + c
                              + u" AS c, SUM("_s + c + u") OVER (ORDER BY fecha, id ROWS UNBOUNDED PRECEDING) AS r "_s
@@ -213,10 +218,16 @@ QString ajustar(const QString& cliente, const QString& sinFecha)
                              + kept(u"pagado - cubierto"_s, cliente) + u" UNION ALL SELECT NULL, NULL, "_s
                              + kept(u"cubierto"_s, cliente) + u" + (SELECT COALESCE(SUM("_s + c + u"), 0) "_s
                              + cargos(cliente, u">="_s) + u") LIMIT 1) WHERE cliente_id = "_s + cliente
-                             + u" AND cubierto <= pagado AND ancla_id IS NOT NULL AND NOT "_s + rehacer + u";\n"_s;
+                             + u" AND cubierto <= pagado AND ancla_id IS NOT NULL;\n"_s;
     return atras + adelante + u"UPDATE saldos_clientes SET fecha = ancla_fecha WHERE cliente_id = "_s + cliente
-           + u";\nDELETE FROM saldos_clientes WHERE cliente_id = "_s + cliente + u" AND (movimientos = 0 OR "_s
-           + rehacer + u");\n"_s + saldosDe(u"cliente_id = "_s + cliente + u" AND "_s + rehacer);
+           + u";\nDELETE FROM saldos_clientes WHERE cliente_id = "_s + cliente + u" AND movimientos = 0;\n"_s;
+}
+
+/// The rows of the customers @p clientes (a list of values) made again from all their movements.
+QString rehacerFilas(const QString& clientes)
+{
+    return u"DELETE FROM saldos_clientes WHERE cliente_id IN ("_s + clientes + u");\n"_s
+           + saldosDe(u"cliente_id IN ("_s + clientes + u")"_s);
 }
 
 /// Whether the movement @p fila is a charge without date.
@@ -225,25 +236,32 @@ QString cargoSinFecha(const QString& fila)
     return fila + u".fecha IS NULL AND "_s + fila + u".saldo > 0"_s;
 }
 
+// Each change has two triggers whose conditions exclude each other: the usual one changes the
+// customer's row by the movement, a few rows read whatever the account's size; the other, for the
+// rare account with a charge without date, makes the row again from all its movements. Kept apart,
+// the usual change never runs (nor sets up) the statement that reads every movement.
 QList<Disparador> disparadoresDeSaldos()
 {
-    const QString nuevo = u"NEW.cliente_id"_s;
-    const QString viejo = u"OLD.cliente_id"_s;
+    const QString alta = rehacer(u"NEW.cliente_id"_s, cargoSinFecha(u"NEW"_s));
+    const QString baja = rehacer(u"OLD.cliente_id"_s, cargoSinFecha(u"OLD"_s));
+    const QString sinFecha = cargoSinFecha(u"OLD"_s) + u" OR "_s + cargoSinFecha(u"NEW"_s);
+    const QString cambio =
+        u"("_s + rehacer(u"OLD.cliente_id"_s, sinFecha) + u" OR "_s + rehacer(u"NEW.cliente_id"_s, sinFecha) + u")"_s;
+    const QString insercion = u"AFTER INSERT ON cuenta_corriente WHEN "_s;
+    const QString borrado = u"AFTER DELETE ON cuenta_corriente WHEN "_s;
+    const QString edicion = u"AFTER UPDATE OF id, cliente_id, fecha, saldo ON cuenta_corriente WHEN "_s;
     return {
-        {u"saldos_clientes_alta"_s, u"AFTER INSERT ON cuenta_corriente"_s,
-         contar(u"NEW"_s, u"+"_s) + ajustar(nuevo, cargoSinFecha(u"NEW"_s))},
-        {u"saldos_clientes_baja"_s, u"AFTER DELETE ON cuenta_corriente"_s,
-         contar(u"OLD"_s, u"-"_s) + ajustar(viejo, cargoSinFecha(u"OLD"_s))},
-        {u"saldos_clientes_cambio"_s, u"AFTER UPDATE OF id, cliente_id, fecha, saldo ON cuenta_corriente"_s,
-         contar(u"OLD"_s, u"-"_s) + contar(u"NEW"_s, u"+"_s)
-             + ajustar(viejo, cargoSinFecha(u"OLD"_s) + u" OR "_s + cargoSinFecha(u"NEW"_s)) + u"\n"_s
-             + ajustar(nuevo, cargoSinFecha(u"OLD"_s) + u" OR "_s + cargoSinFecha(u"NEW"_s))},
+        {u"saldos_clientes_alta"_s, insercion + u"NOT "_s + alta,
+         contar(u"NEW"_s, u"+"_s) + ajustar(u"NEW.cliente_id"_s)},
+        {u"saldos_clientes_alta_rehecha"_s, insercion + alta, rehacerFilas(u"NEW.cliente_id"_s)},
+        {u"saldos_clientes_baja"_s, borrado + u"NOT "_s + baja,
+         contar(u"OLD"_s, u"-"_s) + ajustar(u"OLD.cliente_id"_s)},
+        {u"saldos_clientes_baja_rehecha"_s, borrado + baja, rehacerFilas(u"OLD.cliente_id"_s)},
+        {u"saldos_clientes_cambio"_s, edicion + u"NOT "_s + cambio,
+         contar(u"OLD"_s, u"-"_s) + contar(u"NEW"_s, u"+"_s) + ajustar(u"OLD.cliente_id"_s)
+             + ajustar(u"NEW.cliente_id"_s)},
+        {u"saldos_clientes_cambio_rehecha"_s, edicion + cambio, rehacerFilas(u"OLD.cliente_id, NEW.cliente_id"_s)},
     };
-}
-
-bool existe(Conexion& con, const QString& tipo, const QString& nombre)
-{
-    return !scalar(con, u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, {tipo, nombre}).isNull();
 }
 
 /// Adds the totals of the product names that @p nombres selects (a condition on a product `p`; all
@@ -268,10 +286,10 @@ void reconstruir(Conexion& con)
     sumarLineas(con);
 }
 
-/// Makes the table @p tabla (@p crear, then @p indices) and the triggers @p lista when missing;
-/// when any was missing, runs @p reconstruir. Nothing when @p columnas (table, column) are not all
-/// there: an older layout may lack them until it is migrated, and the figure is made at the first
-/// check after that.
+/// Makes the table @p tabla (@p crear, then @p indices) and the triggers @p lista when missing or
+/// stored with other statements; when any was, runs @p reconstruir. Nothing when @p columnas
+/// (table, column) are not all there: an older layout may lack them until it is migrated, and the
+/// figure is made at the first check after that.
 void mantener(Conexion& con, const QList<QPair<QString, QString>>& columnas, const QString& tabla,
               const QStringList& crear, const QList<Disparador>& lista,
               const std::function<void(Conexion&)>& reconstruir)
@@ -282,11 +300,18 @@ void mantener(Conexion& con, const QList<QPair<QString, QString>>& columnas, con
     bool completo = tableExists(con, tabla);
     for (const QString& sql : crear)
         run(con, sql);
+    // A trigger of an earlier version, stored under the same name with other statements, is made anew.
     for (const Disparador& d : lista) {
-        if (existe(con, u"trigger"_s, d.nombre))
+        const QString definicion =
+            u"CREATE TRIGGER "_s + d.nombre + u" "_s + d.cuando + u" BEGIN\n"_s + d.cuerpo + u"\nEND"_s;
+        const QVariant guardada =
+            scalar(con, u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s, {d.nombre});
+        if (guardada.toString() == definicion)
             continue;
         completo = false;
-        run(con, u"CREATE TRIGGER "_s + d.nombre + u" "_s + d.cuando + u" BEGIN\n"_s + d.cuerpo + u"\nEND"_s);
+        if (!guardada.isNull())
+            run(con, u"DROP TRIGGER "_s + d.nombre);
+        run(con, definicion);
     }
     if (!completo)
         reconstruir(con);

@@ -18,10 +18,11 @@ namespace vendidos {
 /// the quantity its lines add up to, how many lines join it and how many of them carry a
 /// quantity), its index and the triggers that keep it in step inside every statement that adds,
 /// changes or deletes a sale line or a product, whichever code runs it (a sale, a deleted sale, an
-/// import, an edit). When any of them was missing the totals are rebuilt from the sale lines, so a
-/// database of an earlier version, a restored backup or a table rebuilt by a migration starts
-/// right. The same for `total_de_ventas` (the total of every sale) and its triggers on `ventas`, and
-/// for `saldos_clientes` (each customer's balance in cents and the date of the oldest charge still
+/// import, an edit). When any of them was missing (or a trigger was of an earlier version, with
+/// other statements) the totals are rebuilt from the sale lines, so a database of an earlier
+/// version, a restored backup or a table rebuilt by a migration starts right. The same for
+/// `total_de_ventas` (the total of every sale) and its triggers on `ventas`, and for
+/// `saldos_clientes` (each customer's balance in cents and the date of the oldest charge still
 /// owed) and its triggers on `cuenta_corriente`, which change one customer's row by what each
 /// movement adds or takes away (a table of an earlier version, which lacks what that needs, is made
 /// anew).

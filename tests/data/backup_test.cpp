@@ -324,6 +324,8 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
 
     const QStringList safety = QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*.db"_s}, QDir::Files);
     ASSERT_EQ(safety.size(), 1);
+    // One file: what the live database still held in its log is folded into it.
+    EXPECT_EQ(QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*"_s}, QDir::Files), safety);
     EXPECT_EQ(categoriesIn(u"data/backup/"_s + safety.first()), QStringList{u"Posterior"_s});
 }
 

@@ -300,6 +300,23 @@ TEST_F(Dashboard, KeptBalancesFollowEveryMovementToTheCent)
     iguales("disposición anterior");
     movement(2, u"2024-04-01 10:00:00"_s, -50);
     iguales("después de la disposición anterior");
+
+    // A trigger of an earlier version under the current name is made anew, the balances with it; a
+    // later check leaves the current triggers as they are.
+    {
+        SQLite::Database con = datatest::rawConnection();
+        con.exec("DROP TRIGGER saldos_clientes_alta");
+        con.exec("CREATE TRIGGER saldos_clientes_alta AFTER INSERT ON cuenta_corriente BEGIN SELECT 1; END");
+        con.exec("INSERT INTO cuenta_corriente (cliente_id, fecha, saldo) VALUES (3, '2024-05-01 10:00:00', 7)");
+    }
+    mDb.verificar();
+    iguales("disparador de una versión anterior");
+    const QString fila = u"SELECT rowid FROM sqlite_master WHERE name = 'saldos_clientes_alta'"_s;
+    const QVariant antes = datatest::value(fila);
+    mDb.verificar();
+    EXPECT_EQ(datatest::value(fila), antes);
+    movement(3, u"2024-05-02 10:00:00"_s, -7);
+    iguales("después del disparador de una versión anterior");
 }
 
 TEST_F(Dashboard, KeptBalancesStayExactThroughAnyMixOfMovements)
