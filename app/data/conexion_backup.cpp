@@ -5,6 +5,7 @@
 #include "data/preparacion.h"
 #include "data/sqlite_util.h"
 #include "data/version.h"
+#include "korvent/utils/archivos.h"
 #include "platform/prompts.h"
 #include "platform/trabajo.h"
 
@@ -17,11 +18,11 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
@@ -214,18 +215,29 @@ std::optional<QString> copiarBytes(const QString& origen, const QString& destino
     return std::nullopt;
 }
 
+/// Copies the file @p origen byte for byte to @p destino, and its write-ahead log, when there is
+/// one, to @p destinoDelLog (copiarBytes). A failure is told as @p fallo words it for the file that
+/// failed, followed by the system's text.
+void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog,
+                  const std::function<QString(const QString& archivo)>& fallo)
+{
+    for (const auto& [sufijo, hacia] : {std::pair{u""_s, destino}, std::pair{u"-wal"_s, destinoDelLog}}) {
+        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
+            continue;
+        if (const std::optional<QString> error = copiarBytes(origen + sufijo, hacia))
+            fail(fallo(origen + sufijo) + *error);
+    }
+}
+
 /// Copies the backup @p origen, with the log that may lie beside it, to @p copia.
 void copiarArchivo(const QString& origen, const QString& copia)
 {
     borrarConCompanieros(copia);
     if (!QDir().mkpath(QFileInfo(copia).absolutePath()))
         fail(u"No se pudo crear la carpeta "_s + QDir::toNativeSeparators(QFileInfo(copia).absolutePath()));
-    for (const QString& sufijo : {u""_s, u"-wal"_s}) {
-        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
-            continue;
-        if (const std::optional<QString> error = copiarBytes(origen + sufijo, copia + sufijo))
-            fail(u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen + sufijo) + u": "_s + *error);
-    }
+    copiarConLog(origen, copia, copia + u"-wal"_s, [](const QString& archivo) {
+        return u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(archivo) + u": "_s;
+    });
 }
 
 /// Checks the copy at @p con of a backup: sound, a shop's database, of this program's version or an
@@ -262,18 +274,6 @@ void prepararCopia(Conexion& con)
     }
 }
 
-/// Copies the file @p origen byte for byte to @p destino, and its write-ahead log, when there is
-/// one, to @p destinoDelLog (copiarBytes).
-void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog)
-{
-    for (const auto& [sufijo, hacia] : {std::pair{u""_s, destino}, std::pair{u"-wal"_s, destinoDelLog}}) {
-        if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
-            continue;
-        if (const std::optional<QString> error = copiarBytes(origen + sufijo, hacia))
-            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + *error);
-    }
-}
-
 /// Keeps the live database @p live as the safety copy @p safety, one file without a log beside it.
 /// The file and its write-ahead log are copied byte for byte, several times faster than page by
 /// page, while a write lock keeps every writer, and with them every change to either file, away;
@@ -284,6 +284,8 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
     const EnCurso enCurso(sCopiasEnCurso);
     const QString partial = safety + u".parcial"_s;
     const QString logParcial = partial + u"-wal"_s;
+    const QString noSeGuardo = u"No se pudo guardar una copia de la base de datos actual: "_s;
+    const auto copiar = [&] { copiarConLog(live, partial, logParcial, [&](const QString&) { return noSeGuardo; }); };
     borrarConCompanieros(partial);
     try {
         try {
@@ -293,14 +295,14 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
             // would otherwise be copied twice, in the file and in the log, and folded in again.
             sqlite3_wal_checkpoint_v2(con.base().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             const SQLite::Transaction escritura(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
-            copiarConLog(live, partial, logParcial);
+            copiar();
             // Nothing was written: the rollback lets the lock go.
         } catch (const ArchivoDanado&) {
-            copiarConLog(live, partial, logParcial);
+            copiar();
         } catch (const SQLite::Exception& e) {
             if (!danada(e))
                 throw;
-            copiarConLog(live, partial, logParcial);
+            copiar();
         }
         bool plegada = true;
         try {
@@ -310,10 +312,11 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
             plegada = false;
         }
         // On the disk before the live data is replaced: a power cut afterwards keeps it whole.
-        QFile copia(partial);
-        if (!copia.open(QIODevice::ReadOnly) || ::fsync(copia.handle()) != 0)
-            fail(u"No se pudo guardar una copia de la base de datos actual: "_s + copia.errorString());
-        copia.close();
+        try {
+            korvent::archivos::asentar(partial.toStdString());
+        } catch (const korvent::OSError& e) {
+            fail(noSeGuardo + QString::fromUtf8(e.what()));
+        }
         std::error_code error;
         if (!plegada) {
             QFile::remove(partial + u"-shm"_s);
@@ -323,8 +326,7 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
         if (!error)
             std::filesystem::rename(partial.toStdString(), safety.toStdString(), error);
         if (error)
-            fail(u"No se pudo guardar una copia de la base de datos actual: "_s
-                 + QString::fromStdString(error.message()));
+            fail(noSeGuardo + QString::fromStdString(error.message()));
     } catch (...) {
         borrarConCompanieros(partial);
         throw;
