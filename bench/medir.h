@@ -42,4 +42,13 @@ inline void fila(const char* que, double nuestro, double referencia)
     std::printf("%-44s %10.3f %10.3f %8.2f\n", que, nuestro, referencia, referencia > 0 ? nuestro / referencia : 0.0);
 }
 
+/// One figure as a line "<nombre>=<ours> referencia_ms=<reference> razon=<ratio>", for drivers whose
+/// figures are read by name.
+inline void linea(const char* nombre, double nuestro, double referencia)
+{
+    std::printf("%s=%.3f referencia_ms=%.3f razon=%.2f\n", nombre, nuestro, referencia,
+                referencia > 0 ? nuestro / referencia : 0.0);
+    std::fflush(stdout);
+}
+
 } // namespace medir

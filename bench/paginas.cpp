@@ -86,12 +86,6 @@ int leer(SQLite::Database& con, const QString& sql, const QVariantList& valores,
     return filas;
 }
 
-void imprimir(const char* nombre, double nuestro, double referencia)
-{
-    std::printf("%s=%.3f referencia_ms=%.3f razon=%.2f\n", nombre, nuestro, referencia,
-                referencia > 0 ? nuestro / referencia : 0.0);
-}
-
 /// The sales page's date filter over the last year, until its first rows are drawn.
 void filtroDeUnAnio(BrantelApp& app)
 {
@@ -132,7 +126,7 @@ void filtroDeUnAnio(BrantelApp& app)
                                    .value(0)
                                    .value(0)
                                    .toLongLong()));
-    imprimir("filtro_ventas_un_anio_primera_pantalla_ms", std::max(0.0, nuestro - soloRecarga), referencia);
+    medir::linea("filtro_ventas_un_anio_primera_pantalla_ms", std::max(0.0, nuestro - soloRecarga), referencia);
     std::printf("filtro_ventas_un_anio_memoria_mb=%.1f\n", despues - antes);
 }
 
@@ -200,8 +194,8 @@ void desplazar(BrantelApp& app)
             }
         },
         5);
-    imprimir("desplazar_ventas_20000_ms", nuestro, refPaginas);
-    imprimir("desplazar_ventas_20000_pintando_ms", pintando, refPaginas);
+    medir::linea("desplazar_ventas_20000_ms", nuestro, refPaginas);
+    medir::linea("desplazar_ventas_20000_pintando_ms", pintando, refPaginas);
 }
 
 /// Answers the save dialog with one file; every other box as Callado does.
@@ -267,7 +261,7 @@ void exportar(BrantelApp& app)
     for (const Exportacion& e : exportaciones) {
         const double nuestro = medir::ms([&] { app.tools->exportar(e.flag); }, 5);
         const double referencia = medir::ms([&] { volcarCsv(con, e.sql, ruta); }, 5);
-        imprimir(e.nombre, nuestro, referencia);
+        medir::linea(e.nombre, nuestro, referencia);
     }
     prompts::install(nullptr);
 }

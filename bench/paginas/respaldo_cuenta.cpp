@@ -209,13 +209,6 @@ private:
     qint64 mCliente;
 };
 
-void imprimir(const char* nombre, double nuestro, double referencia)
-{
-    std::printf("%s_ms=%.1f referencia_ms=%.1f razon=%.2f\n", nombre, nuestro, referencia,
-                referencia > 0 ? nuestro / referencia : 0.0);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 namespace paginas {
@@ -235,7 +228,7 @@ bool respaldoYCuenta()
         const double respaldo = cronometrar([&] { db.realizar_backup(nullptr); }, borrarRespaldos);
         const double respaldoRef = cronometrar([&] { respaldoDeReferencia(vivo, u"referencia.db"_s); },
                                                [] { QFile::remove(u"referencia.db"_s); });
-        imprimir("respaldo", respaldo, respaldoRef);
+        medir::linea("respaldo_ms", respaldo, respaldoRef);
 
         // The backup restored is one of the shop's own, kept out of the backup folder.
         db.realizar_backup(nullptr);
@@ -250,7 +243,7 @@ bool respaldoYCuenta()
             },
             borrarRespaldos);
         const double restaurarRef = cronometrar([&] { restauracionDeReferencia(fuente, vivo); }, [] {});
-        imprimir("restaurar", restaurar, restaurarRef);
+        medir::linea("restaurar_ms", restaurar, restaurarRef);
 
         cuentaCorriente ledger;
         ledger.show();
@@ -267,7 +260,7 @@ bool respaldoYCuenta()
         });
         if (ledger.tabla()->model()->rowCount() != kMovimientos)
             throw std::runtime_error("la cuenta no muestra sus movimientos");
-        imprimir("cuenta_corriente_5000", cuenta, cuentaRef);
+        medir::linea("cuenta_corriente_5000_ms", cuenta, cuentaRef);
 
         const auto pagar = [&] {
             if (db.registrar_pago(cliente, 0.01, u"Efectivo"_s, {}) != Database::Pago::Hecho)
@@ -276,7 +269,7 @@ bool respaldoYCuenta()
         const double pago = medir::ms(pagar);
         PagoDeReferencia referencia(cliente);
         const double pagoRef = medir::ms([&] { referencia.pagar(); });
-        imprimir("pago_5000", pago, pagoRef);
+        medir::linea("pago_5000_ms", pago, pagoRef);
 
         // The same payments without waiting for the disk, on both sides, for this measurement only.
         const auto sincronizar = [&](const char* nivel) {
@@ -288,7 +281,7 @@ bool respaldoYCuenta()
         const double pagoSinFsync = medir::ms(pagar);
         const double pagoRefSinFsync = medir::ms([&] { referencia.pagar(); });
         sincronizar("FULL");
-        imprimir("pago_5000_sin_fsync", pagoSinFsync, pagoRefSinFsync);
+        medir::linea("pago_5000_sin_fsync_ms", pagoSinFsync, pagoRefSinFsync);
 
         std::printf("\nObjetivos: respaldo y restauración <= 2x la referencia (%.2f, %.2f); cuenta de 5.000 < 30 ms "
                     "(%.1f); un pago < 2 ms (%.2f; sin esperar al disco %.2f)\n",
