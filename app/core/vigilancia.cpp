@@ -335,11 +335,10 @@ Respuesta ofrecer(QWidget* parent, const QString& situacion, const QString& inte
     const QString cual = elegida->origen() == interrumpida
                              ? u"¿Restaurar de nuevo %1, el respaldo que se estaba restaurando?"_s
                              : u"¿Restaurar %1, el respaldo sano más reciente?"_s;
-    const QString pregunta =
-        situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n') + u"\n\n"_s
-        + cual.arg(nombreDeRespaldo(elegida->origen()))
-        + u" Antes se guarda una copia de la base actual en la carpeta data/backup."_s
-        + (elegida->conservadas() > 0 ? u"\n\n"_s + elegida->avisoConservadas() : QString());
+    const QString pregunta = situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n') + u"\n\n"_s
+                             + cual.arg(nombreDeRespaldo(elegida->origen()))
+                             + u" Antes se guarda una copia de la base actual en la carpeta data/backup."_s
+                             + (elegida->conservadas() > 0 ? u"\n\n"_s + elegida->avisoConservadas() : QString());
     if (prompts::current().choose(parent, prompts::Kind::Critical, kTitulo, pregunta,
                                   {u"Restaurar"_s, u"No restaurar"_s}, 1, 1)
         != 0)
