@@ -98,6 +98,50 @@ QString noSeAbre(const QString& ruta, int error)
            u"Brantel."_s.arg(QDir::toNativeSeparators(ruta), motivo);
 }
 
+/// The lock file opened, or why it is not used.
+struct Apertura
+{
+    int fd = -1; ///< -1 without a refusal: a disk mounted read-only
+    std::optional<QString> rechazo;
+};
+
+/// Opens the lock file @p ruta (made when missing) only when it is a file of its own.
+Apertura abrir(const QString& ruta)
+{
+    const QByteArray archivo = QFile::encodeName(ruta);
+    // Never through a link (one planted there would have the database written over), and never
+    // waiting on a pipe planted there.
+    constexpr int kSinEnlaces = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(archivo.constData(), O_RDWR | O_CREAT | kSinEnlaces, 0644);
+    int error = errno;
+    if (fd < 0) {
+        fd = ::open(archivo.constData(), O_RDONLY | kSinEnlaces); // a file that cannot be written still locks
+        if (fd < 0 && errno != ENOENT)
+            error = errno;
+    }
+    if (fd < 0) {
+        struct stat enLaRuta = {};
+        const bool existe = ::lstat(archivo.constData(), &enLaRuta) == 0;
+        if (existe && S_ISLNK(enLaRuta.st_mode))
+            return {-1, noEsElArchivo(ruta, Otro::Enlace)};
+        // A disk mounted read-only: no copy can change anything there, and the start goes on to say
+        // what is wrong with the folder.
+        if (!existe && error == EROFS)
+            return {};
+        return {-1, noSeAbre(ruta, error)};
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        // Nothing is written to what is not the lock file's own: a folder, a device, or another
+        // name of a file (a hard link to the database).
+        ::close(fd);
+        return {-1, noEsElArchivo(ruta, S_ISDIR(info.st_mode)   ? Otro::Carpeta
+                                        : S_ISREG(info.st_mode) ? Otro::Enlace
+                                                                : Otro::Especial)};
+    }
+    return {fd, std::nullopt};
+}
+
 /// The start ends: the program does not run without its lock.
 std::unique_ptr<Candado> negarse(const QString& texto)
 {
@@ -141,38 +185,12 @@ Candado::~Candado()
 
 std::unique_ptr<Candado> tomar()
 {
-    const QString ruta = executable_dir_path(QString::fromUtf16(kArchivo));
-    const QByteArray archivo = QFile::encodeName(ruta);
-    // Never through a link (one planted there would have the database written over), and never
-    // waiting on a pipe planted there.
-    constexpr int kAsi = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(archivo.constData(), O_RDWR | O_CREAT | kAsi, 0644);
-    int error = errno;
-    if (fd < 0) {
-        fd = ::open(archivo.constData(), O_RDONLY | kAsi); // a file that cannot be written still locks
-        if (fd < 0 && errno != ENOENT)
-            error = errno;
-    }
-    if (fd < 0) {
-        struct stat enLaRuta = {};
-        const bool existe = ::lstat(archivo.constData(), &enLaRuta) == 0;
-        if (existe && S_ISLNK(enLaRuta.st_mode))
-            return negarse(noEsElArchivo(ruta, Otro::Enlace));
-        // A disk mounted read-only: no copy can change anything there, and the start goes on to say
-        // what is wrong with the folder.
-        if (!existe && error == EROFS)
-            return std::make_unique<Candado>(-1);
-        return negarse(noSeAbre(ruta, error));
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-        // Nothing is written to what is not the lock file's own: a folder, a device, or another
-        // name of a file (a hard link to the database).
-        ::close(fd);
-        return negarse(noEsElArchivo(ruta, S_ISDIR(info.st_mode)   ? Otro::Carpeta
-                                           : S_ISREG(info.st_mode) ? Otro::Enlace
-                                                                   : Otro::Especial));
-    }
+    const Apertura apertura = abrir(executable_dir_path(QString::fromUtf16(kArchivo)));
+    if (apertura.rechazo)
+        return negarse(*apertura.rechazo);
+    const int fd = apertura.fd;
+    if (fd < 0)
+        return std::make_unique<Candado>(-1);
     const bool bloqueado = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (!bloqueado && errno == EWOULDBLOCK) {
         // A running copy on this computer holds it.
