@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -146,6 +147,15 @@ void alOir(const averias::Averia& averia)
         avisarMasTarde(averia.mensaje);
 }
 
+/// How the box names the backup @p ruta: its file name in the backup folder, else its whole path.
+QString nombreDeRespaldo(const QString& ruta)
+{
+    const QFileInfo info(ruta);
+    return info.absolutePath() == QFileInfo(QDir::current().filePath(u"data/backup"_s)).absoluteFilePath()
+               ? info.fileName()
+               : QDir::toNativeSeparators(ruta);
+}
+
 /// One line of the list of backups.
 QString renglon(const Respaldo& r, const QString& estadoDelRespaldo = {})
 {
@@ -266,7 +276,20 @@ enum class Respuesta {
     Fallida,     ///< the restore failed, and its box said so
 };
 
-Respuesta ofrecer(QWidget* parent, const QString& situacion)
+/// Prepares the backup @p ruta into @p elegida; what makes it unusable, if anything.
+QString preparar(const QString& ruta, std::unique_ptr<Restauracion>& elegida)
+{
+    try {
+        elegida = Database().preparar_restauracion(ruta);
+    } catch (const DatabaseError& error) {
+        return u"no se puede usar ("_s + QString::fromUtf8(error.what()) + u")"_s;
+    }
+    return {};
+}
+
+/// The offer; @p interrumpida, the backup a restore cut short was restoring, is offered first when
+/// it can be used (the shopkeeper chose it), else the newest sound backup.
+Respuesta ofrecer(QWidget* parent, const QString& situacion, const QString& interrumpida = {})
 {
     Estado& e = estado();
     e.ofrecida = true;
@@ -275,21 +298,25 @@ Respuesta ofrecer(QWidget* parent, const QString& situacion)
     std::unique_ptr<Restauracion> elegida;
     // Each backup is checked whole until a sound one is found: off the window's thread, as the
     // settings' restore checks its backup, so the windows keep repainting.
-    const auto revisar = [&respaldos, &lista, &elegida] {
+    const auto revisar = [&respaldos, &lista, &elegida, &interrumpida] {
+        QString problemaDeLaInterrumpida;
+        if (!interrumpida.isEmpty()) {
+            problemaDeLaInterrumpida = preparar(interrumpida, elegida);
+            const bool listada = std::any_of(respaldos.begin(), respaldos.end(),
+                                             [&interrumpida](const Respaldo& r) { return r.ruta == interrumpida; });
+            if (!listada && !problemaDeLaInterrumpida.isEmpty())
+                lista << u"• "_s + QDir::toNativeSeparators(interrumpida) + u": "_s + problemaDeLaInterrumpida;
+        }
         for (const Respaldo& r : respaldos) {
-            QString problema;
-            if (!elegida) {
-                try {
-                    elegida = Database().preparar_restauracion(r.ruta);
-                } catch (const DatabaseError& error) {
-                    problema = u"no se puede usar ("_s + QString::fromUtf8(error.what()) + u")"_s;
-                }
-            }
+            const bool esLaInterrumpida = r.ruta == interrumpida;
+            QString problema = esLaInterrumpida ? problemaDeLaInterrumpida : QString();
+            if (!elegida && !esLaInterrumpida)
+                problema = preparar(r.ruta, elegida);
             if (lista.size() < kListados)
                 lista << renglon(r, problema);
         }
     };
-    if (respaldos.isEmpty())
+    if (respaldos.isEmpty() && interrumpida.isEmpty())
         revisar();
     else
         trabajo::enSegundoPlano(parent, kRestaurar, u"Revisando los respaldos…"_s, revisar);
@@ -305,11 +332,13 @@ Respuesta ofrecer(QWidget* parent, const QString& situacion)
                 + u"\n\nQué hacer: no borres el archivo; cerrá Brantel y pedí ayuda al soporte técnico."_s);
         return Respuesta::SinRespaldo;
     }
-    const QString pregunta =
-        situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n')
-        + u"\n\n¿Restaurar %1, el respaldo sano más reciente? Antes se guarda una copia de la base "
-          u"actual en la carpeta data/backup."_s.arg(QFileInfo(elegida->origen()).fileName())
-        + (elegida->conservadas() > 0 ? u"\n\n"_s + elegida->avisoConservadas() : QString());
+    const QString cual = elegida->origen() == interrumpida
+                             ? u"¿Restaurar de nuevo %1, el respaldo que se estaba restaurando?"_s
+                             : u"¿Restaurar %1, el respaldo sano más reciente?"_s;
+    const QString pregunta = situacion + u"\n\n"_s + respaldosEn + lista.join(u'\n') + u"\n\n"_s
+                             + cual.arg(nombreDeRespaldo(elegida->origen()))
+                             + u" Antes se guarda una copia de la base actual en la carpeta data/backup."_s
+                             + (elegida->conservadas() > 0 ? u"\n\n"_s + elegida->avisoConservadas() : QString());
     if (prompts::current().choose(parent, prompts::Kind::Critical, kTitulo, pregunta,
                                   {u"Restaurar"_s, u"No restaurar"_s}, 1, 1)
         != 0)
@@ -335,9 +364,9 @@ Respuesta ofrecer(QWidget* parent, const QString& situacion)
 /// The offer at start: the start goes on only on a restore. Declined, the program cannot open the
 /// shop's data, so one box says that it closes and what to do; a missing sound backup and a failed
 /// restore have said so in their own boxes.
-Inicio ofrecerAlIniciar(const QString& situacion)
+Inicio ofrecerAlIniciar(const QString& situacion, const QString& interrumpida = {})
 {
-    const Respuesta respuesta = ofrecer(nullptr, situacion);
+    const Respuesta respuesta = ofrecer(nullptr, situacion, interrumpida);
     if (respuesta == Respuesta::Restaurada)
         return Inicio::Seguir;
     if (respuesta == Respuesta::Declinada)
@@ -351,6 +380,20 @@ Inicio ofrecerAlIniciar(const QString& situacion)
     return Inicio::Terminar;
 }
 
+/// The offer at start after a restore that did not finish, of the backup @p origen it was restoring
+/// (empty when unknown).
+Inicio ofrecerInterrumpida(const QString& origen)
+{
+    const QString ruta = QDir::toNativeSeparators(Database::ruta_archivo());
+    const QString situacion =
+        (origen.isEmpty() ? u"La restauración de un respaldo no terminó"_s
+                          : u"La restauración del respaldo %1 no terminó"_s.arg(nombreDeRespaldo(origen)))
+        + u": Brantel se cerró mientras lo copiaba en la base de datos del negocio (%1), que quedó a "
+          u"medias."_s.arg(ruta);
+    errorlog::error(situacion);
+    return ofrecerAlIniciar(situacion, origen);
+}
+
 } // namespace
 
 bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
@@ -360,8 +403,11 @@ bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
 
 Inicio revisarAlIniciar()
 {
-    const QFileInfo info(Database::ruta_archivo());
     const QString ruta = QDir::toNativeSeparators(Database::ruta_archivo());
+    // Before anything reads the file: reading it would roll back, a write, what the restore wrote.
+    if (const std::optional<QString> interrumpida = Database::restauracion_interrumpida())
+        return ofrecerInterrumpida(*interrumpida);
+    const QFileInfo info(Database::ruta_archivo());
     // SQLite takes a file shorter than its smallest page for an empty database, and would write a
     // new one over it.
     constexpr qint64 kMenorBase = 512;

@@ -46,7 +46,10 @@ enum class Inicio {
 /// connection), and a missing or empty file beside existing backups (a shop's database lost, not a
 /// new shop), bring the offer of a backup; nothing is written before the answer. A declined offer
 /// ("No restaurar", Escape) writes nothing and is followed by one box, titled as the offer, that
-/// says the program closes and what to do.
+/// says the program closes and what to do. A restore that did not finish (the program killed while
+/// it wrote the live file: Database::restauracion_interrumpida) is found before the file is read at
+/// all, and the offer is of the backup it was restoring, again ("¿Restaurar de nuevo …?"), or of the
+/// newest sound one when that one can no longer be used; declined, it is made at every start.
 Inicio revisarAlIniciar();
 
 /// Once @p ventana has been drawn for the first time, checks the whole database (PRAGMA

@@ -577,6 +577,23 @@ public:
     /// start, it finds a file that is no database at all and a damaged schema.
     static std::optional<QString> comprobar_apertura();
 
+    /// Removes what a backup or a restore ended part-way (a power cut, a kill) left behind: copies
+    /// not yet whole in "data/backup" ("*.parcial" with the files SQLite keeps beside one) and the
+    /// restore's working copy "data/db/restauracion.db" with its companions. Backups, safety copies,
+    /// the live database and its journal stay, as does whatever this process is writing. Called at
+    /// start once the program folder is held, and before every backup and restore; another running
+    /// copy may be writing what it would remove, so never before that.
+    static void borrar_restos();
+
+    /// A restore that did not finish: its mark, written to the disk before a restore starts writing
+    /// the live file and removed once the live file is whole again, is still there (the program was
+    /// killed or the power cut during the copy). The live file may then hold part of the backup's
+    /// pages, which only SQLite's rollback of its journal, a write, turns back into the data it
+    /// held before; a restore of the same or another backup puts that right.
+    /// @return the path of the backup it was restoring (empty when the mark does not say), or
+    ///         nothing when no restore was cut short.
+    [[nodiscard]] static std::optional<QString> restauracion_interrumpida();
+
     /// The shop's backups, "data/backup/db_backup_*.db" (not the safety copies made before a
     /// restore), newest data first.
     [[nodiscard]] static QList<Respaldo> respaldos();

@@ -194,6 +194,61 @@ void borrarRestos()
         borrarConCompanieros(copiaDeRestauracion());
 }
 
+/// The mark of a restore under way, beside the live file (see Database::restauracion_interrumpida).
+QString marcaDeRestauracion()
+{
+    return QDir(QDir::current().filePath(Database::db_ruta())).filePath(u"restauracion_en_curso"_s);
+}
+
+/// The mark of a restore of @p origen writing the live file @p live, on the disk while it lives. It
+/// goes once the copy is done, or once a failed copy has been rolled back by SQLite in full (no
+/// journal left beside the live file); a kill, or a rollback still to do, leaves it for the next
+/// start.
+class MarcaDeRestauracion
+{
+public:
+    MarcaDeRestauracion(const QString& live, const QString& origen) : mLive(live)
+    {
+        try {
+            // Written whole and flushed, its folder too: a power cut during the copy keeps it.
+            korvent::archivos::escribir(marcaDeRestauracion().toStdString(),
+                                        (u"origen="_s + origen + u"\n"_s).toStdString(), {0644});
+        } catch (const korvent::OSError& e) {
+            fail(u"No se pudo empezar a restaurar: no se pudo escribir "_s
+                 + QDir::toNativeSeparators(marcaDeRestauracion()) + u": "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    ~MarcaDeRestauracion()
+    {
+        if (mTerminada || !QFileInfo::exists(mLive + u"-journal"_s))
+            QFile::remove(marcaDeRestauracion());
+    }
+    MarcaDeRestauracion(const MarcaDeRestauracion&) = delete;
+    MarcaDeRestauracion& operator=(const MarcaDeRestauracion&) = delete;
+
+    void terminada() { mTerminada = true; }
+
+private:
+    QString mLive;
+    bool mTerminada = false;
+};
+
+/// Gives the live file @p live back the data it held before a restore that was cut short: SQLite
+/// rolls back the journal that restore left at the first read of a connection that may write.
+void deshacerCopiaInterrumpida(const QString& live)
+{
+    try {
+        SQLite::Database con(QFile::encodeName(live).toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("SELECT count(*) FROM sqlite_master");
+    } catch (const SQLite::Exception& e) {
+        // The rollback comes before the first page is read: data it gave back damaged (what the
+        // restore was to mend) or no database at all fail here, rolled back all the same. A
+        // rollback that itself failed fails again, and is told, when the safety copy or the
+        // restore opens the file.
+        printLine(u"Restauración interrumpida, al deshacerla: "_s + message(e));
+    }
+}
+
 /// Whether @p info, in the backup folder, is a backup the program made: never a copy left part-way
 /// nor a file SQLite keeps beside one.
 bool esRespaldo(const QFileInfo& info)
@@ -477,6 +532,24 @@ std::optional<QString> Database::comprobar_apertura()
     return revisar(u"SELECT CASE WHEN COUNT(*) >= 0 THEN 'ok' END FROM sqlite_master"_s);
 }
 
+void Database::borrar_restos()
+{
+    borrarRestos();
+}
+
+std::optional<QString> Database::restauracion_interrumpida()
+{
+    QFile marca(marcaDeRestauracion());
+    if (!marca.exists())
+        return std::nullopt;
+    QString origen;
+    if (marca.open(QIODevice::ReadOnly))
+        for (const QByteArray& linea : marca.read(64 * 1024).split('\n'))
+            if (linea.startsWith("origen="))
+                origen = QString::fromUtf8(linea.mid(7));
+    return origen;
+}
+
 QList<Respaldo> Database::respaldos()
 {
     QList<Respaldo> lista;
@@ -509,7 +582,9 @@ std::unique_ptr<Restauracion> Database::preparar_restauracion(const QString& rut
             fail(u"El archivo no es una base de datos válida: "_s + message(e));
         }
         prepararCopia(*con);
-        preparada->mConservadas = conservarFacturas(*con);
+        // A live file that a restore cut short is read only after SQLite's rollback of its journal,
+        // a write that waits for the shopkeeper's answer: restaurar carries its invoices then.
+        preparada->mConservadas = restauracion_interrumpida() ? 0 : conservarFacturas(*con);
         return preparada;
     } catch (const DatabaseError&) {
         throw;
@@ -522,6 +597,9 @@ void Database::restaurar(const Restauracion& preparada)
 {
     try {
         const QString live = ruta_archivo();
+        // What a restore cut short wrote goes first: the safety copy keeps the data held before it.
+        if (restauracion_interrumpida())
+            deshacerCopiaInterrumpida(live);
         if (QFileInfo(live).isFile() && QFileInfo(live).size() > 0)
             guardarCopiaDeSeguridad(live, QDir(backupFolder()).filePath(nombreDeCopiaDeSeguridad()));
         // This object's own connection goes first, so that when no other holds the file the copy
@@ -534,7 +612,11 @@ void Database::restaurar(const Restauracion& preparada)
             Conexion copia(preparada.mCopia, Conexion::Apertura::Existente);
             conservarFacturas(copia);
         }
-        replaceLive(live, preparada.mCopia);
+        {
+            MarcaDeRestauracion marca(live, preparada.mOrigen);
+            replaceLive(live, preparada.mCopia);
+            marca.terminada();
+        }
         verificar();
     } catch (const DatabaseError&) {
         throw;

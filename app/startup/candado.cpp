@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,89 @@ bool vive(const Dueno& dueno)
            && (::kill(static_cast<pid_t>(dueno.proceso), 0) == 0 || errno == EPERM);
 }
 
+/// What is at the lock file's path instead of a file of its own.
+enum class Otro { Enlace, Carpeta, Especial };
+
+/// Why nothing is written at @p ruta, and what to do.
+QString noEsElArchivo(const QString& ruta, Otro otro)
+{
+    const QString nativa = QDir::toNativeSeparators(ruta);
+    const QString que = otro == Otro::Enlace    ? u"es un enlace a otro archivo"_s
+                        : otro == Otro::Carpeta ? u"es una carpeta"_s
+                                                : u"no es un archivo común"_s;
+    const QString hacer =
+        otro == Otro::Enlace
+            ? u"borrá el enlace %1 (no el archivo al que apunta) y volvé a abrir Brantel."_s.arg(nativa)
+            : u"sacá %1 de la carpeta de Brantel (movelo a otro lugar) y volvé a abrir Brantel."_s.arg(nativa);
+    return u"Brantel no se puede abrir: %1 tendría que ser su archivo de bloqueo, que evita que dos copias "
+           u"trabajen a la vez sobre los mismos datos, pero %2. Brantel no escribe en él, para no dañar lo que "
+           u"haya ahí.\n\nQué hacer: %3"_s.arg(nativa, que, hacer);
+}
+
+/// Why the lock file at @p ruta could not be opened (@p error, an errno value), and what to do.
+QString noSeAbre(const QString& ruta, int error)
+{
+    const QString motivo = error == EACCES || error == EPERM ? u"no hay permiso para abrirlo"_s
+                           : error == ENOSPC                 ? u"no hay espacio en el disco"_s
+                                                             : u"el sistema dio el error %1"_s.arg(error);
+    return u"Brantel no se puede abrir: no pudo abrir su archivo de bloqueo %1 (%2). Ese archivo evita que dos "
+           u"copias de Brantel trabajen a la vez sobre los mismos datos, y sin él Brantel no se abre.\n\nQué "
+           u"hacer: si otro usuario de este equipo tiene Brantel abierto, cerralo; después pedí a quien administra "
+           u"el equipo que te dé permiso de lectura y escritura sobre ese archivo, o que lo borre, y volvé a abrir "
+           u"Brantel."_s.arg(QDir::toNativeSeparators(ruta), motivo);
+}
+
+/// The lock file opened, or why it is not used.
+struct Apertura
+{
+    int fd = -1; ///< -1 without a refusal: a disk mounted read-only
+    std::optional<QString> rechazo;
+};
+
+/// Opens the lock file @p ruta (made when missing) only when it is a file of its own.
+Apertura abrir(const QString& ruta)
+{
+    const QByteArray archivo = QFile::encodeName(ruta);
+    // Never through a link (one planted there would have the database written over), and never
+    // waiting on a pipe planted there.
+    constexpr int kSinEnlaces = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(archivo.constData(), O_RDWR | O_CREAT | kSinEnlaces, 0644);
+    int error = errno;
+    if (fd < 0) {
+        fd = ::open(archivo.constData(), O_RDONLY | kSinEnlaces); // a file that cannot be written still locks
+        if (fd < 0 && errno != ENOENT)
+            error = errno;
+    }
+    if (fd < 0) {
+        struct stat enLaRuta = {};
+        const bool existe = ::lstat(archivo.constData(), &enLaRuta) == 0;
+        if (existe && S_ISLNK(enLaRuta.st_mode))
+            return {-1, noEsElArchivo(ruta, Otro::Enlace)};
+        // A disk mounted read-only: no copy can change anything there, and the start goes on to say
+        // what is wrong with the folder.
+        if (!existe && error == EROFS)
+            return {};
+        return {-1, noSeAbre(ruta, error)};
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        // Nothing is written to what is not the lock file's own: a folder, a device, or another
+        // name of a file (a hard link to the database).
+        ::close(fd);
+        return {-1, noEsElArchivo(ruta, S_ISDIR(info.st_mode)   ? Otro::Carpeta
+                                        : S_ISREG(info.st_mode) ? Otro::Enlace
+                                                                : Otro::Especial)};
+    }
+    return {fd, std::nullopt};
+}
+
+/// The start ends: the program does not run without its lock.
+std::unique_ptr<Candado> negarse(const QString& texto)
+{
+    prompts::critical(nullptr, u"¡Atención!"_s, texto);
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<Dueno> leer(const QByteArray& texto)
@@ -101,10 +185,10 @@ Candado::~Candado()
 
 std::unique_ptr<Candado> tomar()
 {
-    const QByteArray ruta = QFile::encodeName(executable_dir_path(QString::fromUtf16(kArchivo)));
-    int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC); // a folder that cannot be written
+    const Apertura apertura = abrir(executable_dir_path(QString::fromUtf16(kArchivo)));
+    if (apertura.rechazo)
+        return negarse(*apertura.rechazo);
+    const int fd = apertura.fd;
     if (fd < 0)
         return std::make_unique<Candado>(-1);
     const bool bloqueado = ::flock(fd, LOCK_EX | LOCK_NB) == 0;

@@ -35,7 +35,7 @@ public:
     Candado(const Candado&) = delete;
     Candado& operator=(const Candado&) = delete;
 
-    /// Whether a lock is held (false when the folder lets no file be made).
+    /// Whether a lock is held (false on a disk mounted read-only).
     [[nodiscard]] bool isLocked() const { return mDescriptor >= 0; }
 
 private:
@@ -48,10 +48,13 @@ private:
 /// carpeta" is shown. A lock file whose process is gone, or whose text cannot be read (empty,
 /// garbled), is taken over. One whose text names another computer (a program folder on a pendrive
 /// or a shared disk) asks "Brantel figura abierto en <equipo> desde <fecha>. ¿Abrirlo igual?", "No"
-/// by default. When the folder does not let the file be made (no write access), nothing is held and
-/// the start goes on: the database then says what is wrong with the folder.
-/// @return what holds the folder; nullptr when the start must end (another copy holds it, or the
-/// shopkeeper chose not to open it).
+/// by default. The lock file is opened without following a link and written only when it is a file
+/// of its own: a link, a folder or another kind of file at its path, and a lock file that cannot be
+/// opened (no permission), end the start with a box that says why and what to do, and nothing is
+/// written there. Only on a disk mounted read-only, where no copy can change anything, is nothing
+/// held and the start goes on: the database then says what is wrong with the folder.
+/// @return what holds the folder; nullptr when the start must end (another copy holds it, the lock
+/// file cannot be used, or the shopkeeper chose not to open it).
 std::unique_ptr<Candado> tomar();
 
 } // namespace candado

@@ -84,5 +84,7 @@ int run_app(int& argc, char** argv)
     const std::unique_ptr<candado::Candado> carpeta = candado::tomar();
     if (!carpeta)
         return 0;
+    // Only now: what a backup or restore of another running copy is writing would look the same.
+    Database::borrar_restos();
     return start_program(*app);
 }

@@ -321,6 +321,8 @@ TEST(Restore, ReplacesTheLiveDataAndKeepsASafetyCopy)
     EXPECT_EQ(shown[4].title, u"Restaurar respaldo"_s);
     EXPECT_EQ(shown[4].text, u"Base de datos restaurada exitosamente."_s);
     EXPECT_EQ(liveCategories(), QStringList{u"Del respaldo"_s});
+    // Done, it leaves no mark of a restore cut short for the next start.
+    EXPECT_EQ(Database::restauracion_interrumpida(), std::nullopt);
 
     const QStringList safety = QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*.db"_s}, QDir::Files);
     ASSERT_EQ(safety.size(), 1);

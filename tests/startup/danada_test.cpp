@@ -8,6 +8,7 @@
 #include "core/vigilancia.h"
 #include "data/averias.h"
 #include "mainwindow/brantelapp.h"
+#include "startup/candado.h"
 #include "startup/firststeps.h"
 #include "startup/run_app.h"
 #include "testkit/montaje.h"
@@ -16,8 +17,18 @@
 #include "ui/tablaregistros.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QSettings>
 #include <QTableWidget>
+
+#include <SQLiteCpp/Database.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace startuptest;
@@ -258,6 +269,130 @@ TEST(BaseDanada, DecliningTheOfferEndsTheStartSayingWhatToDoAndAnEmptyFileWithou
     EXPECT_EQ(startProgram(), 0);
     EXPECT_TRUE(primerosPasos);
     EXPECT_TRUE(ofertas().isEmpty());
+}
+
+const char* const kCarpetaDelAyudante = "BRANTEL_CARPETA_RESTAURACION";
+
+// Run only by the test below, in a process of its own that it kills: the program's start in that
+// test's working folder, with the folder's lock, answering "Restaurar" to the offer, stopped for
+// good once the restore has written pages into the live file beside its journal.
+TEST(BaseDanada, DISABLED_RestauraHastaQueLaMatan)
+{
+    QDir::setCurrent(qEnvironmentVariable(kCarpetaDelAyudante));
+    lecturas::instalar();
+    lecturas::gAntesDeEscribir = [] {
+        static std::atomic<int> escrituras{0};
+        if (::access("data/db/data.db-journal", F_OK) != 0 || ++escrituras < 3)
+            return;
+        std::printf("copiando\n");
+        std::fflush(stdout);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    };
+    testkit::prompter().answerChoice(0);
+    const std::unique_ptr<candado::Candado> carpeta = candado::tomar();
+    ASSERT_NE(carpeta, nullptr);
+    startProgram(600000);
+}
+
+/// The files a restore writes into, by name: the live file, its journal and the restore's mark.
+QMap<QString, QByteArray> loQueEscribeLaRestauracion()
+{
+    QMap<QString, QByteArray> todo = contenidos(u"data/db"_s);
+    todo.removeIf([](const auto& archivo) { return archivo.key().startsWith(u"restauracion.db"_s); });
+    return todo;
+}
+
+TEST(BaseDanada, ARestoreKilledWhileItCopiesIsOfferedAgainAndNothingIsWrittenBeforeTheAnswer)
+{
+    provisionUser();
+    // A shop whose database was lost (an empty file) beside a sound backup of 2024-01-01.
+    tiendaConRespaldos(vaciar);
+    const QString r1 = QFileInfo(u"data/backup/db_backup_2024-01-01.db"_s).absoluteFilePath();
+
+    // The start restores it and is killed while it writes the live file.
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QString::fromUtf8(kCarpetaDelAyudante), QDir::currentPath());
+    const QString temporal = qpath(testkit::testRoot() / "ayudante"); // a killed helper leaves its folder
+    QDir().mkpath(temporal);
+    entorno.insert(u"TMPDIR"_s, temporal);
+    QProcess ayudante;
+    ayudante.setProcessEnvironment(entorno);
+    ayudante.start(
+        QCoreApplication::applicationFilePath(),
+        {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=BaseDanada.DISABLED_RestauraHastaQueLaMatan"_s});
+    ASSERT_TRUE(ayudante.waitForStarted(30000));
+    QByteArray salida;
+    while (!salida.contains("copiando")) {
+        ASSERT_TRUE(ayudante.waitForReadyRead(120000)) << salida.toStdString();
+        salida += ayudante.readAllStandardOutput();
+    }
+    ::kill(static_cast<pid_t>(ayudante.processId()), SIGKILL);
+    ASSERT_TRUE(ayudante.waitForFinished(30000));
+    // Part of the backup is in the live file, and what it held before is in the journal.
+    ASSERT_TRUE(QFile::exists(Database::ruta_archivo() + u"-journal"_s));
+    ASSERT_GE(QFileInfo(Database::ruta_archivo()).size(), 512);
+    EXPECT_EQ(Database::restauracion_interrumpida(), r1);
+
+    // A newer sound backup, as when the settings' restore was of an older one than the newest.
+    const QString r3 = u"data/backup/db_backup_2024-03-01.db"_s;
+    ASSERT_TRUE(QFile::copy(r1, r3));
+    SQLite::Database(r3.toStdString(), SQLite::OPEN_READWRITE).exec("UPDATE productos SET codigo = 'R3'");
+    {
+        QFile file(r3);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
+    }
+    const auto antes = loQueEscribeLaRestauracion();
+
+    // The real program offers it again (the offer is recorded before the backups are checked),
+    // and writes nothing while it waits.
+    {
+        Program programa;
+        EXPECT_TRUE(waitUntil([] { return errorLog().contains(u"no terminó"_s); })) << errorLog().toStdString();
+        programa.stop();
+    }
+    EXPECT_EQ(loQueEscribeLaRestauracion(), antes);
+
+    // Declined, nothing is written either, and the next start offers it again.
+    const auto alPreguntar = [&antes] {
+        testkit::prompter().onShown([&antes](const testkit::Shown& s) {
+            if (s.op == u"choose"_s) {
+                EXPECT_EQ(loQueEscribeLaRestauracion(), antes);
+            }
+        });
+    };
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(1);
+    alPreguntar();
+    EXPECT_EQ(startProgram(), 1);
+    EXPECT_EQ(ofertas().size(), 1);
+    EXPECT_EQ(loQueEscribeLaRestauracion(), antes);
+
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(0);
+    alPreguntar();
+    bool shown = false;
+    closeWhenShown<BrantelApp>(shown);
+    EXPECT_EQ(startProgram(), 0);
+    testkit::prompter().onShown({});
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(ofertas().size(), 1);
+    const QString respaldos = QDir::toNativeSeparators(QDir::current().filePath(u"data/backup"_s));
+    EXPECT_EQ(ofertas()[0].text,
+              u"La restauración del respaldo db_backup_2024-01-01.db no terminó: Brantel se cerró mientras lo "
+              u"copiaba en la base de datos del negocio ("_s
+                  + QDir::toNativeSeparators(Database::ruta_archivo()) + u"), que quedó a medias.\n\nRespaldos en "_s
+                  + respaldos
+                  + u", del más reciente al más antiguo:\n"
+                    u"• db_backup_2024-03-01.db, datos del 01/03/2024 12:00\n"
+                    u"• db_backup_2024-02-01.db, datos del 01/02/2024 12:00\n"
+                    u"• db_backup_2024-01-01.db, datos del 01/01/2024 12:00\n\n"
+                    u"¿Restaurar de nuevo db_backup_2024-01-01.db, el respaldo que se estaba restaurando? Antes se "
+                    u"guarda una copia de la base actual en la carpeta data/backup."_s);
+    EXPECT_EQ(Database().search_all(u"SELECT codigo FROM productos"_s), (Rows{{u"R1"_s}}));
+    EXPECT_EQ(Database::restauracion_interrumpida(), std::nullopt);
+    EXPECT_TRUE(errorLog().contains(u"no terminó"_s)) << errorLog().toStdString();
 }
 
 TEST(BaseDanada, ADamagedPageIsFoundOnceTheWindowIsDrawnAndOneBoxOffersTheBackup)

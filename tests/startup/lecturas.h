@@ -4,13 +4,18 @@
 // own, made the default, that passes every call to the real one, except that while the calling
 // thread asks for it, reads of the shop's database past its first page come back short, as a disk
 // that could not read a sector does. SQLite fills such a page with zeros and finds it "malformed".
+// It also lets a test stop the program in the middle of writing the shop's database.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace lecturas {
 
 inline thread_local bool tFallar = false;
+
+/// While set, called before each write to the shop's database file, on the writing thread.
+inline std::atomic<void (*)()> gAntesDeEscribir{nullptr};
 
 struct Archivo
 {
@@ -45,7 +50,11 @@ inline const sqlite3_io_methods* metodos()
         3,
         [](sqlite3_file* f) { return de(f)->pMethods->xClose(de(f)); },
         leer,
-        [](sqlite3_file* f, const void* d, int n, sqlite3_int64 o) { return de(f)->pMethods->xWrite(de(f), d, n, o); },
+        [](sqlite3_file* f, const void* d, int n, sqlite3_int64 o) {
+            if (void (*antes)() = gAntesDeEscribir.load(); antes != nullptr && reinterpret_cast<Archivo*>(f)->esLaBase)
+                antes();
+            return de(f)->pMethods->xWrite(de(f), d, n, o);
+        },
         [](sqlite3_file* f, sqlite3_int64 n) { return de(f)->pMethods->xTruncate(de(f), n); },
         [](sqlite3_file* f, int fl) { return de(f)->pMethods->xSync(de(f), fl); },
         [](sqlite3_file* f, sqlite3_int64* n) { return de(f)->pMethods->xFileSize(de(f), n); },

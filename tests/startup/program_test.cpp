@@ -9,6 +9,10 @@
 
 #include <QSysInfo>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace startuptest;
 
@@ -280,6 +284,183 @@ TEST(SecondStart, ALockFileThatNoRunningCopyHoldsIsTakenOverAndOneFromAnotherCom
             EXPECT_EQ(lockText(), c.text); // left as it was
         }
     }
+}
+
+TEST(SecondStart, ALockReleasedIsTakenAgainInTheSameProcess)
+{
+    std::unique_ptr<candado::Candado> primero = candado::tomar();
+    ASSERT_NE(primero, nullptr);
+    EXPECT_TRUE(primero->isLocked());
+    // Held, it keeps out another take, this process's own included.
+    EXPECT_EQ(candado::tomar(), nullptr);
+    ASSERT_EQ(testkit::prompter().messages().size(), 1);
+    EXPECT_TRUE(testkit::prompter().messages()[0].startsWith(u"¡Atención!|Brantel ya está abierto en esta carpeta"_s));
+
+    primero.reset();
+    testkit::prompter().reset();
+    const std::unique_ptr<candado::Candado> otra = candado::tomar();
+    ASSERT_NE(otra, nullptr);
+    EXPECT_TRUE(otra->isLocked());
+    EXPECT_TRUE(testkit::prompter().shown().isEmpty());
+    EXPECT_EQ(candado::leer(lockText())->proceso, QCoreApplication::applicationPid());
+}
+
+QByteArray contenido(const QString& ruta)
+{
+    QFile file(ruta);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<ilegible>");
+}
+
+/// Runs @p hacer on this thread without root's power to open any file whatever its mode (a test run
+/// as root has it); false when the thread cannot give it up.
+bool comoOtroUsuario(const std::function<void()>& hacer)
+{
+    if (::geteuid() != 0) {
+        hacer();
+        return true;
+    }
+    __user_cap_header_struct cabecera{_LINUX_CAPABILITY_VERSION_3, 0}; // 0: this thread only
+    __user_cap_data_struct datos[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &cabecera, datos) != 0)
+        return false;
+    const __u32 antes = datos[0].effective;
+    datos[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+    if (::syscall(SYS_capset, &cabecera, datos) != 0)
+        return false;
+    hacer();
+    datos[0].effective = antes;
+    EXPECT_EQ(::syscall(SYS_capset, &cabecera, datos), 0);
+    return true;
+}
+
+TEST(SecondStart, ALinkAFolderOrALockFileThatCannotBeOpenedEndsTheStartAndNothingIsWrittenThere)
+{
+    provisionUser();
+    {
+        Database db;
+        db.verificar();
+        ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = 'Kiosco'"_s));
+        db.cerrar_conexion();
+    }
+    const QString base = Database::ruta_archivo();
+    const QByteArray datos = contenido(base);
+    const QString archivo = QString::fromUtf16(candado::kArchivo);
+    const QString nativo = QDir::toNativeSeparators(QDir::current().filePath(archivo));
+    const QString noEsElSuyo = u"Brantel no se puede abrir: "_s + nativo
+                               + u" tendría que ser su archivo de bloqueo, que evita que dos copias trabajen a la "
+                                 u"vez sobre los mismos datos, pero %1. Brantel no escribe en él, para no dañar lo "
+                                 u"que haya ahí.\n\nQué hacer: %2"_s;
+    const QString borrarElEnlace =
+        u"borrá el enlace "_s + nativo + u" (no el archivo al que apunta) y volvé a abrir Brantel."_s;
+    const struct
+    {
+        const char* nombre;
+        std::function<void()> plantar;
+        QString texto;
+        bool sinPermiso; // opened as a user to whom the file's mode denies it
+    } casos[] = {
+        {"a link to the database", [&] { ASSERT_TRUE(QFile::link(base, archivo)); },
+         noEsElSuyo.arg(u"es un enlace a otro archivo"_s, borrarElEnlace), false},
+        {"a second name of the database (a hard link)",
+         [&] { ASSERT_EQ(::link(QFile::encodeName(base).constData(), QFile::encodeName(archivo).constData()), 0); },
+         noEsElSuyo.arg(u"es un enlace a otro archivo"_s, borrarElEnlace), false},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(archivo)); },
+         noEsElSuyo.arg(u"es una carpeta"_s, u"sacá "_s + nativo
+                                                 + u" de la carpeta de Brantel (movelo a otro lugar) y volvé a abrir "
+                                                   u"Brantel."_s),
+         false},
+        {"a file of mode 000",
+         [&] {
+             testkit::writeFile(archivo.toStdString(), "equipo=caja\n");
+             ASSERT_TRUE(QFile::setPermissions(archivo, {}));
+         },
+         u"Brantel no se puede abrir: no pudo abrir su archivo de bloqueo "_s + nativo
+             + u" (no hay permiso para abrirlo). Ese archivo evita que dos copias de Brantel trabajen a la vez "
+               u"sobre los mismos datos, y sin él Brantel no se abre.\n\nQué hacer: si otro usuario de este equipo "
+               u"tiene Brantel abierto, cerralo; después pedí a quien administra el equipo que te dé permiso de "
+               u"lectura y escritura sobre ese archivo, o que lo borre, y volvé a abrir Brantel."_s,
+         true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(archivo);
+        QDir().rmdir(archivo);
+        c.plantar();
+        testkit::prompter().reset();
+        std::unique_ptr<candado::Candado> candado;
+        if (c.sinPermiso) {
+            if (!comoOtroUsuario([&] { candado = candado::tomar(); })) {
+                GTEST_SKIP() << "this thread cannot give up root's power over file modes, so no file is closed to it";
+            }
+        } else {
+            candado = candado::tomar();
+        }
+        EXPECT_EQ(candado, nullptr);
+        EXPECT_EQ(testkit::prompter().messages(), QStringList{u"¡Atención!|"_s + c.texto});
+        EXPECT_EQ(testkit::prompter().shown().value(0).kind, prompts::Kind::Critical);
+        EXPECT_EQ(contenido(base), datos);
+    }
+
+    // The real program, with a link to the database planted at its lock: its start ends in the box,
+    // and the database is as it was.
+    QFile::remove(archivo);
+    ASSERT_TRUE(QFile::link(base, archivo));
+    Program program;
+    EXPECT_TRUE(waitUntil([] { return errorLog().contains(u"es un enlace a otro archivo"_s); }))
+        << errorLog().toStdString();
+    program.stop();
+    EXPECT_EQ(contenido(base), datos);
+}
+
+TEST(SecondStart, WhatAKilledBackupOrRestoreLeftGoesAtTheNextStartOnceTheFolderIsHeld)
+{
+    provisionUser();
+    {
+        Database db;
+        db.verificar();
+        ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET nombre_negocio = 'Kiosco'"_s));
+        db.cerrar_conexion();
+    }
+    // Copies not yet whole, each with what SQLite keeps beside a file it writes, and the restore's
+    // working copy beside the live file.
+    const QStringList restos = {u"data/backup/db_backup_2026-01-02_101010.db.parcial"_s,
+                                u"data/backup/db_backup_2026-01-02_101010.db.parcial-journal"_s,
+                                u"data/backup/db_antes_de_restaurar_2026-01-02_101011.db.parcial"_s,
+                                u"data/backup/db_antes_de_restaurar_2026-01-02_101011.db.parcial-wal"_s,
+                                u"data/db/restauracion.db"_s,
+                                u"data/db/restauracion.db-journal"_s,
+                                u"data/db/restauracion.db-wal"_s,
+                                u"data/db/restauracion.db-shm"_s};
+    // A backup, and a safety copy whose log could not be folded in, kept beside it.
+    const QStringList respaldos = {u"data/backup/db_backup_2026-01-01_090000.db"_s,
+                                   u"data/backup/db_antes_de_restaurar_2026-01-01_090500.db"_s,
+                                   u"data/backup/db_antes_de_restaurar_2026-01-01_090500.db.wal"_s};
+    QDir().mkpath(u"data/backup"_s);
+    for (const QString& archivo : restos + respaldos)
+        testkit::writeFile(archivo.toStdString(), std::string(4096, 'x'));
+    const auto quedan = [](const QStringList& archivos) {
+        QStringList out;
+        for (const QString& archivo : archivos)
+            if (QFile::exists(archivo))
+                out << archivo;
+        return out;
+    };
+
+    // While another copy holds the folder, what it is writing looks the same: nothing goes.
+    {
+        const std::unique_ptr<candado::Candado> otraCopia = candado::tomar();
+        ASSERT_NE(otraCopia, nullptr);
+        Program segunda;
+        EXPECT_TRUE(waitUntil([] { return errorLog().contains(u"Brantel ya está abierto en esta carpeta"_s); }));
+        segunda.stop();
+        EXPECT_EQ(quedan(restos), restos);
+    }
+
+    Program program;
+    EXPECT_TRUE(waitUntil([&] { return quedan(restos).isEmpty(); })) << quedan(restos).join(u' ').toStdString();
+    EXPECT_EQ(quedan(respaldos), respaldos);
+    EXPECT_TRUE(program.running());
+    program.stop();
 }
 
 QString userLog()
