@@ -140,9 +140,11 @@ std::int64_t Comprobante::tipo() const
 }
 
 void Comprobante::agregar_item(const std::string& ds, double qty, double precio, std::optional<double> tasa_iva,
-                               int umed, const Valor& codigo, double bonif)
+                               int umed, const Valor& codigo, double bonif, std::optional<double> importe)
 {
-    const std::int64_t bruto = montos::centavos(precio * qty) - montos::centavos(bonif);
+    const std::int64_t bruto =
+        (importe ? montos::centavos(*importe) : montos::importesDeLineas({precio}, {qty}).front())
+        - montos::centavos(bonif);
     Registro linea{{"u_mtx", Valor()},  {"cod_mtx", Valor()}, {"codigo", codigo}, {"ds", ds},
                    {"qty", qty},        {"umed", umed},       {"bonif", bonif},   {"despacho", Valor()},
                    {"dato_a", Valor()}, {"iva_id", Valor()},  {"precio", precio}, {"imp_iva", Valor()}};

@@ -55,11 +55,13 @@ public:
     /// discount of the whole line (negative for a surcharge), @p tasa_iva the VAT rate in percent:
     /// a rate of the VAT table (0, 2.5, 5, 10.5, 21, 27) goes to that rate's subtotal; another
     /// rate makes the line exempt (imp_op_ex); no rate leaves it outside VAT (imp_tot_conc).
-    /// The line's gross amount is round(precio × qty) − bonif, in cents; letters A and M print its
-    /// net share (`imp_iva` then empty), the others the gross amount with its own VAT in `imp_iva`.
+    /// The line's gross amount is @p importe − bonif in cents, @p importe being what the sale charged
+    /// for the line (its quantity × price as the sale rounded it; none: round(precio × qty)); letters
+    /// A and M print its net share (`imp_iva` then empty), the others the gross amount with its own
+    /// VAT in `imp_iva`.
     void agregar_item(const std::string& ds = "Descripcion del producto P0001", double qty = 1, double precio = 0,
                       std::optional<double> tasa_iva = 21.0, int umed = 7, const korvent::Valor& codigo = "P0001",
-                      double bonif = 0.0);
+                      double bonif = 0.0, std::optional<double> importe = std::nullopt);
 
     /// @brief Adds @p bruto cents of lines at @p tasa (VAT id @p iva_id) to that rate's subtotal and
     /// works out its net and VAT again. `agregar_item` is its only caller.

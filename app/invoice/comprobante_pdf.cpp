@@ -52,6 +52,7 @@ void filaTotal(Documento& doc, const char* etiqueta, const QString& valor, bool 
 
 void dibujar(Documento& doc, const Datos& d)
 {
+    documentos::marcarNoFiscal(doc);
     documentos::cabecera(doc, "Comprobante de venta", 95, 50, d.logo, d.empresa);
     cajaCliente(doc, d);
     venta(doc, d);

@@ -8,8 +8,9 @@ namespace korvent::pdf {
 class Documento;
 }
 
-/// The non-fiscal voucher of a sale on A4: heading, business box, customer box, the sale's number
-/// and date, its lines, discount, surcharge, total and the legend that it has no fiscal value.
+/// The non-fiscal voucher of a sale on A4: "DOCUMENTO NO VÁLIDO COMO FACTURA" atop every page, heading,
+/// business box, customer box, the sale's number and date, its lines, discount, surcharge, total and
+/// the legend that it has no fiscal value.
 namespace comprobante {
 
 /// What the voucher prints. Every text is printed as given, except the customer's, where an empty

@@ -285,7 +285,9 @@ bool Facturar::facturar(const std::vector<Registro>& registros)
 void Facturar::prepararPdf(FEPDF& fepdf) const
 {
     fepdf.CargarFormato(executable_dir_path(u"facturacion/plantillas/factura.csv"_s).toStdString());
-    fepdf.FmtCantidad = "0.2";
+    // Quantities as sold (1, 2,5, 0,735), so that quantity × price reads as the amount printed.
+    fepdf.FmtCantidad = "0.3";
+    fepdf.CantidadSinCeros = true;
     fepdf.FmtPrecio = "0.2";
     fepdf.CUIT = CUIT;
     for (const auto& [campo, valor] : CONF_PDF)
@@ -365,11 +367,13 @@ Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectro
     for (const Valor& item : registro.at("items").as_list()) {
         const Registro& i = item.as_record();
         const Valor& tasa = i.at("tasa_iva");
+        const Valor importe = opcional(i, "importe");
         comp.agregar_item(korvent::textoPlano(i.at("descripcion")), korvent::realDe(i.at("cantidad")),
                           korvent::realDe(i.at("precio")),
                           tasa.is_null() ? std::nullopt : std::optional<double>(korvent::realDe(tasa)),
                           i.contains("umed") ? static_cast<int>(korvent::enteroDe(i.at("umed"))) : 7, i.at("codigo"),
-                          korvent::realDe(i.at("bonificacion")));
+                          korvent::realDe(i.at("bonificacion")),
+                          importe.is_null() ? std::nullopt : std::optional<double>(korvent::realDe(importe)));
     }
     return comp;
 }

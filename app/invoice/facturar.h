@@ -69,7 +69,8 @@ public:
     /// @brief Issues the records in order. Each record (a sale's `invoice_data`) holds `n_venta`,
     /// `tipo_cbte`, `fecha_cbte`, `tipo_doc`, `nro_doc`, `nombre_cliente`, `domicilio_cliente`,
     /// `localidad_cliente`, `provincia` and `items` (each with `codigo`, `descripcion`, `cantidad`,
-    /// `precio`, `bonificacion`, `tasa_iva`), and optionally `punto_vta`, `periodo_desde`,
+    /// `precio`, `bonificacion`, `tasa_iva`, and optionally `umed` and `importe`, the line's amount as
+    /// the sale charged it), and optionally `punto_vta`, `periodo_desde`,
     /// `periodo_hasta`, `fecha_venc_pago`, `descuento`, `forma_pago`, `id_impositivo` and
     /// `condicion_iva_receptor_id` (the receiver's VAT condition, which the service requires).
     ///

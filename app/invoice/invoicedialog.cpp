@@ -333,12 +333,16 @@ VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectron
     venta.provincia = mCliPro->currentText();
     venta.lineas = mInvData;
     venta.descuento = mDescuento.value_or(0);
-    // What the customer paid, discount and surcharge included, and how.
-    const Rows vendida = mDb.consultar(u"SELECT total, met_pago FROM ventas WHERE n_venta = ?"_s, {venta.n_venta});
+    // What the customer paid, discount and surcharge included, and how; and what it paid for the
+    // lines, which the invoice's lines add up to.
+    const Rows vendida =
+        mDb.consultar(u"SELECT total, met_pago, subtotal FROM ventas WHERE n_venta = ?"_s, {venta.n_venta});
     if (!vendida.isEmpty()) {
         if (!vendida.first().value(0).isNull())
             venta.total = vendida.first().value(0).toDouble();
         venta.forma_pago = vendida.first().value(1).toString();
+        if (!vendida.first().value(2).isNull())
+            venta.subtotal = vendida.first().value(2).toDouble();
     }
     // The rate and unit stored with each line at the moment of the sale; a line stored without them
     // takes its product's current ones, the best data at hand.

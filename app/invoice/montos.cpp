@@ -38,6 +38,46 @@ std::int64_t netoDeBruto(std::int64_t bruto, double tasa)
     return dividirRedondeando(bruto * 1000, 1000 + decimas);
 }
 
+std::vector<std::int64_t> importesDeLineas(const std::vector<double>& precios, const std::vector<double>& cantidades,
+                                           std::optional<std::int64_t> suma)
+{
+    // Products in millionths of millionths of a peso: a cent is 10^10 of them.
+    constexpr Entero128 kCentavo = 10'000'000'000;
+    const auto seis = [](double v) { return static_cast<Entero128>(std::llround(v * 1e6)); };
+    const std::size_t n = std::min(precios.size(), cantidades.size());
+    std::vector<std::int64_t> pisos(n, 0);
+    std::vector<Entero128> restos(n, 0); // the fraction of a cent above the floor, 0 ≤ resto < kCentavo
+    std::int64_t abajo = 0;
+    std::int64_t arriba = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entero128 producto = seis(precios[i]) * seis(cantidades[i]);
+        Entero128 piso = producto / kCentavo;
+        if (producto % kCentavo != 0 && producto < 0)
+            --piso;
+        pisos[i] = static_cast<std::int64_t>(piso);
+        restos[i] = producto - piso * kCentavo;
+        abajo += pisos[i];
+        arriba += pisos[i] + (restos[i] > 0 ? 1 : 0);
+    }
+    std::vector<std::int64_t> importes = pisos;
+    if (!suma || *suma < abajo || *suma > arriba) {
+        // Each line on its own: a half cent goes up for a positive amount, down for a negative one.
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entero128 doble = 2 * restos[i];
+            if (doble > kCentavo || (doble == kCentavo && pisos[i] >= 0))
+                ++importes[i];
+        }
+        return importes;
+    }
+    std::vector<std::size_t> orden(n);
+    std::iota(orden.begin(), orden.end(), std::size_t{0});
+    std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) { return restos[a] > restos[b]; });
+    // Only lines with a fraction can go up: there are at least as many as cents to give.
+    for (std::size_t k = 0; k < static_cast<std::size_t>(*suma - abajo); ++k)
+        ++importes[orden[k]];
+    return importes;
+}
+
 std::vector<std::int64_t> prorratear(std::int64_t monto, const std::vector<std::int64_t>& pesos)
 {
     std::vector<std::int64_t> partes(pesos.size(), 0);

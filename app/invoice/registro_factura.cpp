@@ -130,12 +130,20 @@ Registro registro_factura(const VentaAFacturar& venta)
     if (condicion.isEmpty())
         fallar(u"Elegí la condición frente al IVA del cliente"_s);
 
-    std::vector<std::int64_t> importes;
+    std::vector<double> precios;
+    std::vector<double> cantidades;
     for (int i = 0; i < venta.lineas.size(); ++i) {
         const Row& l = venta.lineas.at(i);
-        importes.push_back(montos::centavos(numero(l.value(2), u"un precio válido"_s, i + 1)
-                                            * numero(l.value(3), u"una cantidad válida"_s, i + 1)));
+        precios.push_back(numero(l.value(2), u"un precio válido"_s, i + 1));
+        cantidades.push_back(numero(l.value(3), u"una cantidad válida"_s, i + 1));
     }
+    // What the sale charged for its lines, which it rounded once for all of them.
+    std::optional<std::int64_t> cobrado;
+    if (venta.subtotal)
+        cobrado = montos::centavos(*venta.subtotal);
+    else if (venta.total)
+        cobrado = montos::centavos(*venta.total) + montos::centavos(venta.descuento);
+    const std::vector<std::int64_t> importes = montos::importesDeLineas(precios, cantidades, cobrado);
     const std::int64_t lineas = std::accumulate(importes.begin(), importes.end(), std::int64_t{0});
     const std::int64_t total =
         venta.total ? montos::centavos(*venta.total) : lineas - montos::centavos(venta.descuento);
@@ -157,11 +165,13 @@ Registro registro_factura(const VentaAFacturar& venta)
         const Row& l = venta.lineas.at(i);
         const QString codigo = l.value(0).toString();
         tasas.push_back(tasaDeLinea(venta, codigo, l.value(1).toString()));
+        const auto k = static_cast<std::size_t>(i);
         items.push_back(Registro{{"codigo", codigo.toStdString()},
                                  {"descripcion", l.value(1).toString().toStdString()},
-                                 {"cantidad", l.value(3).toDouble()},
-                                 {"precio", l.value(2).toDouble()},
-                                 {"bonificacion", montos::pesos(bonificaciones.at(static_cast<std::size_t>(i)))},
+                                 {"cantidad", cantidades.at(k)},
+                                 {"precio", precios.at(k)},
+                                 {"importe", montos::pesos(importes.at(k))},
+                                 {"bonificacion", montos::pesos(bonificaciones.at(k))},
                                  {"tasa_iva", tasas.back()},
                                  {"umed", unidad_de_medida(venta.unidades.value(codigo))}});
     }
@@ -170,6 +180,7 @@ Registro registro_factura(const VentaAFacturar& venta)
                                  {"descripcion", "Recargo"},
                                  {"cantidad", 1.0},
                                  {"precio", montos::pesos(monto)},
+                                 {"importe", montos::pesos(monto)},
                                  {"bonificacion", 0.0},
                                  {"tasa_iva", tasa},
                                  {"umed", unidad_de_medida({})}});

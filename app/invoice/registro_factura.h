@@ -31,6 +31,9 @@ struct VentaAFacturar
     QHash<QString, QString> unidades;
     /// What the customer paid (the stored sale's total); without it, the lines less @c descuento.
     std::optional<double> total;
+    /// The sum of the lines as the sale charged it (the stored sale's subtotal, rounded once for all
+    /// of them); without it, @c total plus @c descuento stands for it.
+    std::optional<double> subtotal;
     double descuento = 0.0;
     QString forma_pago; ///< the sale's payment method, printed as the payment terms
 };
@@ -55,12 +58,15 @@ int unidad_de_medida(const QString& unidad);
 
 /// @brief The electronic-invoice record (`invoice_data`) of @p venta: one item per sale line, in
 /// order. Each line's VAT rate is the one stored with the sale line (letter C: always the type's) and
-/// its unit of measure (`umed`) the tax authority's code of the line's unit. The sale's discount is
-/// shared over the lines in proportion to their amounts, to the cent, as each item's `bonificacion`;
-/// a surcharge (what the customer paid over the lines less the discount) is shared the same way and
-/// invoiced as one more item "Recargo" per VAT rate, so the invoice adds up to the sale's total. The
-/// record carries the receiver's VAT condition (`condicion_iva_receptor_id`) and its name as the
-/// invoice prints it (`id_impositivo`).
+/// its unit of measure (`umed`) the tax authority's code of the line's unit. Each item's `importe` is
+/// its amount before the discount, in pesos: its quantity × price to the cent, the lines adding up
+/// to what the sale charged for them (montos::importesDeLineas), so that the sale's own rounding
+/// never shows as a discount or a surcharge it did not have. The sale's discount is shared over the
+/// lines in proportion to their amounts, to the cent, as each item's `bonificacion`; a surcharge
+/// (what the customer paid over the lines less the discount) is shared the same way and invoiced as
+/// one more item "Recargo" per VAT rate, so the invoice adds up to the sale's total. The record
+/// carries the receiver's VAT condition (`condicion_iva_receptor_id`) and its name as the invoice
+/// prints it (`id_impositivo`).
 /// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
 ///        is no number, a line without a VAT rate or with one the tax authority has no id for, naming
 ///        its product, a bad document, no VAT condition, a negative total); nothing is sent then.

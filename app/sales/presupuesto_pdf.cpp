@@ -10,6 +10,7 @@ namespace documento_presupuesto {
 
 void dibujar(Documento& doc, const Datos& d)
 {
+    documentos::marcarNoFiscal(doc);
     documentos::cabecera(doc, "Presupuesto", 190, 55, d.logo, d.empresa);
     doc.rect(10, 65, 190, 10);
     doc.set_font("Arial", "", 10);

@@ -8,8 +8,9 @@ namespace korvent::pdf {
 class Documento;
 }
 
-/// The quote document of the quote window on A4: title, business box with the logo, date and
-/// validity, the lines, the total and the note that it has no fiscal value.
+/// The quote document of the quote window on A4: "DOCUMENTO NO VÁLIDO COMO FACTURA" atop every page,
+/// title, business box with the logo, date and validity, the lines, the total and the note that it
+/// has no fiscal value.
 namespace documento_presupuesto {
 
 struct Datos

@@ -41,10 +41,11 @@ void negocio(korvent::pdf::Documento& doc, const Row& fila, const QString& logo)
     doc.set_font("Arial", "", 8);
     doc.set_xy(x, 28);
     doc.multi_cell(0, 5, utf8(u"Dirección: "_s + valor(fila.value(3))), 0, 'L');
-    const std::pair<double, QString> lineas[] = {{34, u"CUIT: "_s + valor(fila.value(7))},
-                                                 {40, u"IVA: "_s + valor(fila.value(6))},
-                                                 {46, u"Inicio de actividades: "_s + valor(fila.value(8))},
-                                                 {52, u"IIBB: "_s + valor(fila.value(9))}};
+    const std::pair<double, QString> lineas[] = {
+        {34, u"CUIT: "_s + valor(fila.value(7))},
+        {40, u"IVA: "_s + valor(fila.value(6))},
+        {46, u"Inicio de actividades: "_s + formato::fechaGuardada(valor(fila.value(8)))},
+        {52, u"IIBB: "_s + valor(fila.value(9))}};
     for (const auto& [y, texto] : lineas) {
         doc.set_xy(x, y);
         doc.cell(0, 5, utf8(texto), 0, 1);
@@ -125,6 +126,7 @@ void totales(korvent::pdf::Documento& doc, const InvoiceData& data)
 
 void dibujar(korvent::pdf::Documento& doc, const InvoiceData& data, const Row& fila, const QString& logo)
 {
+    documentos::marcarNoFiscal(doc);
     doc.add_page();
     titulo(doc, data);
     negocio(doc, fila, logo);

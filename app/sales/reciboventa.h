@@ -63,7 +63,8 @@ struct InvoiceData
 /// sale's number and its date and time, the business's box (with its logo when there is one), the
 /// customer's box (or "Consumidor final"), the items table flowing onto further pages, discount,
 /// surcharge, total, payment method (for cash the amount handed over and the change) and the
-/// closing note.
+/// closing note; "DOCUMENTO NO VÁLIDO COMO FACTURA" atop every page, and the start of activities as
+/// dd/mm/aaaa.
 namespace reciboventa {
 
 /// @brief Draws the receipt of @p data into @p doc (one page added; the table breaks pages itself).

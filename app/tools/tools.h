@@ -113,7 +113,8 @@ public:
     /// @p invoice holds "fecha" (a text that can stand in a file name) and "items": rows of at least four
     /// values, 1 the description, 2 the unit price and 3 the quantity (numbers, or texts holding decimal
     /// numbers with a point). Rows that do not fit continue on further pages under the same frame; the
-    /// net amount and the total come after the last row. The file is written whole or not at all.
+    /// net amount and the total come after the last row. Every page says "DOCUMENTO NO VÁLIDO COMO
+    /// FACTURA" above its frame. The file is written whole or not at all.
     /// @throw documentos::ErrorDocumento when the settings row cannot be read, the record lacks a value
     ///        or holds a bad one, or the file cannot be written; nothing is written then.
     void presupuesto(const QVariantMap& invoice);

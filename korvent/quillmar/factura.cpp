@@ -118,6 +118,7 @@ FEPDF& FEPDF::operator=(FEPDF&& otro) noexcept
         InstallDir = std::move(otro.InstallDir);
         Locale = std::move(otro.Locale);
         FmtCantidad = std::move(otro.FmtCantidad);
+        CantidadSinCeros = otro.CantidadSinCeros;
         FmtPrecio = std::move(otro.FmtPrecio);
         CUIT = std::move(otro.CUIT);
         factura = std::move(otro.factura);

@@ -263,7 +263,21 @@ std::string FEPDF::fmt_pre(const Valor& i) const
 
 std::string FEPDF::fmt_qty(const Valor& i) const
 {
-    return fmt_num(i, "%" + FmtCantidad + "f", false);
+    const std::string fmt = "%" + FmtCantidad + "f";
+    if (!CantidadSinCeros || i.is_null() || i.is_bool() || textoDe(i).empty())
+        return fmt_num(i, fmt, false);
+    // As many decimals as the quantity has within FmtCantidad's: 2.500 is written 2.5, and 1.000 is 1.
+    Conversion c = leerConversion(fmt);
+    const std::string escrito = fixed(numeroDe(i), c.precision);
+    const auto punto = escrito.find('.');
+    if (punto != std::string::npos) {
+        const auto ultimo = escrito.find_last_not_of('0');
+        c.precision = static_cast<int>(ultimo - punto);
+    }
+    return fmt_num(i,
+                   "%" + c.banderas + (c.ancho > 0 ? std::to_string(c.ancho) : std::string()) + "."
+                       + std::to_string(c.precision) + "f",
+                   false);
 }
 
 std::string FEPDF::fmt_iva(const Valor& i) const

@@ -161,6 +161,8 @@ public:
     [[nodiscard]] std::string fmt_num(const Valor& i, const std::string& fmt = "%0.2f", bool monetary = true) const;
     [[nodiscard]] std::string fmt_imp(const Valor& i) const;
     [[nodiscard]] std::string fmt_pre(const Valor& i) const;
+    /// A quantity: fmt_num with "%" + FmtCantidad + "f", not monetary; with CantidadSinCeros, the
+    /// zeros that end its decimals are left out (and the decimal mark when none remain).
     [[nodiscard]] std::string fmt_qty(const Valor& i) const;
     /// The rate of a VAT code with "%" ("21%", "10,5%"); "" for a code not in ivas_ds.
     [[nodiscard]] std::string fmt_iva(const Valor& i) const;
@@ -238,6 +240,9 @@ public:
     std::string InstallDir = INSTALL_DIR;
     std::string Locale = "Spanish_Argentina.1252";
     std::string FmtCantidad = "0.2";
+    /// When set, fmt_qty() writes a quantity with no more decimals than it has, up to FmtCantidad's
+    /// precision: with "0.3", 1 as 1, 2.5 as 2,5 and 0.735 as 0,735 (a quantity as it was sold).
+    bool CantidadSinCeros = false;
     std::string FmtPrecio = "0.2";
     /// The issuer's tax number as the caller gives it (a text of 11 digits, possibly hyphenated, or a number).
     Valor CUIT = "";

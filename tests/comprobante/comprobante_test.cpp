@@ -315,10 +315,16 @@ TEST_F(Dibujo, SesentaLineasEnVariasHojas)
     EXPECT_GT(total->y, g.buscar("Artículo 60")->y);
     EXPECT_GT(leyenda->y, total->y);
     EXPECT_TRUE(g.buscar("$ 1.260,00"));
+    // Every page says it is no invoice, above the rows it does not move.
+    const auto noFactura = g.todas("DOCUMENTO NO VÁLIDO COMO FACTURA");
+    ASSERT_EQ(noFactura.size(), 2u);
+    EXPECT_EQ(noFactura[1].pagina, 2);
+    EXPECT_EQ(describir(noFactura[1]), "p2 celda (10, 5) 190x5 Helvetica-Bold 9 C 'DOCUMENTO NO VÁLIDO COMO FACTURA'");
 }
 
 TEST_F(Comprobante, PdfRealYCancelacion)
 {
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET inicio_actividades = '2015-03-01'"_s));
     venta(1, u"2024-05-03 14:20:11"_s, 5, 1);
     abrir(1);
     dialogo().cliNom()->setText(u"José Pérez"_s);
@@ -353,8 +359,10 @@ TEST_F(Comprobante, PdfRealYCancelacion)
     for (const char* esperado :
          {"Comprobante de venta", "Venta N° 1", "Fecha: 03/05/2024", "Almacén Peña", "Dirección: Av. de Mayo 1",
           "Nombre: José Pérez", "Condición IVA: Consumidor final", "Artículo 1", "$ 21,00", "-$ 5,00",
-          "Total:", "$ 16,00", "Este comprobante no tiene validez fiscal. Es solo para fines internos."})
+          "Total:", "$ 16,00", "Este comprobante no tiene validez fiscal. Es solo para fines internos.",
+          "DOCUMENTO NO VÁLIDO COMO FACTURA", "Inicio de actividades: 01/03/2015"})
         EXPECT_THAT(texto, HasSubstr(esperado));
+    EXPECT_THAT(texto, ::testing::Not(HasSubstr("2015-03-01")));
 }
 
 TEST_F(Comprobante, SinFacturacionYConLaCondicionDelCliente)

@@ -255,17 +255,24 @@ TEST_F(Documentos, ComprobanteEnVariasHojas)
 
 TEST_F(Documentos, PdfsReales)
 {
-    ASSERT_FALSE(Database().ejecutar_cons(
-        u"UPDATE configuracion SET empresa = 'Almacén Peña', direccion = 'Av. Siempre Viva 1'"_s));
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET empresa = 'Almacén Peña', direccion = 'Av. "
+                                          u"Siempre Viva 1', inicio_actividades = '2015-03-01'"_s));
     QVariantList items = filas(40);
     items.prepend(QVariant(fila(u"Café molido"_s, 1500, 2)));
     tools.presupuesto(presupuesto(items));
     const auto quote = std::filesystem::path(carpetaPresupuestos().toStdString()) / "presupuesto_20240503.pdf";
     const std::string texto = testkit::pdfText(quote);
-    for (const char* esperado : {"Presupuesto", "Almacén Peña", "Dirección: Av. Siempre Viva 1", "Café molido",
-                                 "$ 1.500,00", "$ 3.000,00", "Producto 40", "Total:", "$ 3.400,00"})
+    for (const char* esperado :
+         {"Presupuesto", "Almacén Peña", "Dirección: Av. Siempre Viva 1", "Café molido", "$ 1.500,00", "$ 3.000,00",
+          "Producto 40", "Total:", "$ 3.400,00", "Inicio de actividades: 01/03/2015"})
         EXPECT_THAT(texto, HasSubstr(esperado));
+    EXPECT_THAT(texto, Not(HasSubstr("2015-03-01")));
     EXPECT_EQ(testkit::pdfInfo(quote, "Pages"), "2");
+    // Both pages of the quote say it is no invoice.
+    const auto salto = texto.find('\f');
+    ASSERT_NE(salto, std::string::npos);
+    EXPECT_LT(texto.find("DOCUMENTO NO VÁLIDO COMO FACTURA"), salto);
+    EXPECT_NE(texto.find("DOCUMENTO NO VÁLIDO COMO FACTURA", salto), std::string::npos);
 
     tools.facturas(comprobante(items, u"0001-00000015"_s));
     const auto voucher = testkit::workDir() / "factura" / "factura_0001-00000015.pdf";

@@ -1,6 +1,7 @@
 // The electronic invoice of a sale from the main window: the sales page's button, the voucher
 // dialog in its electronic-invoice mode with the sale's customer, the run against the loopback tax
 // authority off the window's thread, what the shopkeeper reads afterwards, and the sales page.
+#include "impreso.h"
 #include "negocio.h"
 
 #include "core/errorlog.h"
@@ -237,6 +238,85 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndSaysWhatHappened)
     EXPECT_TRUE(elecciones().isEmpty()) << "no question before the refusal";
     EXPECT_GE(filaDe(n_venta), 0);
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM registros_ventas WHERE venta_num = ?"_s, {n_venta}), QVariant(1LL));
+}
+
+TEST_F(FacturaDeVenta, TheCentsTheSaleRoundedAwayAreNoDiscountOrSurchargeOnItsInvoice)
+{
+    // The sale window rounds the sum of its lines once: half kilos of two cheeses (10,005 + 15,005)
+    // are charged 25,01, 400 g of three cold cuts (4,004 + 8,004 + 12,004) 24,01; rounded line by
+    // line they would be 25,02 and 24,00. The second sale also has a surcharge of its own.
+    struct Caso
+    {
+        const char* nombre;
+        QList<QStringList> lineas;
+        double subtotal;
+        double recargo;
+        const char* total;
+    };
+    const Caso casos[] = {
+        {"rounded down",
+         {{u"Q1"_s, u"Queso"_s, u"20.01"_s, u"0.5"_s}, {u"Q2"_s, u"Roquefort"_s, u"30.01"_s, u"0.5"_s}},
+         25.01,
+         0,
+         "25,01"},
+        {"rounded up, and a surcharge",
+         {{u"F1"_s, u"Mortadela"_s, u"10.01"_s, u"0.4"_s},
+          {u"F2"_s, u"Jamón"_s, u"20.01"_s, u"0.4"_s},
+          {u"F3"_s, u"Salame"_s, u"30.01"_s, u"0.4"_s}},
+         24.01,
+         1,
+         "25,01"},
+    };
+    long long numero = 123;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const QStringList& l : c.lineas)
+            mw::insertar(u"productos"_s, {{u"codigo"_s, l[0]}, {u"producto"_s, l[1]}, {u"iva"_s, 21.0}});
+        const VentaRegistrada venta = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                           {u"metodo_pago"_s, u"Efectivo"_s},
+                                                           {u"subtotal"_s, c.subtotal},
+                                                           {u"descuento"_s, 0.0},
+                                                           {u"recargo"_s, c.recargo},
+                                                           {u"total"_s, c.subtotal + c.recargo}},
+                                                          c.lineas);
+        ASSERT_FALSE(venta.error);
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(numero));
+        afip.responder("FECAESolicitar", negocio::respuestaCae(++numero, "A", "<CAE>" + kCae + "</CAE>"));
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(1); // "Cerrar"
+        abrir(mApp->ui.facturaElectronica, venta.n_venta);
+        elegirTipo(dialogo().factTipo()->findText(u"B"_s));
+        QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+        ASSERT_EQ(elecciones().size(), 1) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+
+        // The lines print no discount, and a surcharge only when the sale had one; they add up to
+        // what was charged.
+        const auto palabras = testkit::pdfWords(testkit::workDir() / "facturacion/plantillas/homologacion"
+                                                / ("factura_6_3_" + std::to_string(numero) + ".pdf"));
+        std::int64_t lineas = 0;
+        for (const QStringList& l : c.lineas) {
+            const impreso::Fila fila = impreso::fila(palabras, l[1].toStdString());
+            EXPECT_EQ(fila.bonif, "0,00") << l[1].toStdString();
+            lineas += impreso::centavos(fila.importe).value_or(0);
+        }
+        const impreso::Fila recargo = impreso::fila(palabras, "Recargo");
+        EXPECT_EQ(recargo.importe, c.recargo != 0 ? "1,00" : "");
+        lineas += impreso::centavos(recargo.importe).value_or(0);
+        EXPECT_EQ(impreso::junto(palabras, "Total:"), c.total);
+        EXPECT_EQ(lineas, 2501);
+
+        // The request says the same, to the cent.
+        const std::string pedido = afip.pedidos("FECAESolicitar").back().cuerpo;
+        const std::vector<std::int64_t> total = impreso::enPedido(pedido, "ImpTotal");
+        const std::vector<std::int64_t> neto = impreso::enPedido(pedido, "ImpNeto");
+        const std::vector<std::int64_t> iva = impreso::enPedido(pedido, "ImpIVA");
+        ASSERT_EQ(total, std::vector<std::int64_t>{2501}) << pedido;
+        ASSERT_EQ(neto.size(), 1u);
+        ASSERT_EQ(iva.size(), 1u);
+        EXPECT_EQ(neto[0] + iva[0], total[0]);
+        EXPECT_EQ(impreso::enPedido(pedido, "BaseImp"), neto);
+        EXPECT_EQ(impreso::enPedido(pedido, "Importe"), iva);
+    }
 }
 
 TEST_F(FacturaDeVenta, EveryFailureIsShownLoggedAndLosesNothingTyped)

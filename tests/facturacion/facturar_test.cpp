@@ -1,16 +1,23 @@
 // The invoice run against the loopback tax authority, on a real database: login, last number,
 // request, stored number and CAE, PDF with its QR; and what keeps an invoice from being asked twice.
+#include "impreso.h"
 #include "negocio.h"
 
 #include "data/conexion.h"
 #include "data/datatest.h"
 #include "invoice/credenciales.h"
 #include "invoice/facturar.h"
+#include "korvent/quillmar/quillmar.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
+#include "ui/formloader.h"
 
 #include <QByteArray>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -373,7 +380,7 @@ TEST_F(Corrida, EveryPrintedLineAddsUpToTheSubtotalOnInvoicesAAndB)
                 testkit::workDir() / "facturacion/plantillas/homologacion"
                 / ("factura_" + std::to_string(tipo) + "_3_" + std::to_string(numero) + ".pdf");
             const auto palabras = testkit::pdfWords(pdf);
-            const std::vector<std::int64_t> importes = importesEn(palabras, 165, 97, 200, 225);
+            const std::vector<std::int64_t> importes = importesEn(palabras, 177, 97, 200, 225);
             const std::vector<std::int64_t> subtotal = importesEn(palabras, 159, 235, 200, 240.5);
             const std::vector<std::int64_t> total = importesEn(palabras, 159, 268, 200, 276);
             ASSERT_EQ(subtotal.size(), 1u);
@@ -386,18 +393,18 @@ TEST_F(Corrida, EveryPrintedLineAddsUpToTheSubtotalOnInvoicesAAndB)
                 const std::vector<std::int64_t> iva = importesEn(palabras, 159, 244, 200, 264);
                 ASSERT_EQ(iva.size(), 2u) << "21 % and 10,5 %";
                 EXPECT_EQ(subtotal[0] + suma(iva), total[0]);
-                EXPECT_EQ(importesEn(palabras, 124, 97, 143.5, 103).front(), 1653957) << "6 × 16.539,57";
+                EXPECT_EQ(importesEn(palabras, 136, 97, 155.5, 103).front(), 1653957) << "6 × 16.539,57";
                 if (c.descuento == 0 && c.recargo == 0) {
                     EXPECT_EQ(importes.front(), 9923742) << "the drill's line without VAT, not 120.077,28";
                 }
                 EXPECT_FALSE(contiene(texto, "Transparencia")) << texto;
             } else {
                 EXPECT_EQ(subtotal[0], total[0]);
-                EXPECT_EQ(importesEn(palabras, 124, 97, 143.5, 103).front(), 2001288);
+                EXPECT_EQ(importesEn(palabras, 136, 97, 155.5, 103).front(), 2001288);
             }
             EXPECT_EQ(total[0], std::llround(*v.total * 100));
             // Neither a negative discount nor a code that runs into the description.
-            for (const std::int64_t bonif : importesEn(palabras, 143, 97, 156.5, 225))
+            for (const std::int64_t bonif : importesEn(palabras, 155, 97, 168.5, 225))
                 EXPECT_GE(bonif, 0);
             const auto codigo = std::find_if(palabras.begin(), palabras.end(),
                                              [](const auto& p) { return p.texto == "WMQ8KX2T0ZRD7HN"; });
@@ -407,6 +414,88 @@ TEST_F(Corrida, EveryPrintedLineAddsUpToTheSubtotalOnInvoicesAAndB)
                 EXPECT_TRUE(contiene(texto, "Recargo")) << texto;
             }
         }
+    }
+}
+
+/// The units the product form offers the shopkeeper, in its order.
+QStringList unidadesDelFormulario()
+{
+    QDialog formulario;
+    forms::loadInto(&formulario, u"new_product.ui"_s);
+    const auto* combo = forms::find<QComboBox>(&formulario, u"comboUnidad"_s);
+    QStringList unidades;
+    for (int i = 0; i < combo->count(); ++i)
+        unidades << combo->itemText(i);
+    return unidades;
+}
+
+TEST_F(Corrida, QuantitiesPrintAsSoldWithTheirWholeUnitAndMakeTheirAmountOnBAndC)
+{
+    // A line for every unit the shop offers: by weight, length and volume with decimals, and whole ones.
+    struct Linea
+    {
+        const char* descripcion;
+        double precio;
+        double cantidad;
+        const char* cantidadImpresa;
+    };
+    const QHash<QString, Linea> porUnidad = {
+        {u"Unidad"_s, {"Yerba", 1500.0, 2, "2"}},       {u"Kg"_s, {"Queso", 12345.67, 0.735, "0,735"}},
+        {u"Gramos"_s, {"Pimienta", 3.2, 250, "250"}},   {u"Litros"_s, {"Aceite", 2000.0, 1.5, "1,5"}},
+        {u"Metros"_s, {"Cable", 1234.5, 2.5, "2,5"}},   {u"Caja"_s, {"Clavos", 4500.0, 1, "1"}},
+        {u"Paquete"_s, {"Galletitas", 1200.0, 3, "3"}}, {u"Docena"_s, {"Huevos", 2500.0, 1, "1"}},
+    };
+    const QStringList unidades = unidadesDelFormulario();
+    ASSERT_FALSE(unidades.isEmpty());
+    long long numero = 300;
+    for (const int tipo : {6, 11}) {
+        SCOPED_TRACE(tipo);
+        // Letter C is a monotributista's.
+        if (tipo == 11)
+            Database().ejecutar_cons(u"UPDATE configuracion SET iva = 'Responsable Monotributo'"_s);
+        VentaAFacturar v;
+        v.n_venta = negocio::venta();
+        v.fecha = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        v.tipo_cbte = tipo;
+        v.tasa_tipo = tipo == 11 ? 0.0 : 21.0;
+        v.condicion_iva_receptor_id = 5;
+        double suma = 0;
+        for (const QString& unidad : unidades) {
+            ASSERT_TRUE(porUnidad.contains(unidad)) << "a unit with no line here: " << unidad.toStdString();
+            const Linea& l = porUnidad.value(unidad);
+            const QString codigo = unidad.left(3).toUpper();
+            v.lineas.append({codigo, QString::fromUtf8(l.descripcion), l.precio, l.cantidad});
+            v.tasas.insert(codigo, 21.0);
+            v.unidades.insert(codigo, unidad);
+            suma += l.precio * l.cantidad;
+        }
+        v.subtotal = std::round(suma * 100) / 100;
+        v.total = v.subtotal;
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(numero));
+        afip.responder("FECAESolicitar", negocio::respuestaCae(++numero, "A", "<CAE>" + kCae + "</CAE>"));
+        const Salida s = facturar(registro_factura(v));
+        ASSERT_EQ(s.error, "") << s.texto;
+
+        const std::filesystem::path pdf =
+            testkit::workDir() / "facturacion/plantillas/homologacion"
+            / ("factura_" + std::to_string(tipo) + "_3_" + std::to_string(numero) + ".pdf");
+        const auto palabras = testkit::pdfWords(pdf);
+        for (const QString& unidad : unidades) {
+            const Linea& l = porUnidad.value(unidad);
+            SCOPED_TRACE(l.descripcion);
+            const impreso::Fila fila = impreso::fila(palabras, l.descripcion);
+            EXPECT_EQ(fila.cantidad, l.cantidadImpresa);
+            EXPECT_EQ(fila.unidad, korvent::quillmar::FEPDF::umeds_ds.at(unidad_de_medida(unidad))) << "whole";
+            EXPECT_EQ(fila.bonif, "0,00");
+            // Quantity × unit price, to the cent, is the amount printed.
+            const auto precio = impreso::centavos(fila.precio);
+            const auto importe = impreso::centavos(fila.importe);
+            ASSERT_TRUE(precio && importe) << fila.precio << " / " << fila.importe;
+            const auto milesimas =
+                std::llround(QString::fromStdString(fila.cantidad).replace(u',', u'.').toDouble() * 1000);
+            EXPECT_EQ(*importe, (milesimas * *precio + 500) / 1000);
+        }
+        EXPECT_EQ(impreso::junto(palabras, "Total:"), "29.560,32");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,6 +65,39 @@ TEST(Montos, SharesAddUpToTheAmountExactly)
         EXPECT_EQ(std::accumulate(partes.begin(), partes.end(), std::int64_t{0}), c.monto);
     }
     EXPECT_TRUE(montos::prorratear(100, {}).empty());
+}
+
+TEST(Montos, LineAmountsAreTheirProductsAndAddUpToWhatTheSaleCharged)
+{
+    struct Caso
+    {
+        const char* nombre;
+        std::vector<double> precios;
+        std::vector<double> cantidades;
+        std::optional<std::int64_t> suma;
+        std::vector<std::int64_t> importes;
+    };
+    const Caso casos[] = {
+        {"sold by weight and length", {12345.67, 1234.5}, {0.735, 2.5}, std::nullopt, {907407, 308625}},
+        {"half a cent, as typed", {2.01, 2.01, -2.01}, {0.5, 0.5, 0.5}, std::nullopt, {101, 101, -101}},
+        // 1,005 + 1,505 is charged as 2,51: one line gives its half cent back.
+        {"the sale rounded down", {2.01, 3.01}, {0.5, 0.5}, 251, {101, 150}},
+        {"the sale rounded its lines alike", {2.01, 3.01}, {0.5, 0.5}, 252, {101, 151}},
+        // 4,004 + 8,004 + 12,004 is charged as 24,01: the cent goes to the first of equal fractions.
+        {"the sale rounded up", {10.01, 20.01, 30.01}, {0.4, 0.4, 0.4}, 2401, {401, 800, 1200}},
+        {"the largest fraction first", {1.004, 1.003, 1.0045}, {1, 1, 1}, 301, {100, 100, 101}},
+        {"every line up", {1.003, 1.007}, {1, 1}, 202, {101, 101}},
+        // A line of whole cents never moves; a sum the lines cannot reach is left aside.
+        {"whole cents", {1.0, 2.01}, {1, 0.5}, 200, {100, 100}},
+        {"beyond the lines", {1.0, 2.01}, {1, 0.5}, 210, {100, 101}},
+        {"below the lines", {1.0, 2.01}, {1, 0.5}, 199, {100, 101}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::vector<std::int64_t> importes = montos::importesDeLineas(c.precios, c.cantidades, c.suma);
+        EXPECT_EQ(importes, c.importes);
+    }
+    EXPECT_TRUE(montos::importesDeLineas({}, {}, 0).empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the sale's discount or surcharge shared over the lines to the cent.
 #include "invoice/comprobante.h"
 #include "invoice/condicion_iva.h"
+#include "invoice/montos.h"
 #include "invoice/registro_factura.h"
 
 #include <gtest/gtest.h>
@@ -152,9 +153,63 @@ TEST(RegistroFactura, TheDiscountIsSharedOverTheLinesAndTheSurchargeIsALineOfIts
                                                              {"descripcion", "Recargo"},
                                                              {"cantidad", 1.0},
                                                              {"precio", c.recargos[k].second},
+                                                             {"importe", c.recargos[k].second},
                                                              {"bonificacion", 0.0},
                                                              {"tasa_iva", c.recargos[k].first},
                                                              {"umed", 7}}));
+    }
+}
+
+TEST(RegistroFactura, TheCentsTheSaleRoundedAwayAreNeitherADiscountNorASurcharge)
+{
+    // Half kilos of cheese: 10,005 + 15,005 is charged 25,01; 400 g of three kinds: 4,004 + 8,004 +
+    // 12,004 is charged 24,01. Rounded line by line they would be 25,02 and 24,00.
+    const Rows medios = {{u"Q1"_s, u"Queso"_s, 20.01, 0.5}, {u"Q2"_s, u"Queso azul"_s, 30.01, 0.5}};
+    const Rows gramos = {
+        {u"F1"_s, u"Fiambre"_s, 10.01, 0.4}, {u"F2"_s, u"Jamón"_s, 20.01, 0.4}, {u"F3"_s, u"Salame"_s, 30.01, 0.4}};
+    struct Caso
+    {
+        const char* nombre;
+        Rows lineas;
+        std::optional<double> subtotal;
+        double total;
+        double descuento;
+        std::vector<double> importes;
+        std::vector<double> bonificaciones;
+        double recargo; // the "Recargo" line, 0 for none
+    };
+    const Caso casos[] = {
+        {"the sale rounded down", medios, 25.01, 25.01, 0, {10.01, 15.0}, {0, 0}, 0},
+        {"the sale rounded up", gramos, 24.01, 24.01, 0, {4.01, 8.0, 12.0}, {0, 0, 0}, 0},
+        {"no subtotal stored", medios, std::nullopt, 25.01, 0, {10.01, 15.0}, {0, 0}, 0},
+        {"a discount of its own", medios, 25.01, 20.01, 5, {10.01, 15.0}, {2.0, 3.0}, 0},
+        {"a surcharge of its own", gramos, 24.01, 25.01, 0, {4.01, 8.0, 12.0}, {0, 0, 0}, 1.0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        VentaAFacturar v = venta();
+        v.lineas = c.lineas;
+        v.tasas.clear();
+        for (const Row& l : c.lineas)
+            v.tasas.insert(l.value(0).toString(), 21.0);
+        v.subtotal = c.subtotal;
+        v.total = c.total;
+        v.descuento = c.descuento;
+        const Registro r = registro_factura(v);
+        const auto lineas = static_cast<std::size_t>(c.lineas.size());
+        std::vector<double> importes = campo(r, "importe");
+        std::vector<double> bonificaciones = campo(r, "bonificacion");
+        const double recargo = importes.size() > lineas ? importes.back() : 0.0;
+        ASSERT_EQ(importes.size(), lineas + (c.recargo != 0 ? 1u : 0u));
+        importes.resize(lineas);
+        bonificaciones.resize(lineas);
+        EXPECT_EQ(importes, c.importes);
+        EXPECT_EQ(bonificaciones, c.bonificaciones);
+        EXPECT_EQ(recargo, c.recargo);
+        std::int64_t cobrado = montos::centavos(recargo);
+        for (std::size_t i = 0; i < importes.size(); ++i)
+            cobrado += montos::centavos(importes[i]) - montos::centavos(bonificaciones[i]);
+        EXPECT_EQ(cobrado, montos::centavos(c.total));
     }
 }
 
@@ -243,6 +298,7 @@ TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
                               {"descripcion", "Harina"},
                               {"cantidad", 2.0},
                               {"precio", 150.0},
+                              {"importe", 300.0},
                               {"bonificacion", 0.0},
                               {"tasa_iva", 21.0},
                               {"umed", 7}}));

@@ -62,6 +62,18 @@ void comprobarTabla()
     EXPECT_EQ(f.fmt_qty(3), "3,000");
     f.FmtCantidad = "0.0";
     EXPECT_EQ(f.fmt_qty(2.5), "2");
+    // A quantity as it was sold: its own decimals, up to the format's.
+    f.CantidadSinCeros = true;
+    f.FmtCantidad = "0.3";
+    const std::pair<Valor, std::string> vendidas[] = {{1, "1"},          {2.5, "2,5"},      {0.735, "0,735"},
+                                                      {1500.0, "1.500"}, {0.7354, "0,735"}, {0.9996, "1"},
+                                                      {"2,50", "2,5"},   {-1.25, "-1,25"},  {Valor(), ""}};
+    for (const auto& [cantidad, texto] : vendidas)
+        EXPECT_EQ(f.fmt_qty(cantidad), texto) << cantidad.repr();
+    f.Locale = "";
+    EXPECT_EQ(f.fmt_qty(1500.0), "1500");
+    EXPECT_EQ(f.fmt_qty(12.3), "12,3");
+    f.Locale = "Spanish_Argentina.1252";
 
     const std::pair<int, std::string> ivas[] = {{3, "0%"}, {4, "10,5%"}, {5, "21%"}, {6, "27%"},
                                                 {7, ""},   {8, "5%"},    {9, "2,5%"}};

@@ -240,6 +240,8 @@ TEST_F(Documento, FilasYHojas)
         ASSERT_TRUE(total);
         EXPECT_EQ(total->pagina, caso.paginas) << caso.lineas;
         EXPECT_EQ(total->y, caso.yTotal) << caso.lineas;
+        EXPECT_EQ(g.todas("DOCUMENTO NO VÁLIDO COMO FACTURA").size(), static_cast<std::size_t>(caso.paginas))
+            << "every page says it is no invoice";
         EXPECT_TRUE(g.buscar(formato::dinero(20 * caso.lineas, u"$"_s).toStdString()));
         if (caso.lineas >= 32) {
             EXPECT_EQ(g.buscar("Artículo 32")->y, 268);
@@ -304,6 +306,7 @@ TEST_F(Documento, SinEmpresaCanceladoOFalloConservanLasLineas)
 
 TEST_F(Quote, PdfReal)
 {
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET inicio_actividades = '2015-03-01'"_s));
     agregar(u"AZU2"_s, 2);
     agregar(u"TE3"_s, 1);
     const auto carpeta = testkit::workDir() / "presupuestos" / "nueva";
@@ -319,9 +322,12 @@ TEST_F(Quote, PdfReal)
     std::sort(archivos.begin(), archivos.end());
     ASSERT_EQ(archivos.size(), 2u); // made in the same second, both kept
     const std::string texto = testkit::pdfText(archivos[0]);
-    for (const char* esperado : {"Presupuesto", "Almacén Peña", "Dirección: Av. de Mayo 1", "AZÚCAR", "$ 1.234,50",
-                                 "$ 2.469,00", "TÉ EN SAQUITOS", "$ 33,30", "Total:", "$ 2.502,30"})
+    for (const char* esperado :
+         {"Presupuesto", "Almacén Peña", "Dirección: Av. de Mayo 1", "AZÚCAR", "$ 1.234,50", "$ 2.469,00",
+          "TÉ EN SAQUITOS", "$ 33,30", "Total:", "$ 2.502,30", "Este comprobante no tiene validez fiscal.",
+          "DOCUMENTO NO VÁLIDO COMO FACTURA", "Inicio de actividades: 01/03/2015"})
         EXPECT_THAT(texto, HasSubstr(esperado));
+    EXPECT_THAT(texto, ::testing::Not(HasSubstr("2015-03-01")));
 }
 
 } // namespace

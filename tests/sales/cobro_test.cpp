@@ -352,7 +352,7 @@ protected:
         Cobro::SetUp();
         ASSERT_FALSE(
             Database().ejecutar_cons(u"UPDATE configuracion SET act_facturacion = 1, empresa = 'Kiosco Ñandú', "
-                                     u"cuit = '20-11111111-2', iibb = ''"_s));
+                                     u"cuit = '20-11111111-2', iibb = '', inicio_actividades = '2015-03-01'"_s));
         carpeta = QString::fromStdString((testkit::homeDir() / "recibos").string());
         QDir().mkpath(carpeta);
     }
@@ -430,8 +430,11 @@ TEST_F(Recibo, TheReceiptShowsItemsDiscountSurchargeAndTheAmountCharged)
                                  "$ 500,00",
                                  "Vuelto:",
                                  "$ 196,25",
-                                 "Este comprobante no tiene validez fiscal."})
+                                 "Este comprobante no tiene validez fiscal.",
+                                 "DOCUMENTO NO VÁLIDO COMO FACTURA",
+                                 "Inicio de actividades: 01/03/2015"})
         EXPECT_NE(pdf.find(esperado), std::string::npos) << esperado << "\n" << pdf;
+    EXPECT_EQ(pdf.find("2015-03-01"), std::string::npos) << pdf;
     // Each amount on its label's line, whole: "-$ 196,25" also holds "$ 196,25".
     const std::vector<std::string> lineas =
         testkit::pdfLines(std::filesystem::path(carpeta.toStdString()) / pdfs().first().toStdString());
@@ -568,6 +571,8 @@ TEST_F(Recibo, ThirtyThreeRowsFlowOntoASecondPage)
     EXPECT_LT(pdf.find("Producto P031"), salto) << "the 32nd row is on the first page";
     EXPECT_GT(pdf.find("Producto P032"), salto) << "the 33rd row starts the second";
     EXPECT_GT(pdf.find("Total:"), salto);
+    EXPECT_LT(pdf.find("DOCUMENTO NO VÁLIDO COMO FACTURA"), salto);
+    EXPECT_NE(pdf.find("DOCUMENTO NO VÁLIDO COMO FACTURA", salto), std::string::npos) << "every page says so";
 }
 
 TEST_F(Recibo, TheWalkInCustomerIsAFinalConsumerWithoutACustomerBox)

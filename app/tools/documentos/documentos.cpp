@@ -122,11 +122,24 @@ void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& e
     doc.set_xy(x, 28);
     // Wrapped at the page's right margin, not at the box.
     doc.multi_cell(0, 5, (u"Dirección: "_s + e.direccion).toStdString());
-    for (const QString& texto : {u"CUIT: "_s + e.cuit, u"IVA: "_s + e.iva,
-                                 u"Inicio de actividades: "_s + e.inicioActividades, u"IIBB: "_s + e.iibb}) {
+    for (const QString& texto :
+         {u"CUIT: "_s + e.cuit, u"IVA: "_s + e.iva,
+          u"Inicio de actividades: "_s + formato::fechaGuardada(e.inicioActividades), u"IIBB: "_s + e.iibb}) {
         doc.set_xy(x, doc.get_y() + 2);
         doc.cell(0, 5, texto.toStdString(), 0, 1);
     }
+}
+
+void marcarNoFiscal(korvent::pdf::Documento& doc)
+{
+    doc.set_header([](korvent::pdf::Documento& d) {
+        const double x = d.get_x();
+        const double y = d.get_y();
+        d.set_font("Arial", "B", 9);
+        d.set_xy(x, y - 5);
+        d.cell(0, 5, kNoValidoComoFactura, 0, 0, 'C');
+        d.set_xy(x, y);
+    });
 }
 
 void cabecera(korvent::pdf::Documento& doc, const char* titulo, double ancho, double alto, const QString& logo,

@@ -57,6 +57,14 @@ double numero(const QVariant& valor, const QString& que);
 /// row or the value is missing or empty.
 QString ajuste(const Rows& filas, int posicion);
 
+/// The legend that a paper which is not an invoice carries, as the tax authority writes it.
+inline constexpr const char* kNoValidoComoFactura = "DOCUMENTO NO VÁLIDO COMO FACTURA";
+
+/// @brief From the next page on, every page of @p doc opens with kNoValidoComoFactura (bold 9, centred
+/// in the 5 mm above the top margin), so no page of a voucher, receipt or quote passes for an invoice.
+/// The cursor is left where the new page puts it.
+void marcarNoFiscal(korvent::pdf::Documento& doc);
+
 /// The business lines of the sale documents (receipt, voucher, quote).
 struct DatosEmpresa
 {
@@ -78,7 +86,8 @@ struct LineaVenta
 
 /// @brief The business name (bold 10 at (@p x, 22)), the address (regular 8, wrapped to the right
 /// margin from (@p x, 28)) and the "CUIT: ", "IVA: ", "Inicio de actividades: " and "IIBB: " lines,
-/// each 2 mm below the previous one; every text as given.
+/// each 2 mm below the previous one; every text as given, except a stored start of activities
+/// ("2015-03-01"), which prints as dd/mm/aaaa.
 void lineasEmpresa(korvent::pdf::Documento& doc, double x, const DatosEmpresa& empresa);
 
 /// @brief The top of a sale document's first page: a new page, @p titulo (bold 14, centred, 10 mm

@@ -200,7 +200,7 @@ private:
         celda(102, 30.5, 81, 7, u"Fecha: "_s + formato::fechaGuardada(mFecha), 'R');
         celda(102, 35.5, 81, 7, u"CUIT: "_s + mEmpresa[kCuit], 'R');
         celda(102, 40.5, 81, 7, u"IIBB: "_s + mEmpresa[kIibb], 'R');
-        celda(102, 45.5, 81, 7, u"Inicio de actividades: "_s + mEmpresa[kInicio], 'R');
+        celda(102, 45.5, 81, 7, u"Inicio de actividades: "_s + formato::fechaGuardada(mEmpresa[kInicio]), 'R');
         celda(102, 50.5, 81, 7, u"Razón Social: "_s + mEmpresa[kRazonSocial], 'R');
         linea(15, 57, 185, 57);
     }
@@ -254,6 +254,7 @@ void Tools::presupuesto(const QVariantMap& invoice)
     Documento doc(lienzos::nuevo());
     doc.set_auto_page_break(false);
     Formulario formulario(doc, empresa, fecha, {.titulo = u"Presupuesto"_s, .letra = u"X"_s});
+    documentos::marcarNoFiscal(doc);
     formulario.pagina();
     double total = 0;
     for (const Fila& fila : filas) {
