@@ -418,7 +418,7 @@ TEST_F(FacturaDeVenta, TheTypeOfferedFollowsTheIssuerAndTheReceiver)
     const QStringList abc{u"A"_s, u"B"_s, u"C"_s};
     const Caso casos[] = {
         {u"Responsable Inscripto"_s, inscripto, ab, u"A"_s},
-        {u"IVA Responsable Inscripto"_s, monotributo, ab, u"B"_s},
+        {u"IVA Responsable Inscripto"_s, monotributo, ab, u"A"_s},
         {u"Responsable Inscripto"_s, n_venta, ab, u"B"_s}, // a walk-in customer
         {u"Monotributo"_s, inscripto, {u"C"_s}, u"C"_s},
         {u"Responsable Monotributo"_s, n_venta, {u"C"_s}, u"C"_s},
@@ -527,7 +527,10 @@ TEST_F(FacturaDeVenta, TheSalesCustomerIsFilledInWithItsVatCondition)
     elegirTipo(1);
     QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
     EXPECT_EQ(testkit::prompter().messages(),
-              QStringList{u"Error|Error al generar la factura: Elegí la condición frente al IVA del cliente"_s});
+              QStringList{u"Error|Error al generar la factura: La condición frente al IVA del cliente, «IVA no "
+                          u"Responsable», ya no existe en AFIP: elegí en «Condición frente al IVA» la que figura en su "
+                          u"constancia de inscripción (por ejemplo Responsable Monotributo, IVA Responsable Inscripto o "
+                          u"IVA Sujeto Exento) y corregila en la ficha del cliente"_s});
     EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << "nothing more was sent";
     EXPECT_TRUE(dialogo().isVisible());
 }

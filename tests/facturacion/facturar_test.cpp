@@ -105,7 +105,8 @@ TEST_F(Corrida, LoginLastNumberRequestStoredCaeAndPdfWithItsQr)
     EXPECT_TRUE(contiene(pedido, "<Cuit>20267565393</Cuit>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<CantReg>1</CantReg><PtoVta>3</PtoVta><CbteTipo>6</CbteTipo>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<Concepto>1</Concepto><DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>124"
-                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>242.0"
+                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>"
+                                     + negocio::hoy() + "</CbteFch><ImpTotal>242.0"
                                  "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
                                  "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
         << pedido;
