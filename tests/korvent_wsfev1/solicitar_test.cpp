@@ -113,7 +113,7 @@ TEST(CAESolicitar, AnApprovedAnswerFillsTheAttributes)
     EXPECT_EQ(ws.CAE, Valor("76503461238743"));
     EXPECT_EQ(ws.Vencimiento, Valor("20261227"));
     EXPECT_EQ(ws.EmisionTipo, Valor("CAE"));
-    EXPECT_EQ(ws.FechaCbte, Valor("20261217"));
+    EXPECT_EQ(ws.FechaCbte, Valor(apoyo::hoy()));
     EXPECT_EQ(ws.CbteNro, Valor(42));
     EXPECT_EQ(ws.CbtDesde, Valor(42));
     EXPECT_EQ(ws.CbtHasta, Valor(42));
