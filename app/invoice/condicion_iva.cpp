@@ -86,7 +86,7 @@ QString letra_no_admitida(qint64 id, const QString& letra)
     if (admitidas.size() > 1)
         lista = admitidas.mid(0, admitidas.size() - 1).join(u", "_s) + u" o "_s + lista;
     return u"Un cliente «%1» no puede recibir una factura %2: solo puede recibir facturas %3"_s.arg(nombre(id), letra,
-                                                                                                     lista);
+                                                                                                    lista);
 }
 
 QString letra_sugerida(Emisor e, std::optional<int> receptor)

@@ -56,8 +56,8 @@ public:
     /// "factura" it sets the electronic-invoice mode: title "Factura electrónica", group title
     /// "Factura electrónica AFIP", the types the business's VAT condition may issue to choose from
     /// (A and B for a Responsable Inscripto, C for a Monotributo), the one for this receiver chosen
-    /// first (A to a receiver that may receive it, else B; condicion_iva::letra_sugerida), `cliIva` showing the
-    /// chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers the invoice),
+    /// first (A to a receiver that may receive it, else B; condicion_iva::letra_sugerida), `cliIva`
+    /// showing the chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers the invoice),
     /// and `facturarButton` in place of the accept button; the VAT rate `cliIva` gives way to the list
     /// of the receiver's VAT conditions `cliCondicion`. Any other tag only stores the values. A sale
     /// with a customer (Database::cliente_de_venta) fills the customer fields and the condition the

@@ -195,9 +195,10 @@ TEST_F(Servicio, AnInvoiceBIsNumberedAndSendsItsVatLine)
     const std::string cuerpo = pedido();
     EXPECT_TRUE(contiene(cuerpo, "<Concepto>1</Concepto><DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>124"
                                  "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>"
-                                     + apoyo::hoy() + "</CbteFch><ImpTotal>242.0"
-                                 "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
-                                 "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
+                                     + apoyo::hoy()
+                                     + "</CbteFch><ImpTotal>242.0"
+                                       "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
+                                       "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
         << cuerpo;
     EXPECT_TRUE(contiene(cuerpo, "<Iva><AlicIva><Id>5</Id><BaseImp>200.0</BaseImp><Importe>42.0</Importe></AlicIva>"
                                  "</Iva>"))

@@ -28,8 +28,8 @@ void conectar(korvent::wsfev1::WSFEv1& ws, const fakes::FakeAfip& afip)
 
 void crearFactura(korvent::wsfev1::WSFEv1& ws)
 {
-    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, hoy(), {}, {}, {},
-                    "PES", "1.0000", {}, {}, 1);
+    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, hoy(), {}, {}, {}, "PES",
+                    "1.0000", {}, {}, 1);
     ws.AgregarIva(5, 100.0, 21.0);
 }
 
@@ -42,8 +42,7 @@ std::string respuestaCae(const std::string& resultado, const std::string& observ
            + "</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp><FECAEDetResponse><Concepto>1</Concepto>"
              "<DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta>"
              "<CbteFch>"
-           + hoy() + "</CbteFch><Resultado>"
-           + resultado + "</Resultado>"
+           + hoy() + "</CbteFch><Resultado>" + resultado + "</Resultado>"
            + (observaciones.empty() ? "" : "<Observaciones>" + observaciones + "</Observaciones>") + cae
            + (resultado == "A" ? "<CAEFchVto>20261227</CAEFchVto>" : "<CAEFchVto />")
            + "</FECAEDetResponse></FeDetResp>" + (errores.empty() ? "" : "<Errors>" + errores + "</Errors>");
@@ -54,8 +53,7 @@ std::string respuestaConsulta(const std::string& cae, const std::string& impTota
 {
     return "<ResultGet><Concepto>1</Concepto><DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>42"
            "</CbteDesde><CbteHasta>42</CbteHasta><CbteFch>"
-           + hoy() + "</CbteFch><ImpTotal>"
-           + impTotal
+           + hoy() + "</CbteFch><ImpTotal>" + impTotal
            + "</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>100</ImpNeto><ImpOpEx>0</ImpOpEx><ImpTrib>0</ImpTrib>"
              "<ImpIVA>21</ImpIVA><FchServDesde /><FchServHasta /><FchVtoPago /><MonId>PES</MonId><MonCotiz>1"
              "</MonCotiz><CondicionIVAReceptorId>1</CondicionIVAReceptorId><Iva>"

@@ -95,8 +95,9 @@ std::string informe(const std::string& resultado, const std::string& errores = "
            + resultado
            + "</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp><FECAEADetResponse><Concepto>1</Concepto>"
              "<DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta>"
-             "<CbteFch>" + apoyo::hoy() + "</CbteFch><Resultado>"
-           + resultado + "</Resultado>" + (obs.empty() ? "" : "<Observaciones>" + obs + "</Observaciones>")
+             "<CbteFch>"
+           + apoyo::hoy() + "</CbteFch><Resultado>" + resultado + "</Resultado>"
+           + (obs.empty() ? "" : "<Observaciones>" + obs + "</Observaciones>")
            + "<CAEA>31234567890123</CAEA></FECAEADetResponse></FeDetResp>"
            + (errores.empty() ? "" : "<Errors>" + errores + "</Errors>");
 }

@@ -127,7 +127,9 @@ void pedirFactura(WSFEv1& ws, int tipo, int concepto, const std::string& fecha, 
                {"cbt_desde", 42},
                {"cbt_hasta", 42},
                {"tipo_doc", docTipo},
-               {"nro_doc", docTipo == 99 ? 0LL : docTipo == 96 ? 12345678LL : 30500010912LL},
+               {"nro_doc", docTipo == 99   ? 0LL
+                           : docTipo == 96 ? 12345678LL
+                                           : 30500010912LL},
                {"fecha_cbte", fecha},
                {"imp_total", total},
                {"imp_neto", total - 21.0},
@@ -198,7 +200,8 @@ TEST(CAESolicitar, TheServiceRefusesADateOutOfRangeAndAnUnnamedBuyerFromTheLimit
     for (const auto& [tipo, fecha] : seguidos) {
         pedirFactura(ws, tipo, 1, fecha, 121.0, 80, tipo == 1 ? 1 : 5);
         ws.CAESolicitar();
-        resultados.push_back(ws.Resultado.str() + (ws.Observaciones.empty() ? "" : " " + ws.Observaciones[0].substr(0, 5)));
+        resultados.push_back(ws.Resultado.str()
+                             + (ws.Observaciones.empty() ? "" : " " + ws.Observaciones[0].substr(0, 5)));
     }
     EXPECT_EQ(resultados, (std::vector<std::string>{"A", "R 10016", "A", "A"})) << "another type keeps its own dates";
 }
