@@ -452,6 +452,13 @@ public:
     /// Gives the pending invoice @p id another number to ask for.
     void renumerar_factura_pendiente(qint64 id, qint64 cbte_nro);
 
+    /// Gives the pending invoice @p id the date ("yyyyMMdd") it is asked for again with.
+    void fechar_factura_pendiente(qint64 id, const QString& fecha_cbte);
+
+    /// The latest date ("yyyyMMdd") of the invoices stored in @p entorno of voucher type @p tipo_cbte
+    /// at point of sale @p punto_vta, pending or authorised; empty when there is none.
+    QString ultima_fecha_factura(const QString& entorno, qint64 punto_vta, qint64 tipo_cbte);
+
     /// Makes the pending invoice @p id "autorizada" with its number, CAE and the CAE's expiry, all
     /// in one transaction. Fails when the row is not pending any more.
     void confirmar_factura_electronica(qint64 id, qint64 cbte_nro, const QString& cae, const QString& fch_venc_cae);

@@ -133,6 +133,27 @@ void Database::renumerar_factura_pendiente(qint64 id, qint64 cbte_nro)
     });
 }
 
+void Database::fechar_factura_pendiente(qint64 id, const QString& fecha_cbte)
+{
+    enTransaccion(*usar(), u"cambiar la fecha de la factura pendiente"_s, [&](Conexion& con) {
+        cambiarPendiente(con,
+                         u"UPDATE facturas_electronicas SET fecha_cbte = ? WHERE id = ? AND estado = 'pendiente'"_s,
+                         {fecha_cbte, id});
+        return true;
+    });
+}
+
+QString Database::ultima_fecha_factura(const QString& entorno, qint64 punto_vta, qint64 tipo_cbte)
+{
+    return enTransaccion(*usar(), u"leer la fecha de la última factura"_s, [&](Conexion& con) {
+        const Rows filas = query(con,
+                                 u"SELECT MAX(fecha_cbte) FROM facturas_electronicas WHERE entorno = ? AND "
+                                 u"punto_vta = ? AND tipo_cbte = ?"_s,
+                                 {entorno, punto_vta, tipo_cbte});
+        return filas.isEmpty() ? QString() : texto(filas.first().value(0));
+    });
+}
+
 void Database::confirmar_factura_electronica(qint64 id, qint64 cbte_nro, const QString& cae,
                                              const QString& fch_venc_cae)
 {

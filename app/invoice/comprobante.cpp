@@ -1,5 +1,6 @@
 #include "invoice/comprobante.h"
 
+#include "invoice/condicion_iva.h"
 #include "invoice/montos.h"
 #include "korvent/quillmar/quillmar.h"
 #include "korvent/wsfev1/condiciones.h"
@@ -120,17 +121,28 @@ bool Comprobante::sin_iva(std::int64_t tipo_cbte)
     return letra(tipo_cbte) == "C";
 }
 
-bool Comprobante::aConsumidorFinal() const
+std::optional<std::int64_t> Comprobante::condicionReceptor() const
 {
-    if (letra(tipo()) != "B")
-        return false;
     const Valor* condicion = encabezado.find("condicion_iva_receptor_id");
     if (condicion != nullptr && !condicion->is_null())
-        return condicion->is_int() && condicion->as_int() == korvent::wsfev1::CONSUMIDOR_FINAL;
+        return condicion->is_int() ? std::optional<std::int64_t>(condicion->as_int()) : std::nullopt;
     // An invoice stored before the condition was asked for names it only in words.
     const Valor* nombre = encabezado.find("id_impositivo");
-    return nombre != nullptr && nombre->is_text()
-           && QString::fromStdString(nombre->as_text()).compare(u"Consumidor Final"_s, Qt::CaseInsensitive) == 0;
+    if (nombre == nullptr || !nombre->is_text())
+        return std::nullopt;
+    const std::optional<int> id = condicion_iva::de_cliente(QString::fromStdString(nombre->as_text()));
+    return id ? std::optional<std::int64_t>(*id) : std::nullopt;
+}
+
+bool Comprobante::aConsumidorFinal() const
+{
+    return letra(tipo()) == "B" && condicionReceptor() == korvent::wsfev1::CONSUMIDOR_FINAL;
+}
+
+bool Comprobante::aMonotributista() const
+{
+    const std::optional<std::int64_t> condicion = condicionReceptor();
+    return letra(tipo()) == "A" && condicion && condicion_iva::monotributista(*condicion);
 }
 
 std::int64_t Comprobante::tipo() const
@@ -320,6 +332,14 @@ std::string Comprobante::generar_pdf(FEPDF& fepdf, const std::string& salida) co
         fepdf.EstablecerParametro("transparencia_fiscal", "Régimen de Transparencia Fiscal al Consumidor (Ley 27.743)");
         fepdf.EstablecerParametro("iva_contenido", "IVA Contenido: $ " + fepdf.fmt_imp(encabezado.at("imp_iva")));
         fepdf.EstablecerParametro("otros_impuestos", "Otros Impuestos Nacionales Indirectos: $ " + fepdf.fmt_imp(0.0));
+    }
+    if (aMonotributista()) {
+        // A monotributista may credit this VAT only within the small taxpayers' regime (RG 5003/2021):
+        // the legend the law writes, in the two lines the layout has below the items.
+        fepdf.EstablecerParametro("leyenda_monotributo1", "El crédito fiscal discriminado en el presente comprobante, "
+                                                          "sólo podrá ser computado a efectos del Régimen de");
+        fepdf.EstablecerParametro("leyenda_monotributo2",
+                                  "Sostenimiento e Inclusión Fiscal para Pequeños Contribuyentes de la Ley Nº 27.618");
     }
     for (const Registro& linea : items)
         fepdf.AgregarDetalleItem(linea);

@@ -85,7 +85,9 @@ public:
 
     /// @brief Renders the invoice through @p fepdf (layout loaded, page data added) as an A4 PDF of one
     /// copy, 24 lines a sheet, written whole to @p salida (its folder is created). An invoice B to a
-    /// final consumer carries the fiscal transparency block (the VAT its total holds).
+    /// final consumer carries the fiscal transparency block (the VAT its total holds); an invoice A
+    /// to a monotributista (condicion_iva::monotributista) the legend of Ley 27.618 on what its VAT
+    /// may be credited against.
     /// @return @p salida.
     /// @throw std::runtime_error when the template cannot be filled (nothing is written), and what the
     ///        renderer raises.
@@ -132,6 +134,11 @@ private:
     [[nodiscard]] std::int64_t tipo() const;
     /// An invoice B to a final consumer, which shows the VAT its total holds.
     [[nodiscard]] bool aConsumidorFinal() const;
+    /// An invoice A to a monotributista, which says what its VAT may be credited against.
+    [[nodiscard]] bool aMonotributista() const;
+    /// The receiver's condition the header names: its id, else (an invoice stored before the id was
+    /// kept) the id of the name it prints; none when it names none of the service's.
+    [[nodiscard]] std::optional<std::int64_t> condicionReceptor() const;
     /// Letters A and M: the amount of every line at @p iva_id, its rate's net shared out over them.
     void netearLineas(int iva_id);
     /// The header's number, turned into the range of a single voucher, and the client's pending

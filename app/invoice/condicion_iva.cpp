@@ -9,9 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// The id of IVA Responsable Inscripto in the service's table.
-constexpr int RESPONSABLE_INSCRIPTO = 1;
-
 QString texto(std::string_view s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -45,6 +42,11 @@ std::optional<int> de_cliente(const QString& iva)
     return std::nullopt;
 }
 
+bool monotributista(qint64 id)
+{
+    return id == 6 || id == 13 || id == 16;
+}
+
 Emisor emisor(const QString& iva)
 {
     const QString condicion = plegado::plegar(iva.simplified());
@@ -68,11 +70,30 @@ QStringList letras(Emisor e)
     return {u"A"_s, u"B"_s, u"C"_s};
 }
 
+QStringList letras_admitidas(qint64 id)
+{
+    const auto* c = korvent::wsfev1::condicionIvaReceptor(id);
+    return c == nullptr ? QStringList() : texto(c->clases).split(u'/', Qt::SkipEmptyParts);
+}
+
+QString letra_no_admitida(qint64 id, const QString& letra)
+{
+    const QStringList admitidas = letras_admitidas(id);
+    if (admitidas.isEmpty() || admitidas.contains(letra))
+        return {};
+    // "A, M o C": the letters as a shopkeeper reads a list.
+    QString lista = admitidas.last();
+    if (admitidas.size() > 1)
+        lista = admitidas.mid(0, admitidas.size() - 1).join(u", "_s) + u" o "_s + lista;
+    return u"Un cliente «%1» no puede recibir una factura %2: solo puede recibir facturas %3"_s.arg(nombre(id), letra,
+                                                                                                    lista);
+}
+
 QString letra_sugerida(Emisor e, std::optional<int> receptor)
 {
     if (e == Emisor::Monotributo)
         return u"C"_s;
-    return receptor == RESPONSABLE_INSCRIPTO ? u"A"_s : u"B"_s;
+    return receptor && letras_admitidas(*receptor).contains(u"A"_s) ? u"A"_s : u"B"_s;
 }
 
 } // namespace condicion_iva

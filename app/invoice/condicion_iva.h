@@ -23,6 +23,10 @@ QString nombre(qint64 id);
 /// categories it no longer has, such as "IVA Responsable no Inscripto"): the user then picks one.
 std::optional<int> de_cliente(const QString& iva);
 
+/// Whether condition @p id is a monotributista's (Responsable Monotributo, Monotributista Social,
+/// Monotributo Trabajador Independiente Promovido): 6, 13 and 16.
+bool monotributista(qint64 id);
+
 /// The issuer's VAT condition, as the business's settings name it.
 enum class Emisor {
     ResponsableInscripto,
@@ -39,9 +43,20 @@ Emisor emisor(const QString& iva);
 /// (or exempt) issuer, A, B and C when the condition is not known.
 QStringList letras(Emisor e);
 
+/// The voucher letters a receiver of condition @p id may receive, as the service's table gives them
+/// ("A", "M", "C" for a Responsable Inscripto or a monotributista; "B", "C" for everyone else); none
+/// for an id the table lacks.
+QStringList letras_admitidas(qint64 id);
+
+/// @brief Why a receiver of condition @p id may not receive an invoice of letter @p letra, naming
+/// the condition and the letters it may receive ("Un cliente «Consumidor Final» no puede recibir una
+/// factura A: solo puede recibir facturas B o C"); empty when it may, or when the id is not one of
+/// the table's.
+QString letra_no_admitida(qint64 id, const QString& letra);
+
 /// @brief The letter offered first to the receiver of condition @p receptor (an id of the service's
-/// table; none when not chosen): C for a Monotributo issuer; otherwise A for a Responsable
-/// Inscripto receiver and B for every other.
+/// table; none when not chosen): C for a Monotributo issuer; otherwise A for every receiver the
+/// table allows A (a Responsable Inscripto, a monotributista) and B for every other.
 QString letra_sugerida(Emisor e, std::optional<int> receptor);
 
 } // namespace condicion_iva

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -301,7 +302,15 @@ void Facturar::prepararPdf(FEPDF& fepdf) const
     }
 }
 
-Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectronica* guardada) const
+QString Facturar::fechaDeEmision(const Valor& tipo_cbte, const Valor& punto_vta)
+{
+    const QString hoy = QDate::currentDate().toString(u"yyyyMMdd"_s);
+    const QString ultima = mDb.ultima_fecha_factura(QString::fromStdString(ENTORNO), korvent::enteroDe(punto_vta),
+                                                    korvent::enteroDe(tipo_cbte));
+    return std::max(hoy, ultima);
+}
+
+Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectronica* guardada)
 {
     Registro h;
     if (guardada != nullptr) {
@@ -323,10 +332,12 @@ Comprobante Facturar::comprobante(const Registro& registro, const FacturaElectro
                                                : opcional(registro, "condicion_iva_receptor_id"));
     } else {
         const Valor punto = opcional(registro, "punto_vta");
+        const Valor tipo = entero(registro, "tipo_cbte");
+        const Valor puntoVta = punto.is_null() ? PUNTO_VENTA : korvent::enteroDe(punto);
         h = Registro{
-            {"tipo_cbte", entero(registro, "tipo_cbte")},
-            {"punto_vta", punto.is_null() ? PUNTO_VENTA : korvent::enteroDe(punto)},
-            {"fecha_cbte", registro.at("fecha_cbte")},
+            {"tipo_cbte", tipo},
+            {"punto_vta", puntoVta},
+            {"fecha_cbte", fechaDeEmision(tipo, puntoVta).toStdString()},
             {"tipo_doc", entero(registro, "tipo_doc")},
             {"nro_doc", entero(registro, "nro_doc")},
             {"nombre_cliente", registro.at("nombre_cliente")},
@@ -452,10 +463,16 @@ void Facturar::resolverPendiente(Comprobante& comp, const FacturaElectronica& pe
                    .arg(pendiente.punto_vta, 5, 10, QChar(u'0'))
                    .arg(pendiente.cbte_nro, 8, 10, QChar(u'0'))
                    .arg(pendiente.venta_num));
-    // Its number was never used: the invoice is asked for again, with the next free number.
+    // Its number was never used: the invoice is asked for again, with the next free number and the
+    // date of this attempt (the service takes none more than a few days old).
     if (ultimo + 1 != pendiente.cbte_nro) {
         mDb.renumerar_factura_pendiente(pendiente.id, ultimo + 1);
         comp.encabezado.set("cbte_nro", ultimo + 1);
+    }
+    const QString fecha = fechaDeEmision(comp.encabezado.at("tipo_cbte"), comp.encabezado.at("punto_vta"));
+    if (fecha != pendiente.fecha_cbte) {
+        mDb.fechar_factura_pendiente(pendiente.id, fecha);
+        comp.encabezado.set("fecha_cbte", fecha.toStdString());
     }
     solicitar(comp, pendiente.id, wsfev1);
 }

@@ -67,7 +67,7 @@ public:
     Facturar();
 
     /// @brief Issues the records in order. Each record (a sale's `invoice_data`) holds `n_venta`,
-    /// `tipo_cbte`, `fecha_cbte`, `tipo_doc`, `nro_doc`, `nombre_cliente`, `domicilio_cliente`,
+    /// `tipo_cbte`, `tipo_doc`, `nro_doc`, `nombre_cliente`, `domicilio_cliente`,
     /// `localidad_cliente`, `provincia` and `items` (each with `codigo`, `descripcion`, `cantidad`,
     /// `precio`, `bonificacion`, `tasa_iva`, and optionally `umed` and `importe`, the line's amount as
     /// the sale charged it), and optionally `punto_vta`, `periodo_desde`,
@@ -79,6 +79,9 @@ public:
     /// authorised with the same data its CAE is adopted; otherwise, when the last authorised number
     /// shows that its number was not used, it is asked again (with the next free number); otherwise
     /// the run stops and says so. A new invoice takes the last authorised number + 1.
+    ///
+    /// Every invoice asked for is dated the day it is asked for (fechaDeEmision()), whatever the
+    /// sale's date: a new one, and a pending one asked again. One the service holds keeps its date.
     /// @return true when every record was authorised and its PDF written; emitidas() then says what.
     /// @throw on the first failure (std::exception with a text in Spanish, or the clients' errors);
     ///        invoices authorised before stay authorised and stored.
@@ -128,8 +131,12 @@ private:
     void iniciarSesion(korvent::wsaa::WSAA& wsaa, korvent::wsfev1::WSFEv1& wsfev1) const;
     /// The renderer with the layout, number formats, issuer and page data (and the test marks).
     void prepararPdf(korvent::quillmar::FEPDF& fepdf) const;
+    /// @brief The date ("yyyyMMdd") of an invoice of @p tipo_cbte at @p punto_vta asked for now: today,
+    /// or the latest date already stored for that type and point of sale when the clock reads
+    /// earlier, since the service refuses a date before the last one it authorised.
+    [[nodiscard]] QString fechaDeEmision(const korvent::Valor& tipo_cbte, const korvent::Valor& punto_vta);
     /// The invoice of @p registro; with @p guardada, its header is the stored one's.
-    Comprobante comprobante(const korvent::Registro& registro, const FacturaElectronica* guardada) const;
+    Comprobante comprobante(const korvent::Registro& registro, const FacturaElectronica* guardada);
     /// The row to store for @p comp of sale @p venta_num.
     FacturaElectronica fila(const Comprobante& comp, std::int64_t venta_num) const;
     void emitir(const korvent::Registro& registro, korvent::wsfev1::WSFEv1& wsfev1, korvent::quillmar::FEPDF& fepdf);

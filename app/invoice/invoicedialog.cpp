@@ -145,6 +145,7 @@ void invoiceDialog::cargarCliente(bool comprobante)
     bool numerico = false;
     const qint64 venta = mNVenta.toLongLong(&numerico);
     const Rows cliente = numerico ? mDb.cliente_de_venta(venta) : Rows();
+    mCondicionCliente.clear();
     if (cliente.isEmpty()) {
         // A sale to nobody in particular is a final consumer's.
         elegirCondicion(korvent::wsfev1::CONSUMIDOR_FINAL);
@@ -159,7 +160,11 @@ void invoiceDialog::cargarCliente(bool comprobante)
     else
         campos::elegir(mCliPro, c.value(3));
     mCliCuit->setText(c.value(4).toString());
-    elegirCondicion(condicion_iva::de_cliente(c.value(5).toString()));
+    const std::optional<int> condicion = condicion_iva::de_cliente(c.value(5).toString());
+    elegirCondicion(condicion);
+    // A condition the service no longer has is named when the invoice is asked for without one chosen.
+    if (!condicion)
+        mCondicionCliente = c.value(5).toString().trimmed();
     // The voucher names the customer's own condition; a customer without one is a final consumer.
     if (comprobante) {
         const QString iva = c.value(5).toString().trimmed();
@@ -310,6 +315,7 @@ VentaAFacturar invoiceDialog::ventaAFacturar(const std::optional<FacturaElectron
         throw std::runtime_error("la venta no tiene número");
     if (mCliCondicion->currentIndex() >= 0)
         venta.condicion_iva_receptor_id = mCliCondicion->currentData().toInt();
+    venta.condicion_cliente = mCondicionCliente;
     if (guardada) {
         venta.tipo_cbte = guardada->tipo_cbte;
         for (const auto& [codigo, tasa] : mTiposFacturas.asKeyValueRange())

@@ -56,14 +56,14 @@ public:
     /// "factura" it sets the electronic-invoice mode: title "Factura electrónica", group title
     /// "Factura electrónica AFIP", the types the business's VAT condition may issue to choose from
     /// (A and B for a Responsable Inscripto, C for a Monotributo), the one for this receiver chosen
-    /// first (A to a Responsable Inscripto, else B; condicion_iva::letra_sugerida), `cliIva` showing the
-    /// chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers the invoice),
-    /// and `facturarButton` in place of the accept button; the VAT rate `cliIva` gives way to the list
-    /// of the receiver's VAT conditions `cliCondicion`. Any other tag only stores the values. A sale
-    /// with a customer (Database::cliente_de_venta) fills the customer fields and the condition the
-    /// customer's "IVA" names (none chosen when it names none of the service's; in the voucher mode
-    /// `cliIva` shows that field, "Consumidor final" when empty); a sale without one is to a final
-    /// consumer, and the fields keep what the user typed.
+    /// first (A to a receiver that may receive it, else B; condicion_iva::letra_sugerida), `cliIva`
+    /// showing the chosen type's VAT rate (disabled), `factNum` disabled (the tax authority numbers
+    /// the invoice), and `facturarButton` in place of the accept button; the VAT rate `cliIva` gives
+    /// way to the list of the receiver's VAT conditions `cliCondicion`. Any other tag only stores the
+    /// values. A sale with a customer (Database::cliente_de_venta) fills the customer fields and the
+    /// condition the customer's "IVA" names (none chosen when it names none of the service's; in the
+    /// voucher mode `cliIva` shows that field, "Consumidor final" when empty); a sale without one is
+    /// to a final consumer, and the fields keep what the user typed.
     void init_dialog(const QString& fecha, const Rows& lineas, double descuento, const QString& tag,
                      const QVariant& n_venta = {});
 
@@ -171,6 +171,8 @@ private:
     std::optional<QString> mFecha;
     std::optional<double> mDescuento;
     QVariant mNVenta;
+    /// The sale's customer's stored VAT condition when it names none of the service's.
+    QString mCondicionCliente;
     bool mEnCurso = false; ///< an electronic invoice is being asked for
     /// The business's VAT condition, read when the electronic-invoice mode opens.
     condicion_iva::Emisor mEmisor = condicion_iva::Emisor::Desconocido;

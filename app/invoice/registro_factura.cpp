@@ -1,8 +1,10 @@
 #include "invoice/registro_factura.h"
 
+#include "core/formato.h"
 #include "invoice/comprobante.h"
 #include "invoice/condicion_iva.h"
 #include "invoice/montos.h"
+#include "invoice/textos_factura.h"
 #include "tools/checks/cuit.h"
 
 #include <algorithm>
@@ -102,21 +104,63 @@ int unidad_de_medida(const QString& unidad)
     return kOtrasUnidades;
 }
 
-DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte)
+namespace {
+
+/// The document @p texto reads as, whatever the invoice.
+DocumentoCliente leerDocumento(QStringView texto)
 {
     const std::optional<QString> digitos = checks::digitos_documento(texto);
-    DocumentoCliente doc;
-    if (digitos && digitos->isEmpty()) {
-        doc = {99, 0};
-    } else if (digitos && digitos->size() == 11 && checks::cuit_valido(*digitos)) {
-        doc = {80, digitos->toLongLong()};
-    } else if (digitos && (digitos->size() == 7 || digitos->size() == 8)) {
-        doc = {96, digitos->toLongLong()};
-    } else {
-        fallar(u"El CUIT o DNI del cliente no es válido"_s);
-    }
+    if (digitos && digitos->isEmpty())
+        return {99, 0};
+    if (digitos && digitos->size() == 11 && checks::cuit_valido(*digitos))
+        return {80, digitos->toLongLong()};
+    if (digitos && (digitos->size() == 7 || digitos->size() == 8))
+        return {96, digitos->toLongLong()};
+    fallar(u"El CUIT o DNI del cliente no es válido"_s);
+}
+
+void exigirCuit(const DocumentoCliente& doc, std::int64_t tipo_cbte)
+{
     if (Comprobante::discrimina_iva(tipo_cbte) && doc.tipo != 80)
         fallar(u"La factura A requiere el CUIT del cliente"_s);
+}
+
+/// The receiver's condition of @p venta, which must allow the letter chosen.
+int condicionReceptor(const VentaAFacturar& venta)
+{
+    const QString condicion =
+        venta.condicion_iva_receptor_id ? condicion_iva::nombre(*venta.condicion_iva_receptor_id) : QString();
+    if (condicion.isEmpty() && !venta.condicion_cliente.trimmed().isEmpty())
+        fallar(u"La condición frente al IVA del cliente, «%1», ya no existe en AFIP: elegí en «Condición frente al "
+               u"IVA» la que figura en su constancia de inscripción (por ejemplo Responsable Monotributo, IVA "
+               u"Responsable Inscripto o IVA Sujeto Exento) y corregila en la ficha del cliente"_s.arg(
+                   venta.condicion_cliente.trimmed()));
+    if (condicion.isEmpty())
+        fallar(u"Elegí la condición frente al IVA del cliente"_s);
+    const QString rechazo =
+        condicion_iva::letra_no_admitida(*venta.condicion_iva_receptor_id, textos_factura::letra(venta.tipo_cbte));
+    if (!rechazo.isEmpty())
+        fallar(rechazo);
+    return *venta.condicion_iva_receptor_id;
+}
+
+/// RG 5700/2025: an invoice B or C of the limit or more names its buyer.
+void exigirComprador(const DocumentoCliente& doc, std::int64_t tipo_cbte, std::int64_t total)
+{
+    const QString letra = textos_factura::letra(tipo_cbte);
+    if ((letra == u"B"_s || letra == u"C"_s) && doc.tipo == 99
+        && total >= montos::centavos(TOPE_SIN_IDENTIFICAR_RG5700))
+        fallar(u"Una factura %1 de %2 o más debe identificar al comprador (RG 5700/2025): elegí un cliente con "
+               u"DNI, CUIT o CUIL, o cargá su número en «CUIT/DNI»"_s.arg(
+                   letra, formato::dinero(TOPE_SIN_IDENTIFICAR_RG5700, u"$"_s)));
+}
+
+} // namespace
+
+DocumentoCliente documento_cliente(QStringView texto, std::int64_t tipo_cbte)
+{
+    const DocumentoCliente doc = leerDocumento(texto);
+    exigirCuit(doc, tipo_cbte);
     return doc;
 }
 
@@ -124,11 +168,11 @@ Registro registro_factura(const VentaAFacturar& venta)
 {
     if (venta.lineas.isEmpty())
         fallar(u"La venta no tiene productos para facturar"_s);
-    const DocumentoCliente doc = documento_cliente(venta.documento, venta.tipo_cbte);
-    const QString condicion =
-        venta.condicion_iva_receptor_id ? condicion_iva::nombre(*venta.condicion_iva_receptor_id) : QString();
-    if (condicion.isEmpty())
-        fallar(u"Elegí la condición frente al IVA del cliente"_s);
+    // A document that is none is said first; then whether this receiver may have this letter at all,
+    // before what the letter asks of the document.
+    const DocumentoCliente doc = leerDocumento(venta.documento);
+    const int condicion = condicionReceptor(venta);
+    exigirCuit(doc, venta.tipo_cbte);
 
     std::vector<double> precios;
     std::vector<double> cantidades;
@@ -149,6 +193,7 @@ Registro registro_factura(const VentaAFacturar& venta)
         venta.total ? montos::centavos(*venta.total) : lineas - montos::centavos(venta.descuento);
     if (total < 0)
         fallar(u"El total de la venta no puede ser negativo"_s);
+    exigirComprador(doc, venta.tipo_cbte, total);
     // The sale's discount comes off the lines; what the customer paid over the lines less the
     // discount is the surcharge (a total below them is all discount).
     std::int64_t descuento = std::max<std::int64_t>(0, montos::centavos(venta.descuento));
@@ -187,7 +232,6 @@ Registro registro_factura(const VentaAFacturar& venta)
     return Registro{
         {"n_venta", venta.n_venta},
         {"tipo_cbte", venta.tipo_cbte},
-        {"fecha_cbte", venta.fecha.toStdString()},
         {"tipo_doc", doc.tipo},
         {"nro_doc", doc.numero},
         {"nombre_cliente", venta.nombre_cliente.toStdString()},
@@ -195,8 +239,8 @@ Registro registro_factura(const VentaAFacturar& venta)
         {"localidad_cliente", venta.localidad_cliente.toStdString()},
         {"provincia", venta.provincia.toStdString()},
         {"forma_pago", venta.forma_pago.toStdString()},
-        {"condicion_iva_receptor_id", static_cast<std::int64_t>(*venta.condicion_iva_receptor_id)},
-        {"id_impositivo", condicion.toStdString()},
+        {"condicion_iva_receptor_id", static_cast<std::int64_t>(condicion)},
+        {"id_impositivo", condicion_iva::nombre(condicion).toStdString()},
         {"items", items},
     };
 }

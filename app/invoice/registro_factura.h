@@ -14,7 +14,9 @@
 struct VentaAFacturar
 {
     qint64 n_venta = 0;
-    QString fecha;              ///< the sale's date, "yyyyMMdd"
+    /// The sale's date, "yyyyMMdd". The invoice never carries it: the run dates the invoice on the
+    /// day it asks for it.
+    QString fecha;
     std::int64_t tipo_cbte = 0; ///< the voucher type chosen (1 A, 6 B, 11 C)
     double tasa_tipo = 0.0;     ///< that type's VAT rate (21 for A and B, 0 for C)
     QString nombre_cliente;
@@ -24,6 +26,9 @@ struct VentaAFacturar
     QString documento; ///< the customer's CUIT or DNI as typed
     /// The receiver's VAT condition chosen (an id of the service's table); none when none was chosen.
     std::optional<int> condicion_iva_receptor_id;
+    /// The customer's VAT condition as stored with the customer when it names none of the service's
+    /// ("IVA Responsable no Inscripto"): what to tell the user while no condition is chosen.
+    QString condicion_cliente;
     Rows lineas; ///< sale line rows: codigo_producto, producto, precio_venta, cantidad
     /// The VAT rate stored with the sale's lines (`registros_ventas.iva`), by product code.
     QHash<QString, double> tasas;
@@ -37,6 +42,11 @@ struct VentaAFacturar
     double descuento = 0.0;
     QString forma_pago; ///< the sale's payment method, printed as the payment terms
 };
+
+/// @brief RG 5700/2025: an invoice B or C of this total or more (in pesos) must identify its buyer
+/// (DNI, CUIT or CUIL and the number); the service refuses one to nobody in particular. The tax
+/// authority revises the figure.
+inline constexpr double TOPE_SIN_IDENTIFICAR_RG5700 = 10'000'000.00;
 
 /// The customer's document as the tax authority takes it.
 struct DocumentoCliente
@@ -66,8 +76,14 @@ int unidad_de_medida(const QString& unidad);
 /// (what the customer paid over the lines less the discount) is shared the same way and invoiced as
 /// one more item "Recargo" per VAT rate, so the invoice adds up to the sale's total. The record
 /// carries the receiver's VAT condition (`condicion_iva_receptor_id`) and its name as the invoice
-/// prints it (`id_impositivo`).
+/// prints it (`id_impositivo`), and no date: the run dates the invoice when it asks for it.
+///
+/// Before anything is sent, the record is refused when the service would refuse the invoice: a
+/// letter the receiver's condition may not receive (condicion_iva::letra_no_admitida), a customer
+/// whose stored condition the service no longer has, or an invoice B or C of
+/// TOPE_SIN_IDENTIFICAR_RG5700 or more without the buyer's document.
 /// @throw std::runtime_error with the reason in Spanish (no lines, a line whose price or quantity
 ///        is no number, a line without a VAT rate or with one the tax authority has no id for, naming
-///        its product, a bad document, no VAT condition, a negative total); nothing is sent then.
+///        its product, a bad document, no VAT condition, a letter or a total the receiver may not
+///        have, a negative total); nothing is sent then.
 korvent::Registro registro_factura(const VentaAFacturar& venta);

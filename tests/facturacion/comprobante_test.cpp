@@ -26,7 +26,7 @@ Comprobante deTipo(int tipo)
     // The receiver a voucher of each letter may have: a registered taxpayer for A, else a final consumer.
     return Comprobante(Registro{{"tipo_cbte", tipo},
                                 {"punto_vta", 3},
-                                {"fecha_cbte", "20261217"},
+                                {"fecha_cbte", apoyo::hoy()},
                                 {"condicion_iva_receptor_id", tipo == 1 ? 1 : 5}});
 }
 
@@ -194,9 +194,11 @@ TEST_F(Servicio, AnInvoiceBIsNumberedAndSendsItsVatLine)
     EXPECT_EQ(comp.encabezado.at("resultado"), Valor("A"));
     const std::string cuerpo = pedido();
     EXPECT_TRUE(contiene(cuerpo, "<Concepto>1</Concepto><DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>124"
-                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>242.0"
-                                 "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
-                                 "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
+                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>"
+                                     + apoyo::hoy()
+                                     + "</CbteFch><ImpTotal>242.0"
+                                       "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
+                                       "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
         << cuerpo;
     EXPECT_TRUE(contiene(cuerpo, "<Iva><AlicIva><Id>5</Id><BaseImp>200.0</BaseImp><Importe>42.0</Importe></AlicIva>"
                                  "</Iva>"))

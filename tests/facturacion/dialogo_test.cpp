@@ -498,7 +498,7 @@ TEST_F(FacturaDeVenta, TheTypeOfferedFollowsTheIssuerAndTheReceiver)
     const QStringList abc{u"A"_s, u"B"_s, u"C"_s};
     const Caso casos[] = {
         {u"Responsable Inscripto"_s, inscripto, ab, u"A"_s},
-        {u"IVA Responsable Inscripto"_s, monotributo, ab, u"B"_s},
+        {u"IVA Responsable Inscripto"_s, monotributo, ab, u"A"_s},
         {u"Responsable Inscripto"_s, n_venta, ab, u"B"_s}, // a walk-in customer
         {u"Monotributo"_s, inscripto, {u"C"_s}, u"C"_s},
         {u"Responsable Monotributo"_s, n_venta, {u"C"_s}, u"C"_s},
@@ -525,6 +525,216 @@ TEST_F(FacturaDeVenta, TheTypeOfferedFollowsTheIssuerAndTheReceiver)
     emit dialogo().cliCondicion()->activated(ri);
     EXPECT_EQ(dialogo().factTipo()->currentText(), u"A"_s);
     dialogo().close();
+}
+
+/// @p texto with every run of blanks and line ends as one blank: a sentence the PDF breaks over lines
+/// reads whole.
+std::string enUnaLinea(const std::string& texto)
+{
+    return QString::fromStdString(texto).simplified().toStdString();
+}
+
+const std::string kLeyenda27618 =
+    "El crédito fiscal discriminado en el presente comprobante, sólo podrá ser computado a efectos del Régimen de "
+    "Sostenimiento e Inclusión Fiscal para Pequeños Contribuyentes de la Ley Nº 27.618";
+
+TEST_F(FacturaDeVenta, TheLetterFollowsTheReceiversConditionAndOnlyAToAMonotributistaCarriesTheLegend)
+{
+    // Every receiver condition of the service's table, and two older ones it no longer has; each
+    // customer with a CUIT, so that only the condition decides.
+    struct Receptor
+    {
+        QString condicion;
+        QString primeraDeInscripto; // the letter a Responsable Inscripto is offered first
+        QString admitidas;          // the letters the service lets it receive, as the refusal lists them
+    };
+    const QString amc = u"A, M o C"_s;
+    const QString bc = u"B o C"_s;
+    const Receptor receptores[] = {
+        {u"IVA Responsable Inscripto"_s, u"A"_s, amc},
+        {u"IVA Sujeto Exento"_s, u"B"_s, bc},
+        {u"Consumidor Final"_s, u"B"_s, bc},
+        {u"Responsable Monotributo"_s, u"A"_s, amc},
+        {u"Sujeto No Categorizado"_s, u"B"_s, bc},
+        {u"Proveedor del Exterior"_s, u"B"_s, bc},
+        {u"Cliente del Exterior"_s, u"B"_s, bc},
+        {u"IVA Liberado – Ley N° 19.640"_s, u"B"_s, bc},
+        {u"Monotributista Social"_s, u"A"_s, amc},
+        {u"IVA No Alcanzado"_s, u"B"_s, bc},
+        {u"Monotributo Trabajador Independiente Promovido"_s, u"A"_s, amc},
+        {u"IVA Responsable no Inscripto"_s, u"B"_s, {}},
+        {u"IVA no Responsable"_s, u"B"_s, {}},
+    };
+    const bool monotributista[] = {false, false, false, true, false, false, false, false, true, false, true};
+    for (const Receptor& r : receptores)
+        mw::insertar(u"clientes"_s,
+                     {{u"nombre"_s, r.condicion}, {u"dni"_s, u"20-12345678-6"_s}, {u"iva"_s, r.condicion}});
+
+    long long numero = 500;
+    for (const QString& emisor : {u"Responsable Inscripto"_s, u"Monotributo"_s, u"IVA Sujeto Exento"_s}) {
+        ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE configuracion SET iva = ?"_s, {emisor}));
+        const bool inscripto = emisor == u"Responsable Inscripto"_s;
+        for (std::size_t i = 0; i < std::size(receptores); ++i) {
+            const Receptor& r = receptores[i];
+            SCOPED_TRACE((emisor + u" → "_s + r.condicion).toStdString());
+            const qint64 venta = vender(value(u"SELECT id FROM clientes WHERE nombre = ?"_s, {r.condicion}));
+            abrir(mApp->ui.facturaElectronica, venta);
+            const QStringList ofrecidas = mw::items(dialogo().factTipo());
+            EXPECT_EQ(ofrecidas, inscripto ? (QStringList{u"A"_s, u"B"_s}) : QStringList{u"C"_s});
+            EXPECT_EQ(dialogo().factTipo()->currentText(), inscripto ? r.primeraDeInscripto : u"C"_s);
+            dialogo().close();
+            // An exempt issuer issues C as a monotributista does: what is offered is its whole difference.
+            if (emisor == u"IVA Sujeto Exento"_s)
+                continue;
+
+            // The letters refused first: an authorised one leaves the sale invoiced.
+            QStringList letras;
+            for (const QString& letra : ofrecidas)
+                letras.insert(r.admitidas.contains(letra) ? letras.size() : 0, letra);
+            for (const QString& letra : letras) {
+                SCOPED_TRACE(letra.toStdString());
+                testkit::prompter().reset();
+                testkit::prompter().answerChoice(1); // "Cerrar"
+                const std::size_t enviados = afip.pedidos().size();
+                afip.responder("FECompUltimoAutorizado", negocio::ultimo(numero));
+                afip.responder("FECAESolicitar", negocio::respuestaCae(numero + 1, "A", "<CAE>" + kCae + "</CAE>"));
+                abrir(mApp->ui.facturaElectronica, venta);
+                elegirTipo(static_cast<int>(ofrecidas.indexOf(letra)));
+                QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+                if (r.admitidas.isEmpty()) {
+                    // A condition the service no longer has: said before anything is sent.
+                    ASSERT_EQ(testkit::prompter().messages().size(), 1);
+                    EXPECT_TRUE(testkit::prompter().messages().first().startsWith(
+                        u"Error|Error al generar la factura: La condición frente al IVA del cliente, «"_s + r.condicion
+                        + u"», ya no existe en AFIP: elegí en «Condición frente al IVA»"_s))
+                        << testkit::prompter().messages().first().toStdString();
+                    EXPECT_EQ(afip.pedidos().size(), enviados) << "nothing sent";
+                    dialogo().close();
+                    continue;
+                }
+                if (!r.admitidas.contains(letra)) {
+                    EXPECT_EQ(testkit::prompter().messages(),
+                              QStringList{u"Error|Error al generar la factura: Un cliente «%1» no puede recibir una "
+                                          u"factura %2: solo puede recibir facturas %3"_s.arg(r.condicion, letra,
+                                                                                              r.admitidas)});
+                    EXPECT_EQ(afip.pedidos().size(), enviados) << "nothing sent";
+                    EXPECT_TRUE(dialogo().isVisible());
+                    dialogo().close();
+                    continue;
+                }
+                // Allowed: the service authorises it, and only an A to a monotributista carries the legend.
+                ++numero;
+                ASSERT_EQ(elecciones().size(), 1) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+                const int tipo = letra == u"A"_s ? 1 : letra == u"B"_s ? 6 : 11;
+                const std::filesystem::path pdf =
+                    testkit::workDir() / "facturacion/plantillas/homologacion"
+                    / ("factura_" + std::to_string(tipo) + "_3_" + std::to_string(numero) + ".pdf");
+                const std::string texto = enUnaLinea(testkit::pdfText(pdf));
+                EXPECT_EQ(contiene(texto, kLeyenda27618), letra == u"A"_s && monotributista[i]) << texto;
+                EXPECT_EQ(contiene(texto, "27.618"), letra == u"A"_s && monotributista[i]) << texto;
+            }
+        }
+    }
+}
+
+TEST_F(FacturaDeVenta, AnInvoiceIsDatedTheDayItIsAskedForAndNeverBeforeTheLastOne)
+{
+    // Two sales of eight and nine days ago, invoiced today in the order they are listed.
+    const QDate hoy = QDate::currentDate();
+    const qint64 segunda = vender({});
+    const QString venta8 = hoy.addDays(-8).toString(u"yyyy-MM-dd"_s) + u" 10:15:00"_s;
+    const QString venta9 = hoy.addDays(-9).toString(u"yyyy-MM-dd"_s) + u" 18:40:00"_s;
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE ventas SET fecha = ? WHERE n_venta = ?"_s, {venta8, n_venta}));
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE ventas SET fecha = ? WHERE n_venta = ?"_s, {venta9, segunda}));
+
+    std::vector<std::string> fechas;
+    long long numero = 123;
+    for (const qint64 venta : {n_venta, segunda}) {
+        SCOPED_TRACE(venta);
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(numero));
+        afip.responder("FECAESolicitar", negocio::respuestaCae(++numero, "A", "<CAE>" + kCae + "</CAE>"));
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(1); // "Cerrar"
+        abrir(mApp->ui.facturaElectronica, venta);
+        ASSERT_EQ(dialogo().fecha(), hoy.addDays(venta == n_venta ? -8 : -9).toString(u"yyyyMMdd"_s))
+            << "the dialog holds the sale's own date";
+        QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+        ASSERT_EQ(elecciones().size(), 1) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+
+        const std::string pedido = afip.pedidos("FECAESolicitar").back().cuerpo;
+        const auto desde = pedido.find("<CbteFch>");
+        ASSERT_NE(desde, std::string::npos) << pedido;
+        fechas.push_back(pedido.substr(desde + 9, 8));
+        EXPECT_EQ(value(u"SELECT fecha_cbte FROM facturas_electronicas WHERE venta_num = ?"_s, {venta}),
+                  QVariant(QString::fromStdString(fechas.back())));
+        const std::string texto = testkit::pdfText(testkit::workDir() / "facturacion/plantillas/homologacion"
+                                                   / ("factura_6_3_" + std::to_string(numero) + ".pdf"));
+        EXPECT_TRUE(contiene(texto, hoy.toString(u"dd/MM/yyyy"_s).toStdString())) << texto;
+        EXPECT_FALSE(contiene(texto, hoy.addDays(venta == n_venta ? -8 : -9).toString(u"dd/MM/yyyy"_s).toStdString()))
+            << texto;
+    }
+    EXPECT_EQ(fechas, (std::vector<std::string>{negocio::hoy(), negocio::hoy()})) << "today, never the sale's day";
+    // The sales keep their own dates.
+    EXPECT_EQ(value(u"SELECT group_concat(fecha, ' | ') FROM (SELECT fecha FROM ventas WHERE n_venta IN (?, ?) "
+                    u"ORDER BY n_venta)"_s,
+                    {n_venta, segunda}),
+              QVariant(venta8 + u" | "_s + venta9));
+}
+
+TEST_F(FacturaDeVenta, FromTenMillionPesosTheBuyerIsNamedBeforeAnythingIsSent)
+{
+    const auto venderPor = [](const QString& precio) {
+        const double total = precio.toDouble();
+        const VentaRegistrada v = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                       {u"metodo_pago"_s, u"Transferencia"_s},
+                                                       {u"subtotal"_s, total},
+                                                       {u"descuento"_s, 0.0},
+                                                       {u"recargo"_s, 0.0},
+                                                       {u"total"_s, total}},
+                                                      {{u"A1"_s, u"Alfajor"_s, precio, u"1"_s}});
+        EXPECT_FALSE(v.error) << v.mensaje.toStdString();
+        return v.n_venta;
+    };
+    const qint64 debajo = venderPor(u"9999999.99"_s);
+    const qint64 tope = venderPor(u"10000000.00"_s);
+
+    // Just below the limit, to nobody in particular: authorised.
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    abrir(mApp->ui.facturaElectronica, debajo);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(contiene(afip.pedidos("FECAESolicitar")[0].cuerpo, "<DocTipo>99</DocTipo><DocNro>0</DocNro>"));
+    EXPECT_EQ(value(u"SELECT estado FROM facturas_electronicas WHERE venta_num = ?"_s, {debajo}),
+              QVariant(u"autorizada"_s));
+
+    // At the limit: refused before anything is sent, with what to do; nothing typed is lost.
+    testkit::prompter().reset();
+    const std::size_t enviados = afip.pedidos().size();
+    abrir(mApp->ui.facturaElectronica, tope);
+    dialogo().cliNom()->setText(u"Juan Pérez"_s);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    EXPECT_EQ(testkit::prompter().messages(),
+              QStringList{u"Error|Error al generar la factura: Una factura B de $ 10.000.000,00 o más debe identificar "
+                          u"al comprador (RG 5700/2025): elegí un cliente con DNI, CUIT o CUIL, o cargá su número en "
+                          u"«CUIT/DNI»"_s});
+    EXPECT_EQ(afip.pedidos().size(), enviados) << "nothing sent";
+    EXPECT_TRUE(dialogo().isVisible());
+    EXPECT_EQ(dialogo().cliNom()->text(), u"Juan Pérez"_s);
+
+    // With the buyer's DNI it goes out naming the buyer, and is authorised.
+    testkit::prompter().reset();
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    afip.responder("FECompUltimoAutorizado", negocio::ultimo(124));
+    afip.responder("FECAESolicitar", negocio::respuestaCae(125, "A", "<CAE>" + kCae + "</CAE>"));
+    dialogo().cliCuit()->setText(u"12.345.678"_s);
+    QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
+    ASSERT_EQ(afip.pedidos("FECAESolicitar").size(), 2u) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    const std::string pedido = afip.pedidos("FECAESolicitar")[1].cuerpo;
+    EXPECT_TRUE(contiene(pedido, "<DocTipo>96</DocTipo><DocNro>12345678</DocNro>")) << pedido;
+    EXPECT_TRUE(contiene(pedido, "<ImpTotal>10000000.0</ImpTotal>")) << pedido;
+    EXPECT_EQ(value(u"SELECT estado || ' ' || nro_doc FROM facturas_electronicas WHERE venta_num = ?"_s, {tope}),
+              QVariant(u"autorizada 12345678"_s));
 }
 
 TEST_F(FacturaDeVenta, AWalkInCustomersInvoiceNamesNoProvince)
@@ -606,8 +816,12 @@ TEST_F(FacturaDeVenta, TheSalesCustomerIsFilledInWithItsVatCondition)
     EXPECT_EQ(dialogo().cliCondicion()->currentIndex(), -1);
     elegirTipo(1);
     QTest::mouseClick(dialogo().facturar(), Qt::LeftButton);
-    EXPECT_EQ(testkit::prompter().messages(),
-              QStringList{u"Error|Error al generar la factura: Elegí la condición frente al IVA del cliente"_s});
+    EXPECT_EQ(
+        testkit::prompter().messages(),
+        QStringList{u"Error|Error al generar la factura: La condición frente al IVA del cliente, «IVA no "
+                    u"Responsable», ya no existe en AFIP: elegí en «Condición frente al IVA» la que figura en su "
+                    u"constancia de inscripción (por ejemplo Responsable Monotributo, IVA Responsable Inscripto o "
+                    u"IVA Sujeto Exento) y corregila en la ficha del cliente"_s});
     EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), 1u) << "nothing more was sent";
     EXPECT_TRUE(dialogo().isVisible());
 }

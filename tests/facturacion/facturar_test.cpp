@@ -112,9 +112,11 @@ TEST_F(Corrida, LoginLastNumberRequestStoredCaeAndPdfWithItsQr)
     EXPECT_TRUE(contiene(pedido, "<Cuit>20267565393</Cuit>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<CantReg>1</CantReg><PtoVta>3</PtoVta><CbteTipo>6</CbteTipo>")) << pedido;
     EXPECT_TRUE(contiene(pedido, "<Concepto>1</Concepto><DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>124"
-                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>242.0"
-                                 "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
-                                 "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
+                                 "</CbteDesde><CbteHasta>124</CbteHasta><CbteFch>"
+                                     + negocio::hoy()
+                                     + "</CbteFch><ImpTotal>242.0"
+                                       "</ImpTotal><ImpTotConc>0.0</ImpTotConc><ImpNeto>200.0</ImpNeto><ImpOpEx>0.0"
+                                       "</ImpOpEx><ImpTrib>0.0</ImpTrib><ImpIVA>42.0</ImpIVA><MonId>PES</MonId>"))
         << pedido;
     EXPECT_TRUE(contiene(pedido, "<Iva><AlicIva><Id>5</Id><BaseImp>200.0</BaseImp><Importe>42.0</Importe>")) << pedido;
     EXPECT_EQ(estado(), QVariant(u"autorizada 124 76503461238743"_s));
@@ -268,6 +270,73 @@ TEST_F(Corrida, APendingInvoiceNotAtTheServiceIsAskedAgainOnlyWhileItsNumberIsFr
         EXPECT_EQ(estado(), QVariant(QString::fromStdString(c.estado)));
         EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), solicitudes + (c.pedidoNuevo ? 1u : 0u));
     }
+}
+
+/// The date @p dias from today as an invoice carries it, "yyyymmdd".
+QString diaDesdeHoy(int dias)
+{
+    return QDate::currentDate().addDays(dias).toString(u"yyyyMMdd"_s);
+}
+
+/// The CbteFch of the last FECAESolicitar @p afip received.
+std::string fechaPedida(const fakes::FakeAfip& afip)
+{
+    const std::string pedido = afip.pedidos("FECAESolicitar").back().cuerpo;
+    const auto desde = pedido.find("<CbteFch>");
+    return desde == std::string::npos ? std::string() : pedido.substr(desde + 9, 8);
+}
+
+TEST_F(Corrida, ARequestTheServiceNeverGotIsAskedAgainWithTheRetrysDate)
+{
+    // Asked eight days ago; the answer was lost and the service never got it.
+    afip.reiniciar("FECAESolicitar", 2);
+    ASSERT_NE(facturar(negocio::registro(n_venta)).error, "");
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE facturas_electronicas SET fecha_cbte = ?"_s, {diaDesdeHoy(-8)}));
+
+    afip.responderErrores("FECompConsultar", {{602, "No existen datos en nuestros registros"}});
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    const Salida s = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(s.error, "") << s.texto;
+    EXPECT_EQ(fechaPedida(afip), negocio::hoy());
+    EXPECT_EQ(value(u"SELECT estado || ' ' || fecha_cbte FROM facturas_electronicas WHERE venta_num = ?"_s, {n_venta}),
+              QVariant(u"autorizada "_s + diaDesdeHoy(0)));
+    EXPECT_TRUE(contiene(testkit::pdfText(pdfDe(124)), QDate::currentDate().toString(u"dd/MM/yyyy"_s).toStdString()));
+
+    // One the service did authorise two days ago keeps the date the service holds.
+    const qint64 otra = negocio::venta();
+    afip.responder("FECompUltimoAutorizado", negocio::ultimo(124));
+    afip.reiniciar("FECAESolicitar", 2);
+    ASSERT_NE(facturar(negocio::registro(otra)).error, "");
+    ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE facturas_electronicas SET fecha_cbte = ? WHERE venta_num = ?"_s,
+                                          {diaDesdeHoy(-2), otra}));
+    const std::size_t solicitudes = afip.pedidos("FECAESolicitar").size();
+    afip.responder("FECompConsultar", negocio::respuestaConsulta(125, kCae, diaDesdeHoy(-2).toStdString()));
+    ASSERT_EQ(facturar(negocio::registro(otra)).error, "");
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), solicitudes) << "adopted, not asked again";
+    EXPECT_EQ(value(u"SELECT estado || ' ' || fecha_cbte FROM facturas_electronicas WHERE venta_num = ?"_s, {otra}),
+              QVariant(u"autorizada "_s + diaDesdeHoy(-2)));
+    EXPECT_TRUE(contiene(testkit::pdfText(pdfDe(125)),
+                         QDate::currentDate().addDays(-2).toString(u"dd/MM/yyyy"_s).toStdString()));
+}
+
+TEST_F(Corrida, AnInvoiceIsNeverDatedBeforeTheLastOneOfItsTypeAndPointOfSale)
+{
+    // An invoice B of another sale already carries tomorrow's date (the clock has gone back since).
+    FacturaElectronica previa;
+    previa.venta_num = negocio::venta();
+    previa.entorno = u"homologacion"_s;
+    previa.tipo_cbte = 6;
+    previa.punto_vta = 3;
+    previa.cbte_nro = 123;
+    previa.fecha_cbte = diaDesdeHoy(1);
+    previa.tipo_doc = 99;
+    Database().confirmar_factura_electronica(Database().registrar_factura_pendiente(previa), 123, u"1"_s,
+                                             u"20991231"_s);
+
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    const Salida s = facturar(negocio::registro(n_venta));
+    ASSERT_EQ(s.error, "") << s.texto;
+    EXPECT_EQ(fechaPedida(afip), diaDesdeHoy(1).toStdString());
 }
 
 TEST_F(Corrida, ARefusalShowsTheServiceTextAndStoresNothing)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDate>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +72,11 @@ korvent::Registro registro(qint64 n_venta)
     return registro_factura(v);
 }
 
+std::string hoy()
+{
+    return QDate::currentDate().toString(u"yyyyMMdd"_s).toStdString();
+}
+
 std::string respuestaCae(long long numero, const std::string& resultado, const std::string& cae)
 {
     const std::string n = std::to_string(numero);
@@ -79,17 +85,17 @@ std::string respuestaCae(long long numero, const std::string& resultado, const s
            + resultado
            + "</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp><FECAEDetResponse><Concepto>1</Concepto>"
              "<DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>"
-           + n + "</CbteDesde><CbteHasta>" + n + "</CbteHasta><CbteFch>20261217</CbteFch><Resultado>" + resultado
+           + n + "</CbteDesde><CbteHasta>" + n + "</CbteHasta><CbteFch>" + hoy() + "</CbteFch><Resultado>" + resultado
            + "</Resultado>" + cae + (resultado == "A" ? "<CAEFchVto>20261227</CAEFchVto>" : "<CAEFchVto />")
            + "</FECAEDetResponse></FeDetResp>";
 }
 
-std::string respuestaConsulta(long long numero, const std::string& cae)
+std::string respuestaConsulta(long long numero, const std::string& cae, const std::string& fecha)
 {
     const std::string n = std::to_string(numero);
     return "<ResultGet><Concepto>1</Concepto><DocTipo>99</DocTipo><DocNro>0</DocNro><CbteDesde>" + n
-           + "</CbteDesde><CbteHasta>" + n
-           + "</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>242</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>200"
+           + "</CbteDesde><CbteHasta>" + n + "</CbteHasta><CbteFch>" + (fecha.empty() ? hoy() : fecha)
+           + "</CbteFch><ImpTotal>242</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>200"
              "</ImpNeto><ImpOpEx>0</ImpOpEx><ImpTrib>0</ImpTrib><ImpIVA>42</ImpIVA><FchServDesde /><FchServHasta />"
              "<FchVtoPago /><MonId>PES</MonId><MonCotiz>1</MonCotiz><CondicionIVAReceptorId>5</CondicionIVAReceptorId>"
              "<Iva><AlicIva><Id>5</Id><BaseImp>200</BaseImp>"

@@ -41,12 +41,16 @@ qint64 venta();
 /// 20261217, no customer document, a final consumer.
 korvent::Registro registro(qint64 n_venta);
 
-/// FECAESolicitarResult for type 6, point of sale kPuntoVenta, number @p numero: result @p resultado,
-/// the CAE element @p cae ("<CAE>…</CAE>" or "<CAE />").
+/// Today as an invoice is dated: "yyyymmdd".
+std::string hoy();
+
+/// FECAESolicitarResult for type 6, point of sale kPuntoVenta, number @p numero dated today: result
+/// @p resultado, the CAE element @p cae ("<CAE>…</CAE>" or "<CAE />").
 std::string respuestaCae(long long numero, const std::string& resultado, const std::string& cae);
 
-/// FECompConsultarResult with the service's copy of that sale's invoice number @p numero under @p cae.
-std::string respuestaConsulta(long long numero, const std::string& cae);
+/// FECompConsultarResult with the service's copy of that sale's invoice number @p numero under @p cae,
+/// dated @p fecha ("yyyymmdd"; today when empty).
+std::string respuestaConsulta(long long numero, const std::string& cae, const std::string& fecha = {});
 
 /// FECompUltimoAutorizadoResult for type 6 and kPuntoVenta.
 std::string ultimo(long long numero);

@@ -284,7 +284,7 @@ TEST(RegistroFactura, TheRecordCarriesTheSaleAndTheCustomer)
     const Registro r = registro_factura(v);
     EXPECT_EQ(r.at("n_venta"), Valor(7));
     EXPECT_EQ(r.at("tipo_cbte"), Valor(1));
-    EXPECT_EQ(r.at("fecha_cbte"), Valor("20240503"));
+    EXPECT_FALSE(r.contains("fecha_cbte")) << "the run dates the invoice the day it asks for it, not the sale's";
     EXPECT_EQ(r.at("tipo_doc"), Valor(80));
     EXPECT_EQ(r.at("nro_doc"), Valor(20123456786LL));
     EXPECT_EQ(r.at("nombre_cliente"), Valor("Ñandú SRL"));

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -242,19 +243,95 @@ std::optional<std::pair<int, std::string>> condicionRechazada(const pugi::xml_no
                                 + clase + ". Consultar método FEParamGetCondicionIvaReceptor."};
 }
 
-// The service's answer to a FECAESolicitar whose details do not all carry a valid receiver VAT
-// condition: the request is refused whole, each detail with its observation; none when they do.
-std::optional<std::string> rechazoPorCondicion(const pugi::xml_node& pedido)
+// A date "yyyymmdd" as a day; none for any other text.
+std::optional<std::chrono::sys_days> dia(const std::string& texto)
+{
+    if (texto.size() != 8 || !std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year{std::stoi(texto.substr(0, 4))},
+                                          std::chrono::month{static_cast<unsigned>(std::stoi(texto.substr(4, 2)))},
+                                          std::chrono::day{static_cast<unsigned>(std::stoi(texto.substr(6, 2)))}};
+    if (!ymd.ok())
+        return std::nullopt;
+    return std::chrono::sys_days{ymd};
+}
+
+// The day of @p instante on the local calendar, as the service's clock reads it.
+std::chrono::sys_days diaLocal(std::chrono::system_clock::time_point instante)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(instante);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::chrono::sys_days{std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+}
+
+// The date the service gives a detail: its CbteFch, or the day of the request when it sends none.
+std::optional<std::chrono::sys_days> fechaDe(const pugi::xml_node& detalle, std::chrono::sys_days hoy)
+{
+    const std::string texto = hijo(detalle, "CbteFch").text().get();
+    return texto.empty() ? std::optional(hoy) : dia(texto);
+}
+
+// Why the service refuses the date of one detail; none when it takes it. For goods (Concepto 1) the
+// date lies within five days of the request's, for services within ten, and never before the last
+// voucher the service authorised of the same point of sale and type (@p ultima).
+std::optional<std::pair<int, std::string>> fechaRechazada(const pugi::xml_node& detalle, std::chrono::sys_days hoy,
+                                                          std::optional<std::chrono::sys_days> ultima)
+{
+    const auto fecha = fechaDe(detalle, hoy);
+    const int margen = std::string(hijo(detalle, "Concepto").text().get()) == "1" ? 5 : 10;
+    if (fecha && std::chrono::abs(*fecha - hoy) <= std::chrono::days{margen} && !(ultima && *fecha < *ultima))
+        return std::nullopt;
+    return std::pair{10016, std::string("El numero o fecha del comprobante no se corresponde con el proximo a "
+                                        "autorizar. Consultar metodo FECompUltimoAutorizado.")};
+}
+
+// RG 5700/2025: the service refuses a class B or C voucher of this total or more to a buyer it
+// cannot identify. The authority revises the figure.
+constexpr double kTopeSinIdentificar = 10000000.0;
+
+// Why the service refuses the buyer of one detail of class @p clase; none when it takes it.
+std::optional<std::pair<int, std::string>> compradorRechazado(const pugi::xml_node& detalle, const std::string& clase)
+{
+    if (clase != "B" && clase != "C")
+        return std::nullopt;
+    const double total = hijo(detalle, "ImpTotal").text().as_double();
+    const std::string tipo = hijo(detalle, "DocTipo").text().get();
+    const std::string numero = hijo(detalle, "DocNro").text().get();
+    if (total < kTopeSinIdentificar || (tipo != "99" && numero != "0" && !numero.empty()))
+        return std::nullopt;
+    return std::pair{10015, std::string("Si el importe total (ImpTotal) del comprobante clase B o C es igual o mayor "
+                                        "a $ 10.000.000 (RG 5700/2025), se debe identificar al receptor: DocTipo no "
+                                        "puede ser 99 ni DocNro 0.")};
+}
+
+// The key of a point of sale and voucher type in the service's record of its last dates.
+std::string claveUltima(const std::string& ptoVta, const std::string& tipo)
+{
+    return ptoVta + "|" + tipo;
+}
+
+// The service's answer to a FECAESolicitar it refuses by its own checks, in its order (receiver's
+// condition, date, buyer): the request is refused whole, each detail at fault with its observation;
+// none when every detail passes.
+std::optional<std::string> rechazoDelServicio(const pugi::xml_node& pedido, std::chrono::sys_days hoy,
+                                              const std::map<std::string, std::chrono::sys_days>& ultimas)
 {
     const auto req = hijo(pedido, "FeCAEReq");
     const auto cab = hijo(req, "FeCabReq");
     const std::string tipo = hijo(cab, "CbteTipo").text().get();
+    const std::string ptoVta = hijo(cab, "PtoVta").text().get();
+    const auto ultima = ultimas.find(claveUltima(ptoVta, tipo));
     std::string detalles;
     bool rechazado = false;
     for (const auto d : hijo(req, "FeDetReq").children()) {
         if (d.type() != pugi::node_element)
             continue;
-        const auto motivo = condicionRechazada(d, tipo);
+        auto motivo = condicionRechazada(d, tipo);
+        if (!motivo)
+            motivo = fechaRechazada(d, hoy, ultima == ultimas.end() ? std::nullopt : std::optional(ultima->second));
+        if (!motivo)
+            motivo = compradorRechazado(d, claseDe(tipo));
         rechazado = rechazado || motivo.has_value();
         detalles += "<FECAEDetResponse>";
         for (const char* campo : {"Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta", "CbteFch"})
@@ -268,11 +345,21 @@ std::optional<std::string> rechazoPorCondicion(const pugi::xml_node& pedido)
     if (!rechazado)
         return std::nullopt;
     const std::string cuit = hijo(hijo(pedido, "Auth"), "Cuit").text().get();
-    return "<FeCabResp><Cuit>" + escapar(cuit) + "</Cuit><PtoVta>" + escapar(hijo(cab, "PtoVta").text().get())
-           + "</PtoVta><CbteTipo>" + escapar(tipo) + "</CbteTipo><FchProceso>20261217100000</FchProceso><CantReg>"
+    return "<FeCabResp><Cuit>" + escapar(cuit) + "</Cuit><PtoVta>" + escapar(ptoVta) + "</PtoVta><CbteTipo>"
+           + escapar(tipo) + "</CbteTipo><FchProceso>20261217100000</FchProceso><CantReg>"
            + escapar(hijo(cab, "CantReg").text().get())
            + "</CantReg><Resultado>R</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp>" + detalles
            + "</FeDetResp>";
+}
+
+// Whether an answer of FECAESolicitar authorised its request (FeCabResp's Resultado "A").
+bool autorizo(const std::string& respuesta)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(respuesta.data(), respuesta.size()))
+        return false;
+    const auto cab = hijo(hijo(operacionDe(doc), "FECAESolicitarResult"), "FeCabResp");
+    return std::string(hijo(cab, "Resultado").text().get()) == "A";
 }
 
 std::string sobreLogin(const std::string& ticketXml)
@@ -513,6 +600,22 @@ FakeAfip::Respuesta FakeAfip::respuestaPorDefecto(const std::string& servicio, c
     return Respuesta{sobreWsfe(operacion, ""), 200};
 }
 
+void FakeAfip::recordarFechas(const pugi::xml_node& pedido, std::chrono::sys_days hoy)
+{
+    const auto req = hijo(pedido, "FeCAEReq");
+    const auto cab = hijo(req, "FeCabReq");
+    const std::string clave = claveUltima(hijo(cab, "PtoVta").text().get(), hijo(cab, "CbteTipo").text().get());
+    const std::lock_guard lock(mMutex);
+    for (const auto d : hijo(req, "FeDetReq").children()) {
+        const auto fecha = d.type() == pugi::node_element ? fechaDe(d, hoy) : std::nullopt;
+        if (!fecha)
+            continue;
+        const auto [it, nueva] = mUltimasFechas.try_emplace(clave, *fecha);
+        if (!nueva)
+            it->second = std::max(it->second, *fecha);
+    }
+}
+
 FakeAfip::Respuesta FakeAfip::login(const std::string& cuerpo)
 {
     pugi::xml_document doc;
@@ -577,10 +680,21 @@ testkit::Reply FakeAfip::atender(const std::string& servicio, const testkit::Rec
         else if (!respuesta)
             respuesta = login(req.body);
     } else if (servicio == "wsfe" && operacion == "FECAESolicitar") {
-        // The service's own validation refuses an invoice without a valid receiver VAT condition,
-        // whatever a test set it to answer.
-        if (const auto rechazo = rechazoPorCondicion(nodo))
+        // The service's own validation refuses what the real one refuses, whatever a test set it
+        // to answer.
+        std::map<std::string, std::chrono::sys_days> ultimas;
+        std::chrono::sys_days hoy;
+        {
+            const std::lock_guard lock(mMutex);
+            ultimas = mUltimasFechas;
+            hoy = diaLocal(ahora());
+        }
+        if (const auto rechazo = rechazoDelServicio(nodo, hoy, ultimas))
             respuesta = Respuesta{sobreWsfe(operacion, *rechazo), 200};
+        else if (!respuesta)
+            respuesta = respuestaPorDefecto(servicio, nodo);
+        if (respuesta->status == 200 && autorizo(respuesta->cuerpo))
+            recordarFechas(nodo, hoy);
     }
     if (!respuesta)
         respuesta = respuestaPorDefecto(servicio, nodo);

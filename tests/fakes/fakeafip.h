@@ -54,10 +54,18 @@ struct PedidoSoap
 /// loginCms (responderTicket, falla, responderCrudo) replace the login logic but not the namespace
 /// check.
 ///
-/// As the real service, it refuses an FECAESolicitar whose invoice details do not all carry a receiver
-/// VAT condition (CondicionIVAReceptorId) of its table, valid for the voucher's class: the answer is
-/// Resultado "R" with the observation 10242 (missing) or 10243 (not valid for the class) on each
-/// detail at fault, whatever a test set the operation to answer.
+/// As the real service, it refuses an FECAESolicitar whose invoice details do not all pass its
+/// checks, whatever a test set the operation to answer: the answer is Resultado "R" with one
+/// observation on each detail at fault, the first check it fails of
+/// - a receiver VAT condition (CondicionIVAReceptorId) of its table: 10242 when missing, 10243 when
+///   not valid for the voucher's class;
+/// - the date (CbteFch; none is the day of the request): within five days before or after the day of
+///   the request for goods (Concepto 1), ten for services, and never before the date of the last
+///   voucher it authorised of the same point of sale and type: 10016;
+/// - a class B or C voucher of ImpTotal 10.000.000 or more (RG 5700/2025) names its buyer (DocTipo
+///   other than 99, DocNro other than 0): 10015.
+/// The day of the request is that of the fake's clock (fijarReloj()). The dates it remembers are
+/// those of the requests it answered with Resultado "A" (its own answer or one a test set).
 class FakeAfip
 {
 public:
@@ -149,6 +157,9 @@ private:
     Respuesta respuestaPorDefecto(const std::string& servicio, const pugi::xml_node& pedido) const;
     /// The login logic on a loginCms body already checked for its namespaces.
     Respuesta login(const std::string& cuerpo);
+    /// The dates of the FECAESolicitar @p pedido, just authorised, as the last ones of its point of
+    /// sale and type (a date earlier than one already kept does not replace it).
+    void recordarFechas(const pugi::xml_node& pedido, std::chrono::sys_days hoy);
     [[nodiscard]] std::chrono::system_clock::time_point ahora() const;
 
     std::unique_ptr<testkit::FakeServer> mServer;
@@ -164,6 +175,8 @@ private:
     /// Expiry of the valid ticket of each certificate (SHA-256 of its DER) and service.
     std::map<std::string, std::chrono::system_clock::time_point> mTickets;
     std::size_t mEmitidos = 0;
+    /// The date of the last voucher authorised, by point of sale and type ("3|6").
+    std::map<std::string, std::chrono::sys_days> mUltimasFechas;
 };
 
 } // namespace fakes

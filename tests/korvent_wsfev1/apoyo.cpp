@@ -2,9 +2,21 @@
 
 #include "testkit/workdir.h"
 
+#include <chrono>
+#include <ctime>
 #include <stdexcept>
 
 namespace apoyo {
+
+std::string hoy()
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char texto[16];
+    std::strftime(texto, sizeof texto, "%Y%m%d", &local);
+    return texto;
+}
 
 void conectar(korvent::wsfev1::WSFEv1& ws, const fakes::FakeAfip& afip)
 {
@@ -16,8 +28,8 @@ void conectar(korvent::wsfev1::WSFEv1& ws, const fakes::FakeAfip& afip)
 
 void crearFactura(korvent::wsfev1::WSFEv1& ws)
 {
-    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217", {}, {}, {},
-                    "PES", "1.0000", {}, {}, 1);
+    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, hoy(), {}, {}, {}, "PES",
+                    "1.0000", {}, {}, 1);
     ws.AgregarIva(5, 100.0, 21.0);
 }
 
@@ -29,8 +41,8 @@ std::string respuestaCae(const std::string& resultado, const std::string& observ
            + resultado
            + "</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp><FECAEDetResponse><Concepto>1</Concepto>"
              "<DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta>"
-             "<CbteFch>20261217</CbteFch><Resultado>"
-           + resultado + "</Resultado>"
+             "<CbteFch>"
+           + hoy() + "</CbteFch><Resultado>" + resultado + "</Resultado>"
            + (observaciones.empty() ? "" : "<Observaciones>" + observaciones + "</Observaciones>") + cae
            + (resultado == "A" ? "<CAEFchVto>20261227</CAEFchVto>" : "<CAEFchVto />")
            + "</FECAEDetResponse></FeDetResp>" + (errores.empty() ? "" : "<Errors>" + errores + "</Errors>");
@@ -40,8 +52,8 @@ std::string respuestaConsulta(const std::string& cae, const std::string& impTota
                               const std::string& emisionTipo)
 {
     return "<ResultGet><Concepto>1</Concepto><DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>42"
-           "</CbteDesde><CbteHasta>42</CbteHasta><CbteFch>20261217</CbteFch><ImpTotal>"
-           + impTotal
+           "</CbteDesde><CbteHasta>42</CbteHasta><CbteFch>"
+           + hoy() + "</CbteFch><ImpTotal>" + impTotal
            + "</ImpTotal><ImpTotConc>0</ImpTotConc><ImpNeto>100</ImpNeto><ImpOpEx>0</ImpOpEx><ImpTrib>0</ImpTrib>"
              "<ImpIVA>21</ImpIVA><FchServDesde /><FchServHasta /><FchVtoPago /><MonId>PES</MonId><MonCotiz>1"
              "</MonCotiz><CondicionIVAReceptorId>1</CondicionIVAReceptorId><Iva>"

@@ -83,7 +83,7 @@ TEST(CAEASinMovimientoInformar, ReportsAnIdlePointOfSale)
 // A reported invoice: the pending one of apoyo under an advance code.
 void facturaCaea(WSFEv1& ws, const Valor& fechaHsGen = "20261217103000")
 {
-    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217", {}, {}, {},
+    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, apoyo::hoy(), {}, {}, {},
                     "PES", "1.0000", "31234567890123", fechaHsGen);
     ws.AgregarIva(5, 100.0, 21.0);
 }
@@ -95,8 +95,9 @@ std::string informe(const std::string& resultado, const std::string& errores = "
            + resultado
            + "</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp><FECAEADetResponse><Concepto>1</Concepto>"
              "<DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>42</CbteDesde><CbteHasta>42</CbteHasta>"
-             "<CbteFch>20261217</CbteFch><Resultado>"
-           + resultado + "</Resultado>" + (obs.empty() ? "" : "<Observaciones>" + obs + "</Observaciones>")
+             "<CbteFch>"
+           + apoyo::hoy() + "</CbteFch><Resultado>" + resultado + "</Resultado>"
+           + (obs.empty() ? "" : "<Observaciones>" + obs + "</Observaciones>")
            + "<CAEA>31234567890123</CAEA></FECAEADetResponse></FeDetResp>"
            + (errores.empty() ? "" : "<Errors>" + errores + "</Errors>");
 }
@@ -121,7 +122,7 @@ TEST(CAEARegInformativo, SendsTheAdvanceCodeDetailAndReadsTheAnswer)
     EXPECT_EQ(ws.Resultado, Valor("A"));
     EXPECT_EQ(ws.CAEA, Valor("31234567890123"));
     EXPECT_EQ(ws.EmisionTipo, Valor("CAEA"));
-    EXPECT_EQ(ws.FechaCbte, Valor("20261217"));
+    EXPECT_EQ(ws.FechaCbte, Valor(apoyo::hoy()));
     EXPECT_EQ(ws.CbteNro, Valor(42));
     EXPECT_EQ(ws.PuntoVenta, Valor(4002));
     EXPECT_EQ(ws.Obs, "5: Aviso");

@@ -48,7 +48,7 @@ TEST(CompConsultar, APlainQueryRebuildsThePendingRecord)
     EXPECT_EQ(ws.CAEA, Valor(""));
     EXPECT_EQ(ws.EmisionTipo, Valor("CAE"));
     EXPECT_EQ(ws.Resultado, Valor("A"));
-    EXPECT_EQ(ws.FechaCbte, Valor("20261217"));
+    EXPECT_EQ(ws.FechaCbte, Valor(apoyo::hoy()));
     EXPECT_EQ(ws.Vencimiento, Valor("20261227"));
     EXPECT_EQ(ws.CbteNro, Valor(42));
     EXPECT_EQ(ws.PuntoVenta, Valor(4002));
@@ -85,7 +85,7 @@ TEST(CompConsultar, TheReprocessCheckOfAnIdenticalVoucherIsSilent)
                                           "<AlicIva><Id>5</Id><BaseImp>100</BaseImp><Importe>21</Importe></AlicIva>"));
     WSFEv1 ws;
     apoyo::conectar(ws, afip);
-    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, "131.50", "", 100.0, 21.0, nullptr, 0, "20261217", {}, {},
+    ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, "131.50", "", 100.0, 21.0, nullptr, 0, apoyo::hoy(), {}, {},
                     {}, "PES", "1.0000", {}, "20261217103000");
     ws.AgregarIva(5, 100.0, 21.0);
     ws.AgregarIva(4, "100", "10.5");

@@ -16,8 +16,8 @@ using korvent::wsfev1::WSFEv1;
 
 void factura(WSFEv1& ws, int nro, const Valor& puntoVenta = 4002, const Valor& tipo = 1)
 {
-    ws.CrearFactura(1, 80, "30500010912", tipo, puntoVenta, nro, nro, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217", {},
-                    {}, {}, "PES", "1.0000", {}, {}, 1);
+    ws.CrearFactura(1, 80, "30500010912", tipo, puntoVenta, nro, nro, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, apoyo::hoy(),
+                    {}, {}, {}, "PES", "1.0000", {}, {}, 1);
     ws.AgregarIva(5, 100.0, 21.0);
 }
 
@@ -26,8 +26,8 @@ std::string detalle(int nro, const std::string& resultado, const std::string& ca
 {
     const std::string n = std::to_string(nro);
     return "<FECAEDetResponse><Concepto>1</Concepto><DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>" + n
-           + "</CbteDesde><CbteHasta>" + n + "</CbteHasta><CbteFch>20261217</CbteFch><Resultado>" + resultado
-           + "</Resultado>" + (obs.empty() ? "" : "<Observaciones>" + obs + "</Observaciones>")
+           + "</CbteDesde><CbteHasta>" + n + "</CbteHasta><CbteFch>" + apoyo::hoy() + "</CbteFch><Resultado>"
+           + resultado + "</Resultado>" + (obs.empty() ? "" : "<Observaciones>" + obs + "</Observaciones>")
            + (cae.empty() ? "<CAE /><CAEFchVto />" : "<CAE>" + cae + "</CAE><CAEFchVto>20261227</CAEFchVto>")
            + "</FECAEDetResponse>";
 }

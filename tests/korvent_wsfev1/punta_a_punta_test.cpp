@@ -47,7 +47,7 @@ TEST(PuntaAPunta, LoginLastNumberAndCae)
                              {"cbt_hasta", numero},
                              {"tipo_doc", 80},
                              {"nro_doc", "30500010912"},
-                             {"fecha_cbte", "20261217"},
+                             {"fecha_cbte", apoyo::hoy()},
                              {"imp_total", 121.0},
                              {"imp_neto", 100.0},
                              {"imp_iva", 21.0},

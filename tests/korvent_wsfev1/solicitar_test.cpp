@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +104,108 @@ TEST(CAESolicitar, TheServiceRefusesAnInvoiceWithoutAReceiverConditionValidForIt
     }
 }
 
+/// The day @p dias from today, "yyyymmdd".
+std::string diaDesdeHoy(int dias)
+{
+    const std::time_t t =
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + std::chrono::days{dias});
+    std::tm local{};
+    localtime_r(&t, &local);
+    char texto[16];
+    std::strftime(texto, sizeof texto, "%Y%m%d", &local);
+    return texto;
+}
+
+/// An invoice of @p tipo, concept @p concepto, dated @p fecha, of @p total with VAT at 21 %, to the
+/// buyer @p docTipo (99: nobody in particular) of condition @p condicion.
+void pedirFactura(WSFEv1& ws, int tipo, int concepto, const std::string& fecha, double total, int docTipo,
+                  int condicion)
+{
+    Registro r{{"concepto", concepto},
+               {"tipo_cbte", tipo},
+               {"punto_vta", 4002},
+               {"cbt_desde", 42},
+               {"cbt_hasta", 42},
+               {"tipo_doc", docTipo},
+               {"nro_doc", docTipo == 99   ? 0LL
+                           : docTipo == 96 ? 12345678LL
+                                           : 30500010912LL},
+               {"fecha_cbte", fecha},
+               {"imp_total", total},
+               {"imp_neto", total - 21.0},
+               {"imp_iva", 21.0},
+               {"condicion_iva_receptor_id", condicion}};
+    if (concepto != 1) {
+        r.set("fecha_serv_desde", fecha);
+        r.set("fecha_serv_hasta", fecha);
+        r.set("fecha_venc_pago", fecha);
+    }
+    ws.CrearFactura(r);
+    ws.AgregarIva(5, total - 21.0, 21.0);
+}
+
+// The checks of the service beyond the schema, as the loopback one makes them: the date and the buyer.
+TEST(CAESolicitar, TheServiceRefusesADateOutOfRangeAndAnUnnamedBuyerFromTheLimit)
+{
+    struct Caso
+    {
+        const char* nombre;
+        int tipo;
+        int concepto;
+        std::string fecha;
+        double total;
+        int docTipo;
+        std::string rechazo; ///< the observation's code, "" when authorised
+    };
+    const std::vector<Caso> casos = {
+        {"goods 5 days back", 1, 1, diaDesdeHoy(-5), 121.0, 80, ""},
+        {"goods 6 days back", 1, 1, diaDesdeHoy(-6), 121.0, 80, "10016"},
+        {"goods 5 days ahead", 1, 1, diaDesdeHoy(5), 121.0, 80, ""},
+        {"goods 6 days ahead", 1, 1, diaDesdeHoy(6), 121.0, 80, "10016"},
+        {"services 10 days back", 1, 2, diaDesdeHoy(-10), 121.0, 80, ""},
+        {"services 11 days back", 1, 2, diaDesdeHoy(-11), 121.0, 80, "10016"},
+        {"no date: the day of the request", 1, 1, "", 121.0, 80, ""},
+        {"B below the limit to nobody", 6, 1, diaDesdeHoy(0), 9999999.99, 99, ""},
+        {"B of the limit to nobody", 6, 1, diaDesdeHoy(0), 10000000.0, 99, "10015"},
+        {"C of the limit to nobody", 11, 1, diaDesdeHoy(0), 10000000.0, 99, "10015"},
+        {"B of the limit to a DNI", 6, 1, diaDesdeHoy(0), 10000000.0, 96, ""},
+        {"A of the limit to a CUIT", 1, 1, diaDesdeHoy(0), 10000000.0, 80, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        fakes::FakeAfip afip;
+        afip.responder("FECAESolicitar", apoyo::respuestaCae("A", "", "<CAE>76503461238743</CAE>"));
+        WSFEv1 ws;
+        apoyo::conectar(ws, afip);
+        pedirFactura(ws, c.tipo, c.concepto, c.fecha, c.total, c.docTipo, c.tipo == 1 ? 1 : 5);
+        const auto cae = ws.CAESolicitar();
+        if (c.rechazo.empty()) {
+            EXPECT_EQ(cae, "76503461238743") << ws.Obs;
+            continue;
+        }
+        EXPECT_EQ(cae, "");
+        EXPECT_EQ(ws.Resultado, Valor("R"));
+        ASSERT_EQ(ws.Observaciones.size(), 1u);
+        EXPECT_EQ(ws.Observaciones[0].substr(0, 7), c.rechazo + ": ");
+    }
+
+    // Never before the last voucher authorised of the same point of sale and type.
+    fakes::FakeAfip afip;
+    afip.responder("FECAESolicitar", apoyo::respuestaCae("A", "", "<CAE>76503461238743</CAE>"));
+    WSFEv1 ws;
+    apoyo::conectar(ws, afip);
+    const std::vector<std::pair<int, std::string>> seguidos = {
+        {1, diaDesdeHoy(2)}, {1, diaDesdeHoy(1)}, {6, diaDesdeHoy(1)}, {1, diaDesdeHoy(2)}};
+    std::vector<std::string> resultados;
+    for (const auto& [tipo, fecha] : seguidos) {
+        pedirFactura(ws, tipo, 1, fecha, 121.0, 80, tipo == 1 ? 1 : 5);
+        ws.CAESolicitar();
+        resultados.push_back(ws.Resultado.str()
+                             + (ws.Observaciones.empty() ? "" : " " + ws.Observaciones[0].substr(0, 5)));
+    }
+    EXPECT_EQ(resultados, (std::vector<std::string>{"A", "R 10016", "A", "A"})) << "another type keeps its own dates";
+}
+
 TEST(CAESolicitar, AnApprovedAnswerFillsTheAttributes)
 {
     fakes::FakeAfip afip;
@@ -113,7 +218,7 @@ TEST(CAESolicitar, AnApprovedAnswerFillsTheAttributes)
     EXPECT_EQ(ws.CAE, Valor("76503461238743"));
     EXPECT_EQ(ws.Vencimiento, Valor("20261227"));
     EXPECT_EQ(ws.EmisionTipo, Valor("CAE"));
-    EXPECT_EQ(ws.FechaCbte, Valor("20261217"));
+    EXPECT_EQ(ws.FechaCbte, Valor(apoyo::hoy()));
     EXPECT_EQ(ws.CbteNro, Valor(42));
     EXPECT_EQ(ws.CbtDesde, Valor(42));
     EXPECT_EQ(ws.CbtHasta, Valor(42));

@@ -67,7 +67,7 @@ std::vector<Caso> casos()
          }},
         {"FECAEARegInformativo",
          [](WSFEv1& ws) {
-             ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, "20261217", {},
+             ws.CrearFactura(1, 80, "30500010912", 1, 4002, 42, 42, 121.0, 0.0, 100.0, 21.0, 0.0, 0.0, apoyo::hoy(), {},
                              {}, {}, "PES", "1.0000", "31234567890123", "20261217103000");
              ws.AgregarIva(5, 100.0, 21.0);
              return ws.CAEARegInformativo() == "" && ws.Reproceso == Valor("");
