@@ -486,8 +486,8 @@ public:
 
     /// Stores a whole sale in one transaction: the header, every line, every line's stock movement
     /// and, when @p movimiento is given, the current-account movement; any failure rolls all of it
-    /// back. The sale number is the highest stored `n_venta` + 1 (1 for the first sale), and the
-    /// lines and the movement carry it. One timestamp (now, local time) is used for every row.
+    /// back. The sale number is proxima_venta(), and the lines and the movement carry it. One
+    /// timestamp (now, local time) is used for every row.
     /// @param nuevaVenta the header: "tipo", "metodo_pago" (texts), "subtotal", "descuento",
     ///        "recargo", "total" (numbers or decimal texts such as "150.5"), and "cliente_id", the
     ///        customer's id (absent or null: a sale to nobody in particular); other keys are ignored.
@@ -499,6 +499,10 @@ public:
     ///        are the sale's).
     VentaRegistrada new_sell(const QVariantMap& nuevaVenta, const QList<QStringList>& filas,
                              const std::optional<MovimientoCuentaCorriente>& movimiento = std::nullopt);
+
+    /// The number the next sale gets: after the highest that any stored sale or electronic invoice
+    /// names (1 for the first sale); 1 as well when the database cannot be read.
+    qint64 proxima_venta();
 
     /// Moves stock counters of the products whose `codigo` equals @p codigo, by @p flag:
     /// - "cobro": stock −= cant, salidas += cant;
@@ -613,8 +617,9 @@ public:
     /// past reading them gives none).
     /// @throw DatabaseError with the reason, in Spanish, when the file is refused: missing, the live
     ///        file itself, damaged, not a database of the shop, "El respaldo es de la versión X, más
-    ///        nueva que este programa (Y). Actualizá el programa antes de restaurarlo.", or a copy or
-    ///        migration that fails.
+    ///        nueva que este programa (Y). Actualizá el programa antes de restaurarlo.", one that
+    ///        holds other sales under the numbers of invoiced sales the live file can no longer give
+    ///        (naming those invoices), or a copy or migration that fails.
     std::unique_ptr<Restauracion> preparar_restauracion(const QString& ruta);
 
     /// Keeps the live database (when there is one) as

@@ -428,6 +428,8 @@ int conservarFacturas(Conexion& copia)
 {
     try {
         return restauracion::conservarFacturas(copia, Database::ruta_archivo());
+    } catch (const restauracion::VentasAjenas&) {
+        throw; // says itself why the backup is refused
     } catch (const std::exception& e) {
         fail(u"No se pudieron conservar las facturas electrónicas de la base de datos actual: "_s + message(e));
     }

@@ -30,10 +30,17 @@ double number(const QVariant& value, const char* what)
     return *n;
 }
 
+/// The number after every sale's and every electronic invoice's: an invoice kept by a restore
+/// whose sale is gone still names its number, and a new sale under it would read as invoiced. Each
+/// maximum is one step down an index.
+const QString kNextSaleNumber =
+    u"SELECT MAX(COALESCE((SELECT n_venta FROM ventas ORDER BY n_venta DESC LIMIT 1), 0), "
+    u"COALESCE((SELECT MAX(venta_num) FROM facturas_electronicas WHERE entorno = 'homologacion'), 0), "
+    u"COALESCE((SELECT MAX(venta_num) FROM facturas_electronicas WHERE entorno = 'produccion'), 0)) + 1"_s;
+
 qint64 nextSaleNumber(Conexion& con)
 {
-    const QVariant highest = scalar(con, u"SELECT n_venta FROM ventas ORDER BY n_venta DESC LIMIT 1"_s);
-    return highest.isNull() ? 1 : highest.toLongLong() + 1;
+    return scalar(con, kNextSaleNumber).toLongLong();
 }
 
 void storeHeader(Conexion& con, const QVariantMap& venta, qint64 n, const QString& fecha)
@@ -154,6 +161,12 @@ bool Database::delete_sale(const QVariant& id)
         transaction.commit();
     });
     return failure.has_value();
+}
+
+qint64 Database::proxima_venta()
+{
+    const Rows rows = search_all(kNextSaleNumber);
+    return rows.isEmpty() ? 1 : rows.first().value(0).toLongLong();
 }
 
 Database::MovimientoStock Database::mover_stock(const QVariant& id, double cantidad, const QString& flag)

@@ -83,9 +83,7 @@ QString sells::referencia_externa()
 {
     // The number the sale is about to get and the moment: unique per charge, so a payment received
     // can be matched to its sale.
-    const Rows ultima = db.search_all(u"SELECT n_venta FROM ventas ORDER BY n_venta DESC LIMIT 1"_s);
-    const qint64 numero = ultima.isEmpty() ? 1 : ultima.first().value(0).toLongLong() + 1;
-    return u"venta-%1-%2"_s.arg(numero).arg(QDateTime::currentDateTime().toString(u"yyyyMMddHHmmsszzz"_s));
+    return u"venta-%1-%2"_s.arg(db.proxima_venta()).arg(QDateTime::currentDateTime().toString(u"yyyyMMddHHmmsszzz"_s));
 }
 
 bool sells::pago_confirmado()

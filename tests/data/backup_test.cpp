@@ -10,9 +10,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -387,6 +390,236 @@ TEST(Restore, AnInvoiceOfTheLiveDataComesWithItsSaleAndCustomerWhateverTheBackup
     EXPECT_EQ(value(u"SELECT COUNT(*) || ' ' || (SELECT COUNT(*) FROM ventas WHERE n_venta = 1) FROM "
                     u"facturas_electronicas"_s),
               QVariant(u"1 1"_s));
+}
+
+const QString kCae = u"76503461238743"_s;
+
+/// A sale of the lines @p lineas (code, name, unit price, quantity) with @p descuento and
+/// @p recargo, paid by @p metodo by the customer @p cliente; on "Cta. Corriente", charged to that
+/// customer's account, @p entregado handed over. Its number.
+qint64 vender(Database& db, const QList<QStringList>& lineas, double descuento, double recargo, const QString& metodo,
+              const QVariant& cliente = {}, double entregado = 0)
+{
+    double subtotal = 0;
+    for (const QStringList& l : lineas)
+        subtotal += l.at(2).toDouble() * l.at(3).toDouble();
+    const double total = subtotal - descuento + recargo;
+    std::optional<MovimientoCuentaCorriente> cargo;
+    if (metodo == u"Cta. Corriente"_s)
+        cargo = MovimientoCuentaCorriente{
+            .cliente_id = cliente.toLongLong(), .haber = total, .pago = entregado, .metodo_pago = metodo};
+    const VentaRegistrada v = db.new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                           {u"metodo_pago"_s, metodo},
+                                           {u"subtotal"_s, subtotal},
+                                           {u"descuento"_s, descuento},
+                                           {u"recargo"_s, recargo},
+                                           {u"total"_s, total},
+                                           {u"cliente_id"_s, cliente}},
+                                          lineas, cargo);
+    EXPECT_FALSE(v.error) << v.mensaje.toStdString();
+    return v.n_venta;
+}
+
+/// An item line of an invoice B at 21 % as the invoice run stores it: each field [name, kind, value],
+/// whole numbers as texts.
+QString item(const QString& codigo, const QString& ds, double qty, double precio)
+{
+    return uR"([["codigo","t","%1"],["ds","t","%2"],["qty","r",%3],["umed","i","7"],["bonif","r",0.0],)"
+           uR"(["iva_id","i","5"],["precio","r",%4],["importe","r",%5]])"_s.arg(codigo, ds)
+               .arg(qty)
+               .arg(precio)
+               .arg(qty * precio);
+}
+
+/// Stores invoice B 00003-@p cbte of sale @p venta as the invoice run stores one, issued on
+/// 17/12/2026 to @p receptor (a final consumer without document when empty): authorised with
+/// @p cae, pending without one.
+void facturarVenta(Database& db, qint64 venta, qint64 cbte, const QString& receptor, double total,
+                   const QString& formaPago, const QStringList& items, const QVariant& cae = kCae)
+{
+    const bool conDocumento = !receptor.isEmpty();
+    const double neto = std::round(total / 1.21 * 100) / 100;
+    ASSERT_FALSE(db.ejecutar_cons(
+        u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, tipo_doc, "
+        u"nro_doc, nombre_cliente, id_impositivo, forma_pago, imp_total, imp_neto, imp_iva, cae, fch_venc_cae, estado, "
+        u"fecha, lineas) VALUES (?, 'produccion', 6, 3, ?, '20261217', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        u"'2026-12-17 10:30:00', ?)"_s,
+        {venta, cbte, conDocumento ? 80 : 99, conDocumento ? 30712345679LL : 0LL, receptor,
+         conDocumento ? u"IVA Responsable Inscripto"_s : u"Consumidor Final"_s, formaPago, total, neto, total - neto,
+         cae, cae.isNull() ? QVariant() : QVariant(u"20261227"_s), cae.isNull() ? u"pendiente"_s : u"autorizada"_s,
+         u"["_s + items.join(u',') + u"]"_s}));
+}
+
+/// Each file's bytes under @p carpetas, by path.
+QMap<QString, QByteArray> contenidos(const QStringList& carpetas)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& carpeta : carpetas) {
+        for (const QFileInfo& info : QDir(carpeta).entryInfoList(QDir::Files)) {
+            QFile f(info.filePath());
+            out[info.filePath()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ilegible>");
+        }
+    }
+    return out;
+}
+
+TEST(Restore, OverDamagedSalePagesEachInvoiceStaysWithItsOwnSaleOrTheRestoreIsRefused)
+{
+    Database db = datatest::freshDatabase();
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO productos (codigo, producto, stock, iva, unidad) VALUES "
+                                  u"('P1', 'Pala', 100, 21, 'Unidad'), ('P2', 'Balde', 50, 21, 'Unidad')"_s));
+    ASSERT_EQ(venderP1(db, 1), 1);
+    ASSERT_EQ(venderP1(db, 1), 2);
+    db.realizar_backup(nullptr);
+    const QString b0 = todaysBackup();
+    // B1 holds sales 3 and 4 of its own. They are deleted, and the next two sales, which take their
+    // numbers, are invoiced: one on account to a customer no backup has, one in cash with a surcharge.
+    ASSERT_EQ(venderP1(db, 1), 3);
+    ASSERT_EQ(venderP1(db, 1), 4);
+    db.realizar_backup(nullptr);
+    const QString b1 = todaysBackup();
+    ASSERT_NE(b1, b0);
+    for (const qint64 n : {3, 4})
+        ASSERT_FALSE(db.delete_sale(value(u"SELECT id FROM ventas WHERE n_venta = ?"_s, {n})));
+    ASSERT_FALSE(
+        db.ejecutar_cons(u"INSERT INTO clientes (nombre, dni) VALUES ('Ferretería Sur SA', '30-71234567-9')"_s));
+    const QVariant cliente = value(u"SELECT id FROM clientes"_s);
+    ASSERT_EQ(vender(db, {{u"P1"_s, u"Pala"_s, u"10"_s, u"3"_s}, {u"P2"_s, u"Balde"_s, u"4.5"_s, u"1"_s}}, 1.5, 0,
+                     u"Cta. Corriente"_s, cliente, 3),
+              3);
+    ASSERT_EQ(vender(db, {{u"P1"_s, u"Pala"_s, u"10"_s, u"1"_s}}, 0, 0.5, u"Efectivo"_s), 4);
+    facturarVenta(db, 3, 4, u"Ferretería Sur SA"_s, 33, u"Cta. Corriente"_s,
+                  {item(u"P1"_s, u"Pala"_s, 3, 10), item(u"P2"_s, u"Balde"_s, 1, 4.5)});
+    facturarVenta(db, 4, 5, {}, 10.5, u"Efectivo"_s, {item(u"P1"_s, u"Pala"_s, 1, 10), item({}, u"Recargo"_s, 1, 0.5)},
+                  QVariant());
+    // The page of the sales fails; their lines, the invoices and the accounts can still be read.
+    db.cerrar_conexion();
+    testkit::danarTabla(Database::ruta_archivo(), "ventas");
+
+    // B1 would put both invoices on its own sales 3 and 4: refused, naming them, with nothing changed.
+    const QMap<QString, QByteArray> antes = contenidos({u"data/db"_s, u"data/backup"_s});
+    EXPECT_FALSE(restaurar(db, b1));
+    EXPECT_EQ(
+        testkit::prompter().messages(),
+        QStringList{u"Restaurar respaldo|Error al restaurar la base de datos: El respaldo tiene otras ventas con "
+                    u"los números de estas ventas facturadas, que la base de datos actual ya no puede leer: "
+                    u"Factura B 00003-00000004 de la venta 3, Factura B 00003-00000005 de la venta 4. Restaurarlo "
+                    u"dejaría cada factura con una venta que no es la suya, así que la base de datos actual queda "
+                    u"como está. Elegí un respaldo anterior a esas ventas, o pedí ayuda al soporte técnico."_s});
+    EXPECT_EQ(contenidos({u"data/db"_s, u"data/backup"_s}), antes);
+
+    // B0 has no sale under 3 and 4: each is made again from its invoice, under its own number.
+    ASSERT_TRUE(restaurar(db, b0)) << testkit::prompter().messages().join(u'\n').toStdString();
+    EXPECT_EQ(db.search_all(u"SELECT v.n_venta, v.fecha, v.subtotal, v.descuento, v.recargo, v.total, v.met_pago, "
+                            u"c.nombre FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id WHERE v.n_venta > 2 "
+                            u"ORDER BY v.n_venta"_s),
+              (Rows{{3LL, u"2026-12-17 10:30:00"_s, 34.5, 1.5, 0.0, 33.0, u"Cta. Corriente"_s, u"Ferretería Sur SA"_s},
+                    {4LL, u"2026-12-17 10:30:00"_s, 10.0, 0.0, 0.5, 10.5, u"Efectivo"_s, QVariant()}}));
+    EXPECT_EQ(db.search_all(u"SELECT venta_num, codigo_producto, producto, precio_venta, cantidad, iva, unidad FROM "
+                            u"registros_ventas WHERE venta_num > 2 ORDER BY id"_s),
+              (Rows{{3LL, u"P1"_s, u"Pala"_s, 10.0, 3.0, 21.0, u"Unidad"_s},
+                    {3LL, u"P2"_s, u"Balde"_s, 4.5, 1.0, 21.0, u"Unidad"_s},
+                    {4LL, u"P1"_s, u"Pala"_s, 10.0, 1.0, 21.0, u"Unidad"_s}}));
+    EXPECT_EQ(db.search_all(u"SELECT f.venta_num, f.cbte_nro, f.estado, v.total FROM facturas_electronicas f JOIN "
+                            u"ventas v ON v.n_venta = f.venta_num ORDER BY f.venta_num"_s),
+              (Rows{{3LL, 4LL, u"autorizada"_s, 33.0}, {4LL, 5LL, u"pendiente"_s, 10.5}}));
+    EXPECT_EQ(db.search_all(u"SELECT codigo, stock FROM productos ORDER BY codigo"_s),
+              (Rows{{u"P1"_s, 94.0}, {u"P2"_s, 49.0}}));
+    // The charge of sale 3 came with it: the customer owes 30,00, in the ledger and in the kept balance.
+    const QVariant deudor = value(u"SELECT id FROM clientes WHERE nombre = 'Ferretería Sur SA'"_s);
+    EXPECT_EQ(
+        db.search_all(u"SELECT venta_num, haber, pago, saldo FROM cuenta_corriente WHERE cliente_id = ?"_s, {deudor}),
+        (Rows{{3LL, 33.0, 3.0, 30.0}}));
+    EXPECT_EQ(db.deuda_cliente(deudor), 30.0);
+    EXPECT_EQ(value(u"SELECT centavos FROM saldos_clientes WHERE cliente_id = ?"_s, {deudor}), QVariant(3000LL));
+    EXPECT_EQ(venderP1(db, 1), 5);
+}
+
+TEST(Restore, AnInvoicedSaleOnAccountComesWithItsChargeAndTheBalanceStaysExact)
+{
+    Database db = datatest::freshDatabase();
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO productos (codigo, producto, stock) VALUES ('P1', 'Pala', 100)"_s));
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO clientes (nombre) VALUES ('Ana Gómez')"_s));
+    const QVariant ana = value(u"SELECT id FROM clientes"_s);
+    ASSERT_EQ(vender(db, {{u"P1"_s, u"Pala"_s, u"25.3"_s, u"10"_s}}, 0, 0, u"Cta. Corriente"_s, ana), 1);
+    db.realizar_backup(nullptr);
+    ASSERT_EQ(vender(db, {{u"P1"_s, u"Pala"_s, u"11.5"_s, u"2"_s}}, 0, 0, u"Cta. Corriente"_s, ana), 2);
+    facturarVenta(db, 2, 7, u"Ana Gómez"_s, 23, u"Cta. Corriente"_s, {item(u"P1"_s, u"Pala"_s, 2, 11.5)});
+    ASSERT_EQ(db.deuda_cliente(ana), 276.0);
+
+    // Restored twice: the charge comes once.
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        ASSERT_TRUE(restaurar(db, todaysBackup())) << testkit::prompter().messages().join(u'\n').toStdString();
+        EXPECT_EQ(db.search_all(u"SELECT venta_num, haber, saldo FROM cuenta_corriente WHERE cliente_id = ? ORDER BY "
+                                u"venta_num"_s,
+                                {ana}),
+                  (Rows{{1LL, 253.0, 253.0}, {2LL, 23.0, 23.0}}));
+        EXPECT_EQ(db.deuda_cliente(ana), 276.0);
+        EXPECT_EQ(value(u"SELECT centavos FROM saldos_clientes WHERE cliente_id = ?"_s, {ana}), QVariant(27600LL));
+    }
+}
+
+TEST(Restore, AnInvoicePendingInTheBackupAndAuthorisedSinceComesBackAuthorisedWithItsCae)
+{
+    Database db = datatest::freshDatabase();
+    ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO productos (codigo, producto, stock) VALUES ('P1', 'Pala', 10)"_s));
+    ASSERT_EQ(venderP1(db, 1), 1);
+    // The answer to the request was lost before the backup; it was settled afterwards.
+    facturarVenta(db, 1, 4, {}, 10, u"Efectivo"_s, {item(u"P1"_s, u"Pala"_s, 1, 10)}, QVariant());
+    db.realizar_backup(nullptr);
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE facturas_electronicas SET estado = 'autorizada', cae = ?, "
+                                  u"fch_venc_cae = '20261227'"_s,
+                                  {kCae}));
+
+    ASSERT_TRUE(restaurar(db, todaysBackup())) << testkit::prompter().messages().join(u'\n').toStdString();
+    EXPECT_EQ(db.search_all(u"SELECT venta_num, cbte_nro, estado, cae FROM facturas_electronicas"_s),
+              (Rows{{1LL, 4LL, u"autorizada"_s, kCae}}));
+}
+
+TEST(Restore, ABackupOfAnotherPageSizeIsRestoredOverTheConnectionTheCallerHadOpen)
+{
+    // The file keeps its write-ahead log while any connection holds it, and a copy into such a file
+    // cannot change its page size: the restore must close the caller's own connection first.
+    {
+        Database db = datatest::freshDatabase();
+        addCategory(db, u"Del respaldo"_s);
+        db.realizar_backup(nullptr);
+    }
+    const QString respaldo = todaysBackup();
+    {
+        SQLite::Database otro(respaldo.toStdString(), SQLite::OPEN_READWRITE);
+        otro.exec("PRAGMA page_size = 8192");
+        otro.exec("VACUUM");
+        ASSERT_EQ(otro.execAndGet("PRAGMA page_size").getInt(), 8192);
+    }
+    const struct
+    {
+        const char* nombre;
+        std::function<bool(Database&)> restaurarCon;
+    } casos[] = {
+        {"from the settings", [&](Database& d) { return restaurar(d, respaldo); }},
+        {"prepared, then restored",
+         [&](Database& d) {
+             try {
+                 d.restaurar(*d.preparar_restauracion(respaldo));
+                 return true;
+             } catch (const std::exception& e) {
+                 ADD_FAILURE() << e.what();
+                 return false;
+             }
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        datatest::removeDatabase();
+        Database db = datatest::freshDatabase();
+        addCategory(db, u"Vivo"_s);
+        ASSERT_EQ(db.search_all(u"PRAGMA page_size"_s), (Rows{{4096LL}}));
+        ASSERT_TRUE(c.restaurarCon(db)) << testkit::prompter().messages().join(u'\n').toStdString();
+        EXPECT_EQ(db.search_all(u"SELECT nombre FROM categorias"_s), (Rows{{u"Del respaldo"_s}}));
+        EXPECT_EQ(db.search_all(u"PRAGMA page_size"_s), (Rows{{8192LL}}));
+    }
 }
 
 TEST(Restore, ConnectionsLeftOpenReadAndWriteTheRestoredData)

@@ -61,20 +61,24 @@ TEST(Sale, AWholeSaleIsStoredWithOneNumber)
     EXPECT_EQ(stockOf(u"B"_s), (Row{4.5, 6.0, 1.5, u"2024-01-01 00:00:00"_s}));
 }
 
-TEST(Sale, NumberingFollowsTheHighestStoredNumber)
+TEST(Sale, NumberingFollowsTheHighestStoredNumberOfASaleOrAnInvoice)
 {
     struct Case
     {
         const char* name;
-        QList<QPair<qint64, qint64>> stored; // (id, n_venta) of the headers already there
+        QList<QPair<qint64, qint64>> stored;    // (id, n_venta) of the headers already there
+        QList<QPair<QString, qint64>> invoiced; // (entorno, venta_num) of invoices already there
         qint64 expected;
     };
     const QList<Case> cases = {
-        {"empty", {}, 1},
-        {"after 1, 2, 3", {{1, 1}, {2, 2}, {3, 3}}, 4},
-        {"sale 3 deleted", {{1, 1}, {2, 2}}, 3},
-        {"sale 2 deleted", {{1, 1}, {3, 3}}, 4},
-        {"newest header is not the highest", {{7, 3}, {5, 9}}, 10},
+        {"empty", {}, {}, 1},
+        {"after 1, 2, 3", {{1, 1}, {2, 2}, {3, 3}}, {}, 4},
+        {"sale 3 deleted", {{1, 1}, {2, 2}}, {}, 3},
+        {"sale 2 deleted", {{1, 1}, {3, 3}}, {}, 4},
+        {"newest header is not the highest", {{7, 3}, {5, 9}}, {}, 10},
+        // An invoice whose sale is gone (an earlier restore kept it alone) still holds its number.
+        {"an invoice above every sale", {{1, 1}, {2, 2}}, {{u"produccion"_s, 2}, {u"produccion"_s, 7}}, 8},
+        {"a test invoice above", {{1, 4}}, {{u"homologacion"_s, 5}, {u"produccion"_s, 3}}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +86,13 @@ TEST(Sale, NumberingFollowsTheHighestStoredNumber)
         Database db = datatest::freshDatabase();
         for (const auto& [id, n] : c.stored)
             ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO ventas (id, n_venta) VALUES (?, ?)"_s, {id, n}));
+        for (const auto& [entorno, n] : c.invoiced)
+            ASSERT_FALSE(db.ejecutar_cons(
+                u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
+                u"tipo_doc, nro_doc, imp_total, imp_neto, imp_iva, estado) VALUES (?1, ?2, 6, 3, ?1, '20261217', 99, "
+                u"0, 1, 1, 0, 'pendiente')"_s,
+                {n, entorno}));
+        EXPECT_EQ(db.proxima_venta(), c.expected) << "the number the payment reference names";
         const VentaRegistrada sale = db.new_sell(header(), {line(u"A"_s, u"1"_s), line(u"B"_s, u"1"_s)});
         ASSERT_FALSE(sale.error);
         EXPECT_EQ(sale.n_venta, c.expected);

@@ -34,6 +34,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using datatest::value;
@@ -631,6 +632,83 @@ TEST_F(Corrida, ARestoreKeepsEveryInvoiceSoNoSaleIsInvoicedTwice)
     // Preparing the same backup again finds both in it; later sales are numbered after them.
     EXPECT_EQ(Database().preparar_restauracion(respaldo)->conservadas(), 2) << "the backup itself is untouched";
     EXPECT_EQ(negocio::venta(), segunda + 1);
+}
+
+TEST_F(Corrida, ASaleTheDamagedFileCannotGiveIsMadeAgainFromItsInvoiceAsItWasSold)
+{
+    // The backup holds the products and sale 1. Then the hardware store's cart is sold twice, with a
+    // discount and a surcharge, and invoiced: as A (its lines stored net) and as B.
+    ASSERT_FALSE(Database().ejecutar_cons(
+        u"INSERT INTO productos (codigo, producto, stock, iva, unidad) VALUES ('WMQ8KX2T0ZRD7HN', 'Taladro', 40, 21, "
+        u"'Unidad'), ('T1', 'Tornillo', 500, 21, 'Unidad'), ('H1', 'Harina', 80, 10.5, 'Kg')"_s));
+    testkit::prompter().reset();
+    Database().realizar_backup(nullptr);
+    const QString respaldo = datatest::backups().value(datatest::backups().size() - 1);
+    ASSERT_FALSE(respaldo.isEmpty()) << testkit::prompter().messages().join(u'\n').toStdString();
+    ASSERT_FALSE(Database().ejecutar_cons(
+        u"INSERT INTO clientes (nombre, dni, iva) VALUES ('Constructora Sur SA', '20-12345678-6', 'Responsable Inscripto')"_s));
+    const QList<QStringList> carro = {{u"WMQ8KX2T0ZRD7HN"_s, u"Taladro percutor 800 W"_s, u"20012.88"_s, u"6"_s},
+                                      {u"T1"_s, u"Tornillo"_s, u"1"_s, u"3"_s},
+                                      {u"H1"_s, u"Harina"_s, u"933.33"_s, u"2"_s}};
+    // As the sale window's fields hold them: to the cent.
+    const double subtotal = std::round((120077.28 + 3 + 1866.66) * 100) / 100;
+    const double total = std::round((subtotal - 37.5 + 12.34) * 100) / 100;
+    long long numero = 300;
+    for (const int tipo : {1, 6}) {
+        const QVariant cliente = tipo == 1 ? value(u"SELECT id FROM clientes"_s) : QVariant();
+        const VentaRegistrada venta = Database().new_sell({{u"tipo"_s, u"Precio Minorista"_s},
+                                                           {u"metodo_pago"_s, u"Transferencia"_s},
+                                                           {u"subtotal"_s, subtotal},
+                                                           {u"descuento"_s, 37.5},
+                                                           {u"recargo"_s, 12.34},
+                                                           {u"total"_s, total},
+                                                           {u"cliente_id"_s, cliente}},
+                                                          carro);
+        ASSERT_FALSE(venta.error) << venta.mensaje.toStdString();
+        VentaAFacturar v;
+        v.n_venta = venta.n_venta;
+        v.fecha = venta.fecha.left(10).remove(u'-');
+        v.tipo_cbte = tipo;
+        v.tasa_tipo = 21.0;
+        v.nombre_cliente = tipo == 1 ? u"Constructora Sur SA"_s : QString();
+        v.documento = tipo == 1 ? u"20-12345678-6"_s : QString();
+        v.condicion_iva_receptor_id = tipo == 1 ? 1 : 5;
+        for (const QStringList& l : carro)
+            v.lineas.append(Row{l.at(0), l.at(1), l.at(2).toDouble(), l.at(3).toDouble()});
+        v.tasas = {{u"WMQ8KX2T0ZRD7HN"_s, 21.0}, {u"T1"_s, 21.0}, {u"H1"_s, 10.5}};
+        v.unidades = {{u"H1"_s, u"Kg"_s}};
+        v.descuento = 37.5;
+        v.total = total;
+        v.forma_pago = u"Transferencia"_s;
+        afip.responder("FECompUltimoAutorizado", negocio::ultimo(numero));
+        afip.responder("FECAESolicitar", negocio::respuestaCae(++numero, "A", "<CAE>" + kCae + "</CAE>"));
+        const Salida s = facturar(registro_factura(v));
+        ASSERT_EQ(s.error, "") << s.texto;
+    }
+    const auto vendidas = [] {
+        Database db;
+        return std::tuple{
+            db.search_all(u"SELECT v.n_venta, substr(v.fecha, 1, 10), v.subtotal, v.descuento, v.recargo, v.total, "
+                          u"v.met_pago, c.nombre FROM ventas v LEFT JOIN clientes c ON c.id = v.cliente_id WHERE "
+                          u"v.n_venta > 1 ORDER BY v.n_venta"_s),
+            db.search_all(u"SELECT venta_num, codigo_producto, producto, precio_venta, cantidad, iva, unidad FROM "
+                          u"registros_ventas WHERE venta_num > 1 ORDER BY venta_num, id"_s),
+            db.search_all(u"SELECT codigo, stock FROM productos ORDER BY codigo"_s)};
+    };
+    const auto antes = vendidas();
+    ASSERT_EQ(std::get<0>(antes).size(), 2);
+
+    // The page of the sales fails; the backup is restored, and each sale comes back from its invoice.
+    testkit::danarTabla(Database::ruta_archivo(), "ventas");
+    {
+        const std::unique_ptr<Restauracion> preparada = Database().preparar_restauracion(respaldo);
+        EXPECT_EQ(preparada->conservadas(), 2);
+        Database().restaurar(*preparada);
+    }
+    EXPECT_EQ(vendidas(), antes);
+    EXPECT_EQ(value(u"SELECT group_concat(f.cbte_nro || ' ' || v.total, ', ') FROM (SELECT * FROM "
+                    u"facturas_electronicas ORDER BY venta_num) f JOIN ventas v ON v.n_venta = f.venta_num"_s),
+              QVariant(u"301 %1, 302 %1"_s.arg(QString::number(total, 'f', 2))));
 }
 
 TEST_F(Corrida, APendingInvoiceIsAskedAgainAndReprintedAsItWasStored)
