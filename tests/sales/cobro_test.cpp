@@ -231,6 +231,8 @@ TEST_F(Cobro, AFailureOnTheLastLineStoresNothing)
 
 TEST(CobroSinDisco, ASaleOnAReadOnlyFileSaysWhyInSpanishAndLogsTheTechnicalText)
 {
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
     // As the program's start does: the error log, and what hears the database's conditions.
     errorlog::configure();
     vigilancia::instalar();
