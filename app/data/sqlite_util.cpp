@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -429,21 +430,11 @@ std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
     const int primario = error.getErrorCode() & 0xff;
     if (primario == SQLITE_IOERR || primario == SQLITE_CANTOPEN || primario == SQLITE_FULL
         || primario == SQLITE_READONLY) {
-        switch (errnoDe(error)) {
-        case ENOSPC:
-        case EDQUOT:
-            return averias::Tipo::DiscoLleno;
-        case EROFS:
-        case EACCES:
-        case EPERM:
-            if (primario == SQLITE_IOERR)
-                return averias::Tipo::SoloLectura;
-            break;
-        case EIO:
-            return averias::Tipo::ErrorDeDisco;
-        default:
-            break;
-        }
+        // Write protection met at opening is told by SQLite's own code, which tells a protected
+        // file from a protected folder.
+        const std::optional<averias::Tipo> delSistema = averias::delSistema(errnoDe(error));
+        if (delSistema && (*delSistema != averias::Tipo::SoloLectura || primario == SQLITE_IOERR))
+            return delSistema;
     }
     // The primary code: connections may give extended ones.
     switch (primario) {
@@ -467,7 +458,20 @@ std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
     }
 }
 
+/// Restores under way in this process (see Restaurando).
+std::atomic<int> sRestaurando{0};
+
 } // namespace
+
+Restaurando::Restaurando()
+{
+    ++sRestaurando;
+}
+
+Restaurando::~Restaurando()
+{
+    --sRestaurando;
+}
 
 std::optional<averias::Averia> averia(const SQLite::Exception& error)
 {
@@ -480,7 +484,8 @@ std::optional<averias::Averia> averia(const SQLite::Exception& error)
         + QString::number(error.getExtendedErrorCode())
         + (errnoDe(error) != 0 ? u", sistema: "_s + QString::fromLocal8Bit(std::strerror(errnoDe(error))) : QString())
         + u")"_s;
-    return averias::Averia{*tipo, averias::mensaje(*tipo), tecnico};
+    const bool restaurando = *tipo == averias::Tipo::EnUso && sRestaurando > 0;
+    return averias::Averia{*tipo, restaurando ? averias::mientrasSeRestaura() : averias::mensaje(*tipo), tecnico};
 }
 
 bool danada(const SQLite::Exception& error)

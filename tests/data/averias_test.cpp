@@ -51,6 +51,12 @@ TEST(Averias, TheFilesConditionsAreToldApartFromAStatementsOwnFaults)
                 << a->tecnico.toStdString();
         }
     }
+    // While this program restores a backup it holds the file itself: a write that waited in vain
+    // is told so, not as another program's doing.
+    const sqlite_util::Restaurando restaurando;
+    EXPECT_EQ(sqlite_util::averia(SQLite::Exception("x", SQLITE_BUSY))->mensaje,
+              u"Se está restaurando un respaldo de la base de datos: no se pudo guardar. Esperá a que termine la "
+              u"restauración y volvé a intentarlo."_s);
 }
 
 // What the shopkeeper reads for each condition, word for word: the other tests take it from here.
