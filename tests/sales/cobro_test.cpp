@@ -289,7 +289,6 @@ TEST_F(Cobro, ASaleRungUpWhileARestoreRunsIsRefusedOrKept)
     const QString respaldo = Database::respaldos().first().ruta;
 
     QList<qint64> registradas;
-    int rechazadas = 0;
     qint64 cantidad = 1;
     const auto vender = [&] {
         if (w->tableSubtotal()->rowCount() == 0)
@@ -301,10 +300,8 @@ TEST_F(Cobro, ASaleRungUpWhileARestoreRunsIsRefusedOrKept)
             registradas << cantidad++;
             return;
         }
-        ++rechazadas;
-        ASSERT_EQ(dicho.size(), 1) << dicho.join(u'\n').toStdString();
-        EXPECT_TRUE(dicho.first().startsWith(u"¡Error!|No se pudo registrar la venta: "_s))
-            << dicho.first().toStdString();
+        // Refused only when it waited for the restore in vain.
+        EXPECT_EQ(dicho, QStringList{u"¡Error!|No se pudo registrar la venta: "_s + averias::mientrasSeRestaura()});
         // The cart stays for the cashier to charge again.
         EXPECT_EQ(venta::carrito(*w).size(), 1);
     };
@@ -326,7 +323,6 @@ TEST_F(Cobro, ASaleRungUpWhileARestoreRunsIsRefusedOrKept)
         guardadas << totalesEn(u"data/backup/"_s + copia);
     for (const qint64 total : registradas)
         EXPECT_TRUE(guardadas.contains(total)) << "venta de " << total << " perdida";
-    RecordProperty("rechazadas", rechazadas);
 }
 
 TEST_F(Cobro, AnEmptyCartOrADiscountAboveTheSubtotalIsNotCharged)
