@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 
 namespace averias {
@@ -47,6 +49,29 @@ QString mensaje(Tipo tipo)
                u"ofrece restaurar un respaldo."_s;
     }
     return {};
+}
+
+QString mientrasSeRestaura()
+{
+    return u"Se está restaurando un respaldo de la base de datos: no se pudo guardar. Esperá a que termine la "
+           u"restauración y volvé a intentarlo."_s;
+}
+
+std::optional<Tipo> delSistema(int errnum)
+{
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return Tipo::DiscoLleno;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return Tipo::SoloLectura;
+    case EIO:
+        return Tipo::ErrorDeDisco;
+    default:
+        return std::nullopt;
+    }
 }
 
 void observar(Observador observador)

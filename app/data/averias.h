@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 /// Conditions of the shop's database file itself, as SQLite reports them: a full disk, a file or
 /// folder that cannot be written, the file in use elsewhere, a failing disk, a damaged file. Unlike
@@ -35,6 +36,14 @@ struct Averia
 
 /// The text the shopkeeper reads for @p tipo.
 QString mensaje(Tipo tipo);
+
+/// The text of EnUso while this program itself is restoring a backup over the file, which it holds
+/// locked meanwhile.
+QString mientrasSeRestaura();
+
+/// The condition that the operating system's error @p errnum reports, when it is one: a full disk
+/// (ENOSPC, EDQUOT), a write-protected one (EROFS, EACCES, EPERM), a failing one (EIO).
+std::optional<Tipo> delSistema(int errnum);
 
 using Observador = std::function<void(const Averia&)>;
 

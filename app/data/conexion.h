@@ -623,11 +623,14 @@ public:
     std::unique_ptr<Restauracion> preparar_restauracion(const QString& ruta);
 
     /// Keeps the live database (when there is one) as
-    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db", carries into @p preparada the
-    /// electronic invoices issued since it was prepared, and replaces the live database with it
-    /// in one transaction (SQLite's backup API), so every connection reads the restored data at its
-    /// next statement. A live file too damaged to be a database is kept byte for byte, then
-    /// replaced. Other windows reload what they show themselves.
+    /// "data/backup/db_antes_de_restaurar_<YYYY-MM-DD_HHMMSS>.db" ("_2"… for two within a second),
+    /// carries into @p preparada the electronic invoices issued since it was prepared, and replaces
+    /// the live database with it in one transaction (SQLite's backup API), so every connection reads
+    /// the restored data at its next statement. The live file's write lock is held from the safety
+    /// copy to the end: another connection's write waits for it, and one that waits in vain fails,
+    /// told as a restore running; no write is lost between the safety copy and the restored data. A
+    /// live file too damaged to be a database is kept byte for byte, then replaced. Other windows
+    /// reload what they show themselves.
     /// @throw DatabaseError when the safety copy or the replacement fails; the live data then stays.
     void restaurar(const Restauracion& preparada);
 

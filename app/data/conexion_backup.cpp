@@ -17,12 +17,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <functional>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace sqlite_util;
@@ -48,6 +54,32 @@ const QStringList kRequiredTables = {u"productos"_s, u"registros_ventas"_s, u"pr
     throw std::runtime_error(why.toStdString());
 }
 
+/// Ends the operation for the system's error @p errnum, met writing @p archivo: a full,
+/// write-protected or failing disk in the words the shop reads for it everywhere (averias; the
+/// observer hears which file, and the system's text), anything else as @p contexto followed by the
+/// system's text.
+[[noreturn]] void failDelSistema(int errnum, const QString& contexto, const QString& archivo)
+{
+    const QString sistema = QString::fromLocal8Bit(std::strerror(errnum));
+    if (const std::optional<averias::Tipo> tipo = averias::delSistema(errnum)) {
+        averias::avisar(
+            {*tipo, averias::mensaje(*tipo), contexto + QDir::toNativeSeparators(archivo) + u": "_s + sistema});
+        fail(averias::mensaje(*tipo));
+    }
+    fail(contexto + sistema);
+}
+
+/// The condition of the disk that @p error reports (a full, write-protected or failing disk, met on
+/// any file of the backup or the restore), in the shop's words, the observer told; nothing for any
+/// other error. Damage is the caller's to tell: the file it names is not always the live one.
+std::optional<QString> condicionDelDisco(const std::exception& error)
+{
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+    if (sqlite == nullptr || danada(*sqlite) || !averia(*sqlite))
+        return std::nullopt;
+    return fallo(*sqlite);
+}
+
 QString backupFolder()
 {
     const QString folder = QDir::current().filePath(kBackupFolder);
@@ -56,13 +88,15 @@ QString backupFolder()
     return folder;
 }
 
+const QString kEnUso = u"La base de datos está en uso; intentá de nuevo"_s;
+
 /// Copies every page of @p from into @p to in one step (SQLite's backup API: a consistent snapshot
 /// of the source, written in one transaction of the destination).
 void copyPages(SQLite::Database& to, SQLite::Database& from)
 {
     SQLite::Backup backup(to, from);
     if (backup.executeStep() != SQLITE_DONE)
-        fail(u"La base de datos está en uso; intentá de nuevo"_s);
+        fail(kEnUso);
 }
 
 /// The live database is damaged: a copy of it is never kept as a backup.
@@ -143,8 +177,7 @@ void copyDatabase(const QString& source, const QString& target, bool sano = fals
     std::filesystem::rename(partial.toStdString(), target.toStdString(), error);
     if (error) {
         QFile::remove(partial);
-        fail(u"No se pudo escribir "_s + QDir::toNativeSeparators(target) + u": "_s
-             + QString::fromStdString(error.message()));
+        failDelSistema(error.value(), u"No se pudo escribir "_s + QDir::toNativeSeparators(target) + u": "_s, target);
     }
 }
 
@@ -258,29 +291,88 @@ bool esRespaldo(const QFileInfo& info)
            && !nombre.contains(u".parcial"_s);
 }
 
-/// Copies the file @p origen byte for byte to @p destino, replacing it, inside the kernel (several
-/// times faster than reading and writing it); the system's text of the failure, if any.
-std::optional<QString> copiarBytes(const QString& origen, const QString& destino)
+/// Copies what is left of @p origen to @p destino inside the kernel, several times faster than
+/// reading and writing it: 0 when done, the errno of a failure, or -1 when the kernel cannot copy
+/// between these two files (nothing was copied then).
+int copiarEnElNucleo([[maybe_unused]] int origen, [[maybe_unused]] int destino)
 {
-    std::error_code error;
-    std::filesystem::copy_file(QFile::encodeName(origen).toStdString(), QFile::encodeName(destino).toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        return QString::fromStdString(error.message());
+#ifdef __linux__
+    for (bool primera = true;; primera = false) {
+        const ssize_t copiados = ::copy_file_range(origen, nullptr, destino, nullptr, std::size_t{1} << 30, 0);
+        if (copiados == 0)
+            return 0;
+        if (copiados > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (primera && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return -1;
+        return errno;
+    }
+#else
+    return -1;
+#endif
+}
+
+/// Copies what is left of @p origen to @p destino through a buffer: 0, or the errno of the failure.
+int copiarLeyendo(int origen, int destino)
+{
+    std::vector<char> bloque(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t leidos = ::read(origen, bloque.data(), bloque.size());
+        if (leidos == 0)
+            return 0;
+        if (leidos < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t hechos = 0; hechos < leidos;) {
+            const ssize_t escritos =
+                ::write(destino, bloque.data() + hechos, static_cast<std::size_t>(leidos - hechos));
+            if (escritos < 0 && errno != EINTR)
+                return errno;
+            hechos += std::max<ssize_t>(escritos, 0);
+        }
+    }
+}
+
+/// Copies the file @p origen byte for byte to @p destino, replacing it, with the source's permission
+/// bits; the errno of the failure, if any. Each failure keeps its own errno: a copy cut short by a
+/// full disk is ENOSPC, where the standard library's copy calls any short write an input/output
+/// error.
+std::optional<int> copiarBytes(const QString& origen, const QString& destino)
+{
+    const korvent::Descriptor desde(::open(QFile::encodeName(origen).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat datos
+    {};
+    if (desde.get() < 0 || ::fstat(desde.get(), &datos) != 0)
+        return errno;
+    korvent::Descriptor hacia(::open(QFile::encodeName(destino).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                     datos.st_mode & 07777));
+    if (hacia.get() < 0 || ::fchmod(hacia.get(), datos.st_mode & 07777) != 0)
+        return errno;
+    int error = copiarEnElNucleo(desde.get(), hacia.get());
+    if (error < 0)
+        error = copiarLeyendo(desde.get(), hacia.get());
+    if (error != 0)
+        return error;
+    // A write the disk could not keep may show only when the file is closed.
+    if (hacia.cerrar() != 0)
+        return errno;
     return std::nullopt;
 }
 
 /// Copies the file @p origen byte for byte to @p destino, and its write-ahead log, when there is
-/// one, to @p destinoDelLog (copiarBytes). A failure is told as @p fallo words it for the file that
-/// failed, followed by the system's text.
-void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog,
-                  const std::function<QString(const QString& archivo)>& fallo)
+/// one, to @p destinoDelLog (copiarBytes). A failure is told as failDelSistema tells it, with
+/// @p contexto before the system's text.
+void copiarConLog(const QString& origen, const QString& destino, const QString& destinoDelLog, const QString& contexto)
 {
     for (const auto& [sufijo, hacia] : {std::pair{u""_s, destino}, std::pair{u"-wal"_s, destinoDelLog}}) {
         if (!sufijo.isEmpty() && !QFileInfo::exists(origen + sufijo))
             continue;
-        if (const std::optional<QString> error = copiarBytes(origen + sufijo, hacia))
-            fail(fallo(origen + sufijo) + *error);
+        if (const std::optional<int> error = copiarBytes(origen + sufijo, hacia))
+            failDelSistema(*error, contexto, hacia);
     }
 }
 
@@ -290,9 +382,8 @@ void copiarArchivo(const QString& origen, const QString& copia)
     borrarConCompanieros(copia);
     if (!QDir().mkpath(QFileInfo(copia).absolutePath()))
         fail(u"No se pudo crear la carpeta "_s + QDir::toNativeSeparators(QFileInfo(copia).absolutePath()));
-    copiarConLog(origen, copia, copia + u"-wal"_s, [](const QString& archivo) {
-        return u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(archivo) + u": "_s;
-    });
+    copiarConLog(origen, copia, copia + u"-wal"_s,
+                 u"No se pudo copiar el archivo "_s + QDir::toNativeSeparators(origen) + u": "_s);
 }
 
 /// Checks the copy at @p con of a backup: sound, a shop's database, of this program's version or an
@@ -314,6 +405,8 @@ void prepararCopia(Conexion& con)
     } catch (const SQLite::Exception& e) {
         if ((e.getErrorCode() & 0xff) == SQLITE_CORRUPT)
             fail(u"El archivo de respaldo está dañado"_s);
+        if (const std::optional<QString> condicion = condicionDelDisco(e))
+            fail(*condicion);
         fail(u"El archivo no es una base de datos válida: "_s + message(e));
     }
     if (version::compare(version, version::actual()) > 0)
@@ -325,52 +418,47 @@ void prepararCopia(Conexion& con)
         // One self-contained file: its log is folded in and removed.
         con.base().exec("PRAGMA journal_mode=DELETE");
     } catch (const SQLite::Exception& e) {
+        if (const std::optional<QString> condicion = condicionDelDisco(e))
+            fail(*condicion);
         fail(u"No se pudo actualizar el respaldo a esta versión del programa: "_s + message(e));
     }
 }
 
-/// Keeps the live database @p live as the safety copy @p safety, one file without a log beside it.
-/// The file and its write-ahead log are copied byte for byte, several times faster than page by
-/// page, while a write lock keeps every writer, and with them every change to either file, away;
-/// the copy then folds its log in. A database too damaged for SQLite to open or to fold is kept
-/// byte for byte all the same, its log beside it under a name SQLite never reads.
-void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
+/// Keeps the live database @p live as the safety copy @p safety, one file without a log beside it,
+/// and returns its path. The file and its write-ahead log are copied byte for byte, several times
+/// faster than page by page, while the caller keeps every writer, and with them every change to
+/// either file, away (the restore's write lock, or damage that lets SQLite write nothing); the copy
+/// then folds its log in. A database too damaged for SQLite to open or to fold is kept byte for byte
+/// all the same, its log beside it under a name SQLite never reads.
+QString guardarCopiaDeSeguridad(const QString& live, const QString& safety)
 {
     const EnCurso enCurso(sCopiasEnCurso);
     const QString partial = safety + u".parcial"_s;
     const QString logParcial = partial + u"-wal"_s;
     const QString noSeGuardo = u"No se pudo guardar una copia de la base de datos actual: "_s;
-    const auto copiar = [&] { copiarConLog(live, partial, logParcial, [&](const QString&) { return noSeGuardo; }); };
     borrarConCompanieros(partial);
     try {
-        try {
-            Conexion con(live, Conexion::Apertura::Existente);
-            // The log is folded into the file and emptied first, when no reader holds it (a failure
-            // leaves it as it was, to be copied whole): what a restore or an import just wrote
-            // would otherwise be copied twice, in the file and in the log, and folded in again.
-            sqlite3_wal_checkpoint_v2(con.base().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-            const SQLite::Transaction escritura(con.base(), SQLite::TransactionBehavior::IMMEDIATE);
-            copiar();
-            // Nothing was written: the rollback lets the lock go.
-        } catch (const ArchivoDanado&) {
-            copiar();
-        } catch (const SQLite::Exception& e) {
-            if (!danada(e))
-                throw;
-            copiar();
-        }
+        copiarConLog(live, partial, logParcial, noSeGuardo);
         bool plegada = true;
         try {
             Conexion copia(partial, Conexion::Apertura::Existente);
             copia.base().exec("PRAGMA journal_mode=DELETE");
-        } catch (const std::exception&) {
+        } catch (const ArchivoDanado&) {
+            plegada = false;
+        } catch (const SQLite::Exception& e) {
+            // Only damage is kept unfolded: a disk that cannot hold the folded copy ends the restore.
+            if (!danada(e)) {
+                if (const std::optional<QString> condicion = condicionDelDisco(e))
+                    fail(*condicion);
+                throw;
+            }
             plegada = false;
         }
         // On the disk before the live data is replaced: a power cut afterwards keeps it whole.
         try {
             korvent::archivos::asentar(partial.toStdString());
         } catch (const korvent::OSError& e) {
-            fail(noSeGuardo + QString::fromUtf8(e.what()));
+            failDelSistema(e.errnum(), noSeGuardo, partial);
         }
         std::error_code error;
         if (!plegada) {
@@ -381,75 +469,117 @@ void guardarCopiaDeSeguridad(const QString& live, const QString& safety)
         if (!error)
             std::filesystem::rename(partial.toStdString(), safety.toStdString(), error);
         if (error)
-            fail(noSeGuardo + QString::fromStdString(error.message()));
+            failDelSistema(error.value(), noSeGuardo, safety);
     } catch (...) {
         borrarConCompanieros(partial);
         throw;
     }
+    return safety;
 }
 
-/// Replaces the live database @p live with the pages of @p path, in one transaction, through a
-/// connection of its own. Every other connection to the file sees the restored pages at its next
-/// statement, as it sees any other write: none can write the old data back.
-void replaceLive(const QString& live, const QString& path)
+/// Carries the live database's electronic invoices, read from @p viva (the live file or its safety
+/// copy), into the copy of a backup at @p copia (see restauracion::conservarFacturas); returns how
+/// many it lacked.
+int conservarFacturas(Conexion& copia, const QString& viva)
 {
-    Conexion from(path, Conexion::Apertura::SoloLectura);
+    try {
+        return restauracion::conservarFacturas(copia, viva);
+    } catch (const restauracion::VentasAjenas&) {
+        throw; // says itself why the backup is refused
+    } catch (const std::exception& e) {
+        if (const std::optional<QString> condicion = condicionDelDisco(e))
+            fail(*condicion);
+        fail(u"No se pudieron conservar las facturas electrónicas de la base de datos actual: "_s + message(e));
+    }
+}
+
+/// The path of a new file of the backup folder: @p prefijo with the local date and time, so none
+/// replaces an earlier one ("_2", "_3"… in the rare case of two within one second).
+QString rutaNueva(const QString& prefijo)
+{
+    const QDir folder(backupFolder());
+    const QString base = prefijo + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s);
+    QString path = folder.filePath(base + u".db"_s);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(base + u"_"_s + QString::number(n) + u".db"_s);
+    return path;
+}
+
+/// The path of a new backup: "db_backup_" with the local date and time.
+QString newBackupPath()
+{
+    return rutaNueva(u"db_backup_"_s);
+}
+
+/// Replaces the live database @p live with the pages of the prepared copy of a backup at @p copia,
+/// keeping the live data first (when there is any) as a new safety copy in the backup folder and
+/// carrying its electronic invoices into the copy. From the safety copy to the end, one write lock
+/// on the live file keeps every other connection's write waiting (a wait in vain fails, told as a
+/// restore running): no write lands in data that is then replaced, so none is in neither the safety
+/// copy nor the restored data. The pages go in through SQLite in one transaction, through a
+/// connection of its own: every other connection reads the restored data at its next statement, and
+/// none can write the old data back.
+void reemplazarViva(const QString& live, const QString& copia, const QString& origen)
+{
+    const bool conDatos = QFileInfo(live).isFile() && QFileInfo(live).size() > 0;
+    std::optional<QString> seguridad;
+    const auto guardar = [&] {
+        if (conDatos && !seguridad)
+            seguridad = guardarCopiaDeSeguridad(live, rutaNueva(u"db_antes_de_restaurar_"_s));
+    };
+    // Written just before the first write into the live file, and gone once the copy is done.
+    std::optional<MarcaDeRestauracion> marca;
+    const auto marcar = [&] {
+        if (!marca)
+            marca.emplace(live, origen);
+    };
+    Conexion from(copia, Conexion::Apertura::SoloLectura);
     for (int intento = 0;; ++intento) {
         try {
             Conexion to(live, Conexion::Apertura::Crear);
             // Out of write-ahead-log mode the copy may take the backup's page size, and no log of the
             // old data stays beside the file; verificar() turns the log on again. While other
             // connections are open the file stays in log mode, and the copy needs the backup's page
-            // size to be the file's.
+            // size to be the file's. A log that stays is folded in first, as far as no reader holds
+            // it: what a restore or an import just wrote is not copied twice, in the file and in the
+            // log, into the safety copy.
             to.base().tryExec("PRAGMA journal_mode=DELETE");
-            copyPages(to.base(), from.base());
+            sqlite3_wal_checkpoint_v2(to.base().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            // A step of no pages takes the write lock, which the copy keeps to its last step.
+            SQLite::Backup paginas(to.base(), from.base());
+            if (paginas.executeStep(0) != SQLITE_OK)
+                fail(kEnUso);
+            const Restaurando restaurando;
+            guardar();
+            if (seguridad) {
+                // Read from the safety copy, which holds what the live file holds under the lock.
+                Conexion preparada(copia, Conexion::Apertura::Existente);
+                conservarFacturas(preparada, *seguridad);
+            }
+            marcar();
+            if (paginas.executeStep() != SQLITE_DONE)
+                fail(kEnUso);
             // While other connections keep the file in log mode, every page went into the log, and
             // SQLite folds a log in only after a statement's commit: it is folded in now, as far as
             // no reader holds it, so that the shop's next write does not wait for it.
             sqlite3_wal_checkpoint_v2(to.base().getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (marca)
+                marca->terminada();
             return;
         } catch (const SQLite::Exception& e) {
-            // A live file that is no database at all takes no pages: it is emptied (its safety
-            // copy is made) and given them.
             if (intento > 0 || !danada(e))
                 throw;
         } catch (const ArchivoDanado&) {
             if (intento > 0)
                 throw;
         }
+        // A live file that is no database at all takes no lock and no pages (nor can SQLite write
+        // anything through it): it is kept byte for byte, emptied and given them.
+        guardar();
+        marcar();
         if (!QFile::resize(live, 0))
             fail(u"No se pudo vaciar la base de datos dañada"_s);
     }
-}
-
-/// Carries the live database's electronic invoices into the copy of a backup at @p copia (see
-/// restauracion::conservarFacturas); returns how many it lacked.
-int conservarFacturas(Conexion& copia)
-{
-    try {
-        return restauracion::conservarFacturas(copia, Database::ruta_archivo());
-    } catch (const restauracion::VentasAjenas&) {
-        throw; // says itself why the backup is refused
-    } catch (const std::exception& e) {
-        fail(u"No se pudieron conservar las facturas electrónicas de la base de datos actual: "_s + message(e));
-    }
-}
-
-QString nombreDeCopiaDeSeguridad()
-{
-    return u"db_antes_de_restaurar_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s) + u".db"_s;
-}
-
-/// The path of a new backup: "db_backup_" with the local date and time, so no backup replaces an
-/// earlier one ("_2", "_3"… in the rare case of two within one second).
-QString newBackupPath()
-{
-    const QDir folder(backupFolder());
-    const QString base = u"db_backup_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HHmmss"_s);
-    QString path = folder.filePath(base + u".db"_s);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(base + u"_"_s + QString::number(n) + u".db"_s);
-    return path;
 }
 
 } // namespace
@@ -586,7 +716,7 @@ std::unique_ptr<Restauracion> Database::preparar_restauracion(const QString& rut
         prepararCopia(*con);
         // A live file that a restore cut short is read only after SQLite's rollback of its journal,
         // a write that waits for the shopkeeper's answer: restaurar carries its invoices then.
-        preparada->mConservadas = restauracion_interrumpida() ? 0 : conservarFacturas(*con);
+        preparada->mConservadas = restauracion_interrumpida() ? 0 : conservarFacturas(*con, ruta_archivo());
         return preparada;
     } catch (const DatabaseError&) {
         throw;
@@ -602,23 +732,13 @@ void Database::restaurar(const Restauracion& preparada)
         // What a restore cut short wrote goes first: the safety copy keeps the data held before it.
         if (restauracion_interrumpida())
             deshacerCopiaInterrumpida(live);
-        if (QFileInfo(live).isFile() && QFileInfo(live).size() > 0)
-            guardarCopiaDeSeguridad(live, QDir(backupFolder()).filePath(nombreDeCopiaDeSeguridad()));
         // This object's own connection goes first, so that when no other holds the file the copy
         // can leave write-ahead-log mode and take the backup's page size. It is not what keeps the
         // old data from coming back: the pages are copied into the same file through SQLite, so
         // every connection still open reads, and writes on, the restored data.
         cerrar_conexion();
-        {
-            // An invoice issued since the copy was prepared is kept too.
-            Conexion copia(preparada.mCopia, Conexion::Apertura::Existente);
-            conservarFacturas(copia);
-        }
-        {
-            MarcaDeRestauracion marca(live, preparada.mOrigen);
-            replaceLive(live, preparada.mCopia);
-            marca.terminada();
-        }
+        // An invoice issued since the copy was prepared is kept too.
+        reemplazarViva(live, preparada.mCopia, preparada.mOrigen);
         verificar();
     } catch (const DatabaseError&) {
         throw;

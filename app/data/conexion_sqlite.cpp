@@ -128,10 +128,15 @@ Conexion::Conexion(const QString& ruta, Apertura apertura) : mRuta(ruta)
             mDb->exec("PRAGMA temp_store = MEMORY");
         }
     } catch (const SQLite::Exception& e) {
-        // The live file's condition is told to the shopkeeper (and its observer); any other file (a
-        // backup being checked or copied) only says that it cannot be opened.
+        // The live file's condition is told to the shopkeeper (and its observer), and so is a full
+        // or failing disk met by any other file (a backup being made or checked); otherwise such a
+        // file only says that it cannot be opened.
+        const std::optional<averias::Averia> condicion = averia(e);
+        const bool delDisco =
+            condicion
+            && (condicion->tipo == averias::Tipo::DiscoLleno || condicion->tipo == averias::Tipo::ErrorDeDisco);
         const std::string texto =
-            QFileInfo(ruta).absoluteFilePath() == QFileInfo(Database::ruta_archivo()).absoluteFilePath()
+            delDisco || QFileInfo(ruta).absoluteFilePath() == QFileInfo(Database::ruta_archivo()).absoluteFilePath()
                 ? fallo(e).toStdString()
                 : std::string("No se pudo abrir la base de datos: ") + e.what();
         if (danada(e))

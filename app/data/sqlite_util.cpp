@@ -9,9 +9,12 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -294,6 +298,114 @@ void alRegistrarSqlite(void* /*datos*/, int codigo, const char* texto)
 [[maybe_unused]] const bool kRegistroInstalado =
     sqlite3_config(SQLITE_CONFIG_LOG, alRegistrarSqlite, nullptr) == SQLITE_OK;
 
+// The OS layer's own calls to the system, through which the errno of what its log leaves out
+// reaches tUltimoFallo: a failed read or write is not logged at all, and a file that cannot be made
+// (the log, its index) is tried once more read-only, whose "no such file" is what gets logged.
+using Abrir = int (*)(const char*, int, int);
+using Leer = ssize_t (*)(int, void*, size_t);
+using LeerEn = ssize_t (*)(int, void*, size_t, off_t);
+using Escribir = ssize_t (*)(int, const void*, size_t);
+using EscribirEn = ssize_t (*)(int, const void*, size_t, off_t);
+
+Abrir sAbrir = nullptr;
+Leer sLeer = nullptr;
+LeerEn sLeerEn = nullptr;
+LeerEn sLeerEn64 = nullptr;
+Escribir sEscribir = nullptr;
+EscribirEn sEscribirEn = nullptr;
+EscribirEn sEscribirEn64 = nullptr;
+
+/// The file this thread last failed to make, and why.
+struct CreacionFallida
+{
+    std::string ruta;
+    int error = 0;
+};
+
+thread_local CreacionFallida tCreacion;
+
+int abrir(const char* ruta, int banderas, int modo)
+{
+    const int fd = sAbrir(ruta, banderas, modo);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    if ((banderas & O_CREAT) != 0) {
+        tCreacion = {ruta, error};
+    } else if (error == ENOENT && tCreacion.error != 0 && tCreacion.ruta == ruta) {
+        // The file is missing because it could not be made: the log gets that reason.
+        errno = std::exchange(tCreacion.error, 0);
+        return fd;
+    }
+    errno = error;
+    return fd;
+}
+
+/// Notes the failure of a read or write that gave @p resultado, keeping errno.
+ssize_t anotar(ssize_t resultado)
+{
+    if (resultado < 0 && errno != EINTR && errno != EAGAIN) {
+        const int error = errno;
+        // As the OS layer answers: a full disk, else an input/output error.
+        tUltimoFallo = {error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR, error};
+        errno = error;
+    }
+    return resultado;
+}
+
+ssize_t leer(int fd, void* datos, size_t n)
+{
+    return anotar(sLeer(fd, datos, n));
+}
+ssize_t leerEn(int fd, void* datos, size_t n, off_t donde)
+{
+    return anotar(sLeerEn(fd, datos, n, donde));
+}
+ssize_t leerEn64(int fd, void* datos, size_t n, off_t donde)
+{
+    return anotar(sLeerEn64(fd, datos, n, donde));
+}
+ssize_t escribir(int fd, const void* datos, size_t n)
+{
+    return anotar(sEscribir(fd, datos, n));
+}
+ssize_t escribirEn(int fd, const void* datos, size_t n, off_t donde)
+{
+    return anotar(sEscribirEn(fd, datos, n, donde));
+}
+ssize_t escribirEn64(int fd, const void* datos, size_t n, off_t donde)
+{
+    return anotar(sEscribirEn64(fd, datos, n, donde));
+}
+
+/// Puts @p propia in place of the OS layer's call @p nombre, keeping the original in @p original;
+/// a call this SQLite does not make is left alone.
+template <class Funcion>
+void envolver(sqlite3_vfs* capa, const char* nombre, Funcion& original, Funcion propia)
+{
+    original = reinterpret_cast<Funcion>(capa->xGetSystemCall(capa, nombre));
+    if (original != nullptr)
+        capa->xSetSystemCall(capa, nombre, reinterpret_cast<sqlite3_syscall_ptr>(propia));
+}
+
+bool envolverLlamadas()
+{
+    sqlite3_vfs* capa = sqlite3_vfs_find(nullptr);
+    if (capa == nullptr || capa->iVersion < 3 || std::strcmp(capa->zName, "unix") != 0)
+        return false;
+    envolver(capa, "open", sAbrir, &abrir);
+    envolver(capa, "read", sLeer, &leer);
+    envolver(capa, "pread", sLeerEn, &leerEn);
+    envolver(capa, "pread64", sLeerEn64, &leerEn64);
+    envolver(capa, "write", sEscribir, &escribir);
+    envolver(capa, "pwrite", sEscribirEn, &escribirEn);
+    envolver(capa, "pwrite64", sEscribirEn64, &escribirEn64);
+    return true;
+}
+
+/// After the log (SQLite starts here), before any connection.
+[[maybe_unused]] const bool kLlamadasEnvueltas = envolverLlamadas();
+
 /// The errno behind @p error, when SQLite's OS layer logged it for the same code on this thread.
 int errnoDe(const SQLite::Exception& error)
 {
@@ -318,21 +430,11 @@ std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
     const int primario = error.getErrorCode() & 0xff;
     if (primario == SQLITE_IOERR || primario == SQLITE_CANTOPEN || primario == SQLITE_FULL
         || primario == SQLITE_READONLY) {
-        switch (errnoDe(error)) {
-        case ENOSPC:
-        case EDQUOT:
-            return averias::Tipo::DiscoLleno;
-        case EROFS:
-        case EACCES:
-        case EPERM:
-            if (primario == SQLITE_IOERR)
-                return averias::Tipo::SoloLectura;
-            break;
-        case EIO:
-            return averias::Tipo::ErrorDeDisco;
-        default:
-            break;
-        }
+        // Write protection met at opening is told by SQLite's own code, which tells a protected
+        // file from a protected folder.
+        const std::optional<averias::Tipo> delSistema = averias::delSistema(errnoDe(error));
+        if (delSistema && (*delSistema != averias::Tipo::SoloLectura || primario == SQLITE_IOERR))
+            return delSistema;
     }
     // The primary code: connections may give extended ones.
     switch (primario) {
@@ -356,7 +458,20 @@ std::optional<averias::Tipo> condicion(const SQLite::Exception& error)
     }
 }
 
+/// Restores under way in this process (see Restaurando).
+std::atomic<int> sRestaurando{0};
+
 } // namespace
+
+Restaurando::Restaurando()
+{
+    ++sRestaurando;
+}
+
+Restaurando::~Restaurando()
+{
+    --sRestaurando;
+}
 
 std::optional<averias::Averia> averia(const SQLite::Exception& error)
 {
@@ -369,7 +484,8 @@ std::optional<averias::Averia> averia(const SQLite::Exception& error)
         + QString::number(error.getExtendedErrorCode())
         + (errnoDe(error) != 0 ? u", sistema: "_s + QString::fromLocal8Bit(std::strerror(errnoDe(error))) : QString())
         + u")"_s;
-    return averias::Averia{*tipo, averias::mensaje(*tipo), tecnico};
+    const bool restaurando = *tipo == averias::Tipo::EnUso && sRestaurando > 0;
+    return averias::Averia{*tipo, restaurando ? averias::mientrasSeRestaura() : averias::mensaje(*tipo), tecnico};
 }
 
 bool danada(const SQLite::Exception& error)

@@ -97,6 +97,18 @@ bool danada(const SQLite::Exception& error);
 /// (@p callada when the caller shows nothing of it); otherwise the database's own message.
 QString fallo(const std::exception& error, bool callada = false);
 
+/// While one lives, this process is replacing the live database with a backup and holds the file's
+/// write lock: another connection's write that waits for it in vain is told so
+/// (averias::mientrasSeRestaura), not as another program holding the file.
+class Restaurando
+{
+public:
+    Restaurando();
+    ~Restaurando();
+    Restaurando(const Restaurando&) = delete;
+    Restaurando& operator=(const Restaurando&) = delete;
+};
+
 /// The current local time as "%Y-%m-%d %H:%M:%S", the form every stored timestamp has.
 QString nowText();
 

@@ -1,5 +1,6 @@
 #include "platform/prompts.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -161,6 +162,41 @@ QMessageBox::ButtonRole roleOf(Kind kind, int index, int escapeButton)
     return QMessageBox::ActionRole;
 }
 
+/// A progress dialog that, without a cancel button, the user cannot close: Escape and the window's
+/// close button do nothing, so the windows it blocks stay blocked until the work behind it ends (a
+/// backup or a restore that no sale may slip in beside) and the dialog goes with it.
+class CajaDeProgreso final : public QProgressDialog
+{
+public:
+    CajaDeProgreso(const QString& label, const QString& cancelText, int minimum, int maximum, QWidget* parent)
+        : QProgressDialog(label, cancelText, minimum, maximum, parent), mCancelable(!cancelText.isEmpty())
+    {
+        if (!mCancelable) {
+            setCancelButton(nullptr);
+            setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        }
+    }
+
+    // Escape reaches a dialog as reject().
+    void reject() override
+    {
+        if (mCancelable)
+            QProgressDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (mCancelable)
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    bool mCancelable;
+};
+
 class QtProgress final : public Progress
 {
 public:
@@ -173,8 +209,6 @@ public:
         mDialog.setMinimumDuration(0);
         mDialog.setAutoClose(false);
         mDialog.setAutoReset(false);
-        if (cancelText.isEmpty())
-            mDialog.setCancelButton(nullptr);
         mDialog.setValue(minimum);
         mDialog.show();
         QCoreApplication::processEvents();
@@ -192,7 +226,7 @@ public:
     void setMinimumWidth(int width) override { mDialog.setMinimumWidth(width); }
 
 private:
-    QProgressDialog mDialog;
+    CajaDeProgreso mDialog;
 };
 
 class QtPrompter final : public Prompter

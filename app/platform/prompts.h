@@ -62,7 +62,9 @@ public:
         return openFileName(parent, caption, dir, filter);
     }
 
-    /// A modal progress dialog, shown at once. An empty @p cancelText shows no cancel button.
+    /// A modal progress dialog, shown at once. An empty @p cancelText shows no cancel button, and
+    /// the dialog cannot be closed (Escape and the window's close button do nothing): it blocks the
+    /// other windows until it is destroyed.
     virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,
                                                const QString& cancelText, int minimum, int maximum) = 0;
 };

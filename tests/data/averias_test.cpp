@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+
 using namespace Qt::StringLiterals;
 using averias::Tipo;
 
@@ -49,6 +51,12 @@ TEST(Averias, TheFilesConditionsAreToldApartFromAStatementsOwnFaults)
                 << a->tecnico.toStdString();
         }
     }
+    // While this program restores a backup it holds the file itself: a write that waited in vain
+    // is told so, not as another program's doing.
+    const sqlite_util::Restaurando restaurando;
+    EXPECT_EQ(sqlite_util::averia(SQLite::Exception("x", SQLITE_BUSY))->mensaje,
+              u"Se está restaurando un respaldo de la base de datos: no se pudo guardar. Esperá a que termine la "
+              u"restauración y volvé a intentarlo."_s);
 }
 
 // What the shopkeeper reads for each condition, word for word: the other tests take it from here.
@@ -90,7 +98,7 @@ TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnic
     struct Caso
     {
         const char* nombre;
-        std::function<std::optional<testkit::Montaje>()> falla; // nothing: the test may not mount
+        std::function<std::optional<testkit::Montaje>()> falla; // nothing for a case that mounts nothing
         Tipo tipo;
         const char* tecnico;
     };
@@ -134,11 +142,17 @@ TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnic
          },
          Tipo::EnUso, "database is locked"},
     };
+    bool salteados = false;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
+        const bool monta = c.tipo != Tipo::Danada && c.tipo != Tipo::EnUso;
+        if (monta && !testkit::Montaje::puedeMontar()) {
+            salteados = true;
+            continue;
+        }
         const std::optional<testkit::Montaje> montaje = c.falla();
-        if (!montaje && c.tipo != Tipo::Danada && c.tipo != Tipo::EnUso) {
-            ADD_FAILURE() << "sin permiso para montar: " << testkit::Montaje::ultimoError();
+        if (monta && !montaje) {
+            ADD_FAILURE() << testkit::Montaje::ultimoError();
             continue;
         }
         const datatest::Oido oido;
@@ -161,10 +175,102 @@ TEST(Averias, RealConditionsOfTheFileAreToldInSpanishAndRecordedWithTheirTechnic
         otra.reset();
         db.cerrar_conexion();
     }
+    if (salteados)
+        GTEST_SKIP() << "sin los casos de discos: " << testkit::Montaje::sinPermiso();
+}
+
+/// Takes every free file of the disk of @p carpeta, however many bytes it has left.
+void agotarArchivos(const std::filesystem::path& carpeta)
+{
+    for (int n = 0; std::ofstream(carpeta / ("vacio" + std::to_string(n))).good(); ++n) {
+    }
+}
+
+// The system's own error tells apart what SQLite gives one code for: a disk with bytes free but no
+// room for one more file is full; one turned read-only under an open database is write-protected;
+// one that fails to read and write is failing, and its data is not damaged.
+TEST(Averias, TheSystemsErrorTellsAFullAWriteProtectedAndAFailingDiskApart)
+{
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
+    const auto carpeta = testkit::workDir() / "data" / "db";
+    constexpr std::size_t kMegas = 1024 * 1024;
+    struct Caso
+    {
+        const char* nombre;
+        std::function<std::optional<testkit::Montaje>()> montar;
+        /// Breaks the disk once the database is open (and has written); nothing for a disk broken
+        /// before.
+        std::function<bool(testkit::Montaje&)> romper;
+        Tipo tipo;
+    };
+    const Caso casos[] = {
+        {"no file left, bytes free",
+         [&] {
+             auto disco = testkit::Montaje::discoChico(carpeta, 8 * kMegas, 16);
+             if (disco) {
+                 baseCerrada();
+                 agotarArchivos(carpeta);
+             }
+             return disco;
+         },
+         {},
+         Tipo::DiscoLleno},
+        {"read-only under the open database",
+         [&] {
+             auto disco = testkit::Montaje::discoQueFalla(carpeta, 8 * kMegas);
+             if (disco)
+                 baseCerrada();
+             return disco;
+         },
+         &testkit::Montaje::volverSoloLectura, Tipo::SoloLectura},
+        {"failing under the open database",
+         [&] {
+             auto disco = testkit::Montaje::discoQueFalla(carpeta, 8 * kMegas);
+             if (disco)
+                 baseCerrada();
+             return disco;
+         },
+         &testkit::Montaje::fallar, Tipo::ErrorDeDisco},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        datatest::removeDatabase();
+        std::optional<testkit::Montaje> montaje = c.montar();
+        ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+        Database db;
+        if (c.romper) {
+            ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO categorias (nombre) VALUES ('Bazar')"_s))
+                << db.ultimo_error().toStdString();
+            ASSERT_TRUE(c.romper(*montaje)) << testkit::Montaje::ultimoError();
+        }
+        const datatest::Oido oido;
+        QString dicho;
+        try {
+            EXPECT_TRUE(db.ejecutar_cons(u"UPDATE categorias SET nombre = ?"_s, {QString(64 * 1024, u'x')}));
+            dicho = db.ultimo_error();
+        } catch (const DatabaseError& e) {
+            dicho = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(dicho, averias::mensaje(c.tipo));
+        ASSERT_FALSE(oido.oidas.empty());
+        EXPECT_EQ(oido.oidas.front().tipo, c.tipo) << oido.oidas.front().tecnico.toStdString();
+        // A connection opened afresh meets the same disk, and never takes it for a damaged file.
+        try {
+            Database().consultar(u"SELECT nombre FROM categorias"_s);
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), averias::mensaje(c.tipo));
+        }
+        for (const averias::Averia& a : oido.oidas)
+            EXPECT_NE(a.tipo, Tipo::Danada) << a.tecnico.toStdString();
+        db.cerrar_conexion();
+    }
 }
 
 TEST(Averias, AStartOnAnExistingFileNeverSaysTheDatabaseIsBeingCreated)
 {
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
     baseCerrada();
     const auto montaje = testkit::Montaje::soloLectura(testkit::workDir() / "data" / "db" / "data.db");
     ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/vigilancia.h"
+#include "testkit/montaje.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -689,6 +691,101 @@ TEST(Restore, RefusesWhatIsNotABackupAndKeepsTheLiveData)
     EXPECT_FALSE(db.restaurar_backup()); // the chooser is cancelled: nothing more is shown
     EXPECT_TRUE(testkit::prompter().messages().isEmpty()) << testkit::prompter().messages().join(u'\n').toStdString();
     EXPECT_EQ(liveCategories(), QStringList{u"Vivo"_s});
+}
+
+/// Fills the disk of @p carpeta until only @p libres bytes (about) are left, in the file "relleno".
+void dejarLibres(const QString& carpeta, qint64 libres)
+{
+    QFile relleno(QDir(carpeta).filePath(u"relleno"_s));
+    ASSERT_TRUE(relleno.open(QIODevice::WriteOnly));
+    const QByteArray bloque(64 * 1024, 'r');
+    qint64 sobran = QStorageInfo(carpeta).bytesAvailable() - libres;
+    for (; sobran > 0; sobran -= bloque.size())
+        ASSERT_EQ(relleno.write(bloque.left(static_cast<int>(std::min<qint64>(sobran, bloque.size())))),
+                  std::min<qint64>(sobran, bloque.size()));
+    ASSERT_TRUE(relleno.flush());
+}
+
+// A disk that fills up during a backup or a restore, at whatever step (the check of the backup, its
+// migration, the safety copy, the pages copied into the live file), is told as a full disk in the
+// words the shop reads everywhere, with no text of the system or of SQLite, and the live data stays
+// as it was. The disk holds the whole data folder and has room for a few copies of the database.
+TEST(Restore, AFullDiskIsToldAsSuchAndTheLiveDataStays)
+{
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
+    const QString carpeta = QDir::current().filePath(u"data"_s);
+    const auto montaje = testkit::Montaje::discoChico(carpeta.toStdString(), 12 * 1024 * 1024, 64);
+    ASSERT_TRUE(montaje) << testkit::Montaje::ultimoError();
+    {
+        Database db = datatest::freshDatabase();
+        addCategory(db, u"Del respaldo"_s);
+        ASSERT_FALSE(db.ejecutar_cons(u"CREATE TABLE relleno (datos BLOB)"_s));
+        for (int i = 0; i < 250; ++i)
+            ASSERT_FALSE(db.ejecutar_cons(u"INSERT INTO relleno VALUES (randomblob(4096))"_s));
+        db.realizar_backup(nullptr);
+        ASSERT_FALSE(db.ejecutar_cons(u"UPDATE categorias SET nombre = 'Viva'"_s));
+        db.cerrar_conexion();
+    }
+    const QString respaldo = QFileInfo(todaysBackup()).absoluteFilePath();
+    const qint64 tamano = QFileInfo(respaldo).size();
+    const QString lleno = averias::mensaje(averias::Tipo::DiscoLleno);
+    QWidget window;
+    int llenos = 0;
+    // Room again, and the live data as before, for the next size.
+    const auto vaciar = [&] {
+        QFile::remove(QDir(carpeta).filePath(u"relleno"_s));
+        for (const QString& copia : QDir(u"data/backup"_s).entryList({u"db_*"_s}, QDir::Files)) {
+            if (QFileInfo(u"data/backup/"_s + copia).absoluteFilePath() != respaldo)
+                QFile::remove(u"data/backup/"_s + copia);
+        }
+        ASSERT_FALSE(Database().ejecutar_cons(u"UPDATE categorias SET nombre = 'Viva'"_s));
+        Database().cerrar_conexion();
+    };
+    for (const double copias : {0.1, 0.6, 1.1, 1.6, 2.1, 2.6, 3.1, 3.6}) {
+        SCOPED_TRACE(copias);
+        const qint64 libres = static_cast<qint64>(copias * static_cast<double>(tamano));
+        Database db(&window);
+        dejarLibres(carpeta, libres);
+        if (!restaurar(db, respaldo)) {
+            ++llenos;
+            EXPECT_EQ(testkit::prompter().last().text, u"Error al restaurar la base de datos: "_s + lleno);
+            EXPECT_EQ(liveCategories(), QStringList{u"Viva"_s});
+        }
+        db.cerrar_conexion();
+        vaciar();
+
+        dejarLibres(carpeta, libres);
+        db.realizar_backup(&window);
+        const QString respaldado = testkit::prompter().last().text;
+        if (respaldado != u"Respaldo de la base de datos realizado exitosamente."_s) {
+            EXPECT_EQ(respaldado, u"Error al realizar el respaldo: "_s + lleno);
+        }
+        db.cerrar_conexion();
+        vaciar();
+    }
+    // Most sizes leave too little room for the restore.
+    EXPECT_GE(llenos, 4);
+
+    // Bytes to spare, but no room for one more file. The window keeps the file open, as the shop's
+    // windows do, so the live file's own companions are there already.
+    Database ventana;
+    ASSERT_EQ(ventana.search_all(u"SELECT nombre FROM categorias"_s).size(), 1);
+    int archivos = 0;
+    while (QFile(QDir(carpeta).filePath(u"vacio%1"_s.arg(archivos))).open(QIODevice::WriteOnly))
+        ++archivos;
+    Database db(&window);
+    EXPECT_FALSE(restaurar(db, respaldo));
+    EXPECT_EQ(testkit::prompter().last().text, u"Error al restaurar la base de datos: "_s + lleno);
+    db.realizar_backup(&window);
+    EXPECT_EQ(testkit::prompter().last().text, u"Error al realizar el respaldo: "_s + lleno);
+    db.cerrar_conexion();
+    ventana.cerrar_conexion();
+    while (archivos > 0)
+        QFile::remove(QDir(carpeta).filePath(u"vacio%1"_s.arg(--archivos)));
+    EXPECT_EQ(liveCategories(), QStringList{u"Viva"_s});
+    Database().cerrar_conexion();
+    Database().cerrar_conexion();
 }
 
 TEST(Restore, ABackupWithADamagedPageIsRefused)

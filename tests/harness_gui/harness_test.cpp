@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 #include "platform/prompts.h"
+#include "platform/trabajo.h"
 #include "testkit/workdir.h"
 #include "testkit_qt/scripted.h"
 #include "ui/formloader.h"
@@ -8,13 +9,17 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +78,41 @@ TEST(Prompts, RealMessageBoxMapsTheClickedButton)
               1);
     testkit::whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(prompts::current().choose(nullptr, prompts::Kind::Question, u"t"_s, u"x"_s, {u"Sí"_s, u"No"_s}, 0, 1), 1);
+}
+
+// The busy box of work off the window's thread (a backup, a restore) stays up, modal over every
+// window, until the work ends: Escape and the window's close button do nothing, and it has no close
+// button to offer. A box with a cancel button still cancels on Escape.
+TEST(Prompts, ABusyBoxWithoutCancelStaysUpUntilItsWorkEnds)
+{
+    prompts::install(nullptr); // the real Qt boxes
+    QMainWindow ventana;
+    ventana.show();
+    std::promise<void> soltar;
+    const std::shared_future<void> soltada = soltar.get_future().share();
+    QPointer<QWidget> caja;
+    testkit::whenModal([&](QWidget* w) {
+        caja = w;
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_FALSE(w->close());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), w);
+        EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        soltar.set_value();
+    });
+    trabajo::enSegundoPlano(&ventana, u"Restaurar respaldo"_s, u"Restaurando la base de datos…"_s,
+                            [soltada] { soltada.wait_for(std::chrono::seconds(30)); });
+    EXPECT_TRUE(soltada.valid() && soltada.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    EXPECT_TRUE(caja.isNull()); // gone with the work
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const auto cancelable =
+        prompts::current().progress(&ventana, u"Actualizando"_s, u"Descargando…"_s, u"Cancelar"_s, 0, 100);
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(cancelable->wasCanceled());
 }
 
 TEST(Desktop, OpenerSeamRecordsLinks)

@@ -6,6 +6,7 @@
 #include "core/errorlog.h"
 #include "core/vigilancia.h"
 #include "data/averias.h"
+#include "platform/trabajo.h"
 #include "testkit/montaje.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -231,6 +233,8 @@ TEST_F(Cobro, AFailureOnTheLastLineStoresNothing)
 
 TEST(CobroSinDisco, ASaleOnAReadOnlyFileSaysWhyInSpanishAndLogsTheTechnicalText)
 {
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
     // As the program's start does: the error log, and what hears the database's conditions.
     errorlog::configure();
     vigilancia::instalar();
@@ -254,6 +258,71 @@ TEST(CobroSinDisco, ASaleOnAReadOnlyFileSaysWhyInSpanishAndLogsTheTechnicalText)
     EXPECT_TRUE(log.contains(u"attempt to write a readonly database (código 8"_s)) << log.toStdString();
     EXPECT_EQ(filas(u"SELECT stock FROM productos"_s), (Rows{{10.0}}));
     Database().cerrar_conexion();
+}
+
+/// The totals of the sales stored in the database file @p ruta.
+QList<qint64> totalesEn(const QString& ruta)
+{
+    SQLite::Database con(ruta.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement st(con, "SELECT total FROM ventas");
+    QList<qint64> totales;
+    while (st.executeStep())
+        totales << st.getColumn(0).getInt64();
+    return totales;
+}
+
+// A restore runs on its own thread while the window's events go on. Should the cashier ring up a
+// sale meanwhile, it is either refused with the cart kept, or stored: then it is in the safety copy
+// the restore keeps of the data it replaces, or in the restored data itself, never lost between the
+// two. Each sale is told apart by its total (quantity q of a product at 1).
+TEST_F(Cobro, ASaleRungUpWhileARestoreRunsIsRefusedOrKept)
+{
+    venta::producto(u"R1"_s, u"RESMA"_s, 1, 1e6);
+    {
+        // Data enough for the restore to take a while beside the sales.
+        SQLite::Database con(Database::ruta_archivo().toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("CREATE TABLE relleno (datos BLOB)");
+        con.exec("INSERT INTO relleno WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "SELECT randomblob(4096) FROM n");
+    }
+    Database().realizar_backup(nullptr);
+    const QString respaldo = Database::respaldos().first().ruta;
+
+    QList<qint64> registradas;
+    qint64 cantidad = 1;
+    const auto vender = [&] {
+        if (w->tableSubtotal()->rowCount() == 0)
+            venta::agregar(*w, u"R1"_s, static_cast<double>(cantidad));
+        testkit::prompter().reset();
+        cobrar(u"Efectivo"_s);
+        const QStringList dicho = venta::avisos();
+        if (dicho.contains(u"¡Venta registrada!|Venta registrada correctamente"_s)) {
+            registradas << cantidad++;
+            return;
+        }
+        // Refused only when it waited for the restore in vain.
+        EXPECT_EQ(dicho, QStringList{u"¡Error!|No se pudo registrar la venta: "_s + averias::mientrasSeRestaura()});
+        // The cart stays for the cashier to charge again.
+        EXPECT_EQ(venta::carrito(*w).size(), 1);
+    };
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        std::unique_ptr<Restauracion> preparada = Database().preparar_restauracion(respaldo);
+        QTimer vendedor;
+        QObject::connect(&vendedor, &QTimer::timeout, vender);
+        vendedor.start(0);
+        trabajo::enSegundoPlano(w.get(), u"Restaurar respaldo"_s, u"Restaurando la base de datos…"_s,
+                                [&preparada] { Database().restaurar(*preparada); });
+        vendedor.stop();
+        vender(); // one more, after the restore
+    }
+    ASSERT_FALSE(registradas.isEmpty());
+
+    QList<qint64> guardadas = totalesEn(Database::ruta_archivo());
+    for (const QString& copia : QDir(u"data/backup"_s).entryList({u"db_antes_de_restaurar_*.db"_s}, QDir::Files))
+        guardadas << totalesEn(u"data/backup/"_s + copia);
+    for (const qint64 total : registradas)
+        EXPECT_TRUE(guardadas.contains(total)) << "venta de " << total << " perdida";
 }
 
 TEST_F(Cobro, AnEmptyCartOrADiscountAboveTheSubtotalIsNotCharged)

@@ -483,6 +483,8 @@ TEST(ProgramStart, AnErrorLogThatCannotBeOpenedInTheFolderGoesToTheUsersFolderAn
 
 TEST(ProgramStart, AWriteProtectedProgramFolderShowsTheBoxAndLogsInTheUsersFolder)
 {
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
     // A shop whose disk failed and was mounted read-only.
     provisionUser();
     {

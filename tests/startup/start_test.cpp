@@ -405,6 +405,8 @@ void llenar(const QString& carpeta)
 
 TEST(FatalStart, AFullOrWriteProtectedDiskIsToldAsSuchWithoutAdviceToRestore)
 {
+    if (!testkit::Montaje::puedeMontar())
+        GTEST_SKIP() << testkit::Montaje::sinPermiso();
     provisionUser();
     const auto carpeta = testkit::workDir() / "data" / "db";
     const struct
