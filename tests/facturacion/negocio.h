@@ -48,6 +48,10 @@ std::string respuestaCae(long long numero, const std::string& resultado, const s
 /// FECompConsultarResult with the service's copy of that sale's invoice number @p numero under @p cae.
 std::string respuestaConsulta(long long numero, const std::string& cae);
 
+/// FECompConsultarResult with the service's copy of the invoice asked for by @p pedido (the body of
+/// an FECAESolicitar the fake received), authorised under @p cae: what was sent, as it was sent.
+std::string respuestaConsultaDe(const std::string& pedido, const std::string& cae);
+
 /// FECompUltimoAutorizadoResult for type 6 and kPuntoVenta.
 std::string ultimo(long long numero);
 
