@@ -179,11 +179,11 @@ QHash<qint64, FacturaElectronica> Database::facturas_de_ventas(const QString& en
         marcas << u"?"_s;
     }
     enTransaccion(*usar(), u"leer las facturas electrónicas de las ventas"_s, [&](Conexion& con) {
-        for (const Row& fila : query(con,
-                                     u"SELECT "_s + kColumnas
-                                         + u" FROM facturas_electronicas WHERE entorno = ? AND venta_num IN ("_s
-                                         + marcas.join(u", "_s) + u")"_s,
-                                     params)) {
+        for (const Row& fila :
+             query(con,
+                   u"SELECT "_s + kColumnas + u" FROM facturas_electronicas WHERE entorno = ? AND venta_num IN ("_s
+                       + marcas.join(u", "_s) + u")"_s,
+                   params)) {
             const FacturaElectronica f = desdeFila(fila);
             out.insert(f.venta_num, f);
         }

@@ -426,7 +426,8 @@ public:
     /// plain bell otherwise.
     void update_notification_icon();
     /// The start-up notification checks (out of stock, low stock, expired, pending payments, pending
-    /// electronic invoices; see startup_notification_checks) on `db` into notification_manager, then the bell icon.
+    /// electronic invoices; see startup_notification_checks) on `db` into notification_manager, then
+    /// the bell icon.
     /// The version step calls this once, as its last action; it catches nothing (a database file
     /// that cannot be opened throws DatabaseError), so a failure ends the start as fatal.
     void check_notifications();

@@ -37,7 +37,8 @@ auto ejecutar(QWidget* parent, const QString& titulo, const QString& texto, int 
 {
     using Resultado = std::invoke_result_t<Trabajo&>;
     std::optional<Resultado> resultado;
-    esperar(parent, titulo, texto, limiteSegundos, [&] { resultado.emplace(trabajo()); }, otras);
+    esperar(
+        parent, titulo, texto, limiteSegundos, [&] { resultado.emplace(trabajo()); }, otras);
     return std::move(*resultado);
 }
 

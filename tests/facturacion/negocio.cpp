@@ -127,9 +127,8 @@ std::string respuestaConsultaDe(const std::string& pedido, const std::string& ca
     return "<ResultGet>" + detalle + "<Resultado>A</Resultado><CodAutorizacion>" + cae
            + "</CodAutorizacion><EmisionTipo>CAE</EmisionTipo><FchVto>"
            + emitida.addDays(10).toString(u"yyyyMMdd"_s).toStdString() + "</FchVto><FchProceso>"
-           + emitida.toString(u"yyyyMMdd"_s).toStdString() + "103000</FchProceso><PtoVta>"
-           + dentro(cabecera, "PtoVta") + "</PtoVta><CbteTipo>" + dentro(cabecera, "CbteTipo")
-           + "</CbteTipo></ResultGet>";
+           + emitida.toString(u"yyyyMMdd"_s).toStdString() + "103000</FchProceso><PtoVta>" + dentro(cabecera, "PtoVta")
+           + "</PtoVta><CbteTipo>" + dentro(cabecera, "CbteTipo") + "</CbteTipo></ResultGet>";
 }
 
 std::string ultimo(long long numero)

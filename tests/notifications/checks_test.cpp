@@ -138,9 +138,9 @@ TEST_F(StartupChecks, PendingInvoicesOfTheEnvironmentInUseAreNamedLast)
 
     ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET afip_entorno = 'produccion'"_s));
     factura(4, u"produccion"_s, u"pendiente"_s);
-    EXPECT_EQ(run().last(), (QStringList{u"Facturas pendientes"_s,
-                                         u"Hay 2 facturas electrónicas pendientes de confirmar en AFIP"_s,
-                                         u"facturas_pendientes"_s}));
+    EXPECT_EQ(run().last(),
+              (QStringList{u"Facturas pendientes"_s, u"Hay 2 facturas electrónicas pendientes de confirmar en AFIP"_s,
+                           u"facturas_pendientes"_s}));
 }
 
 } // namespace
