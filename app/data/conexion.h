@@ -472,9 +472,9 @@ public:
     /// has none (or is not stored).
     std::optional<FacturaElectronica> factura_de_la_venta(const QVariant& venta_id);
 
-    /// The authorised invoices in @p entorno of the sales numbered @p n_ventas, by sale number, in one
-    /// query; sales without one are not in the result.
-    QHash<qint64, FacturaElectronica> facturas_autorizadas(const QString& entorno, const QList<qint64>& n_ventas);
+    /// The invoices in @p entorno of the sales numbered @p n_ventas, authorised or pending, by sale
+    /// number, in one query; sales without one are not in the result.
+    QHash<qint64, FacturaElectronica> facturas_de_ventas(const QString& entorno, const QList<qint64>& n_ventas);
 
     /// The customer of sale @p n_venta: the one stored with the sale, else (a sale of an earlier
     /// version) the one its current-account charge names. At most one row: 0 nombre, 1 direccion,

@@ -188,7 +188,7 @@ std::optional<FacturaElectronica> Database::factura_de_la_venta(const QVariant& 
     });
 }
 
-QHash<qint64, FacturaElectronica> Database::facturas_autorizadas(const QString& entorno, const QList<qint64>& n_ventas)
+QHash<qint64, FacturaElectronica> Database::facturas_de_ventas(const QString& entorno, const QList<qint64>& n_ventas)
 {
     QHash<qint64, FacturaElectronica> out;
     if (n_ventas.isEmpty())
@@ -200,12 +200,11 @@ QHash<qint64, FacturaElectronica> Database::facturas_autorizadas(const QString& 
         marcas << u"?"_s;
     }
     enTransaccion(*usar(), u"leer las facturas electrónicas de las ventas"_s, [&](Conexion& con) {
-        for (const Row& fila : query(con,
-                                     u"SELECT "_s + kColumnas
-                                         + u" FROM facturas_electronicas WHERE entorno = ? AND estado = 'autorizada' "
-                                           u"AND venta_num IN ("_s
-                                         + marcas.join(u", "_s) + u")"_s,
-                                     params)) {
+        for (const Row& fila :
+             query(con,
+                   u"SELECT "_s + kColumnas + u" FROM facturas_electronicas WHERE entorno = ? AND venta_num IN ("_s
+                       + marcas.join(u", "_s) + u")"_s,
+                   params)) {
             const FacturaElectronica f = desdeFila(fila);
             out.insert(f.venta_num, f);
         }

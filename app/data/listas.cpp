@@ -137,6 +137,14 @@ Lista vencidos()
     return deProductos(condicionVencido(), {});
 }
 
+Lista conFacturaPendiente(const QString& entorno)
+{
+    return Lista(QString::fromUtf16(schema::row::venta), u"ventas"_s,
+                 u"n_venta IN (SELECT venta_num FROM facturas_electronicas WHERE estado = 'pendiente' AND "
+                 u"entorno = ?)"_s,
+                 {entorno}, {u"id"_s});
+}
+
 Lista localidad(const QString& localidad)
 {
     return Lista(QString::fromUtf16(schema::row::cliente), u"clientes"_s, u"localidad = ?"_s, {localidad}, {u"id"_s});

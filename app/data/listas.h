@@ -51,6 +51,9 @@ Lista todos(const QString& tabla);
 Lista filtro(Database::Filtro filtro, const QVariant& valor);
 /// Products whose expiry date has passed, by id.
 Lista vencidos();
+/// Sales whose electronic invoice in the environment @p entorno awaits the tax authority's answer
+/// ("pendiente"), by id.
+Lista conFacturaPendiente(const QString& entorno);
 /// Customers of the locality @p localidad, by id.
 Lista localidad(const QString& localidad);
 

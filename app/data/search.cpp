@@ -181,12 +181,18 @@ Rows Search::vencimiento_filter(Database& db, int offset, int limit)
 
 Search::ConteosDeInicio Search::get_startup_counts(Database& db)
 {
-    const auto contar = [&db](const QString& sql) { return first(db.search_all(sql)).toLongLong(); };
+    const auto contar = [&db](const QString& sql, const QVariantList& valores = {}) {
+        return first(db.search_all(sql, valores)).toLongLong();
+    };
     ConteosDeInicio c;
     c.sin_stock = contar(u"SELECT COUNT(*) FROM productos WHERE stock = 0"_s);
     c.escasos = contar(u"SELECT COUNT(*) FROM productos WHERE stock < 5 AND stock > 0"_s);
     c.vencidos = contar(u"SELECT COUNT(*) FROM productos WHERE "_s + kVencido);
     c.deudores = contar(vendidos::cuantos_deudores());
+    // Only the environment in use: a pending invoice is settled in its own.
+    c.facturas_pendientes =
+        contar(u"SELECT COUNT(*) FROM facturas_electronicas WHERE estado = 'pendiente' AND entorno = ?"_s,
+               {db.get_config_afip().value_or(AjustesAfip{}).entorno});
     return c;
 }
 

@@ -107,6 +107,8 @@ public:
         qint64 escasos = 0;   ///< products with 0 < stock < 5
         qint64 vencidos = 0;  ///< expired products, as vencimiento_filter counts them
         qint64 deudores = 0;  ///< customers whose movements add up to more than 0
+        /// electronic invoices of the environment in use still waiting for the tax authority's answer
+        qint64 facturas_pendientes = 0;
     };
     static ConteosDeInicio get_startup_counts(Database& db);
 

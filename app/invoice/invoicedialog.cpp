@@ -375,24 +375,29 @@ bool invoiceDialog::ofrecerPdf(const FacturaElectronica& guardada, const korvent
         Facturar::ya_facturada(guardada) + u". ¿Querés generar su PDF nuevamente?"_s, {u"Sí"_s, u"No"_s}, 1, 1);
     if (respuesta != 0)
         return false;
-    const std::string ruta = segundoplano::ejecutar(this, kFacturacion, u"Generando el PDF de la factura…"_s,
-                                                    Facturar::plazo_segundos(), [registro] {
-                                                        Facturar corrida;
-                                                        return corrida.rehacer_pdf(registro);
-                                                    });
+    const std::string ruta = segundoplano::ejecutar(
+        this, kFacturacion, u"Generando el PDF de la factura…"_s, Facturar::plazo_segundos(),
+        [registro] {
+            Facturar corrida;
+            return corrida.rehacer_pdf(registro);
+        },
+        segundoplano::Otras::inactivas);
     prompts::information(this, kFacturacion, u"PDF de la factura generado: "_s + QString::fromStdString(ruta));
     return true;
 }
 
 void invoiceDialog::emitir(const korvent::Registro& registro)
 {
-    // The run makes its own Database on its own thread; only the record travels.
+    // The run makes its own Database on its own thread; only the record travels. The other windows
+    // are only disabled meanwhile, so that a close of the main window reaches it and is answered.
     const std::vector<FacturaEmitida> emitidas = segundoplano::ejecutar(
-        this, kFacturacion, u"Autorizando la factura en AFIP…"_s, Facturar::plazo_segundos(), [registro] {
+        this, kFacturacion, u"Autorizando la factura en AFIP…"_s, Facturar::plazo_segundos(),
+        [registro] {
             Facturar corrida;
             corrida.facturar({registro});
             return corrida.emitidas();
-        });
+        },
+        segundoplano::Otras::inactivas);
     if (emitidas.empty())
         return;
     const FacturaEmitida& f = emitidas.front();
@@ -427,20 +432,40 @@ void invoiceDialog::factura_electronica_afip()
         informarFalla(e);
         return;
     }
+    const qint64 venta = mNVenta.toLongLong();
+    bool hecho = false;
     try {
         const EnCurso enCurso(mEnCurso, mFacturar);
         if (guardada && guardada->autorizada()) {
-            if (!ofrecerPdf(*guardada, registro))
-                return;
+            hecho = ofrecerPdf(*guardada, registro);
         } else {
             emitir(registro);
+            hecho = true;
         }
     } catch (const std::exception& e) {
         // Nothing typed is lost: the user may try again (a pending invoice is settled then).
         informarFalla(e);
+    }
+    if (hecho) {
+        clearData();
+        mInvData.clear();
+        close();
+    }
+    // Authorised, refused or left pending: what is stored now is what the sales page shows.
+    emit facturaTerminada(venta);
+}
+
+void invoiceDialog::completar_pendiente()
+{
+    if (mEnCurso || mNVenta.isNull())
+        return;
+    std::optional<FacturaElectronica> guardada;
+    try {
+        guardada = mDb.factura_electronica(mDb.get_config_afip().value_or(AjustesAfip{}).entorno, mNVenta.toLongLong());
+    } catch (const std::exception& e) {
+        informarFalla(e);
         return;
     }
-    clearData();
-    mInvData.clear();
-    close();
+    if (guardada && !guardada->autorizada())
+        factura_electronica_afip();
 }

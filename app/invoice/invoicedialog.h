@@ -98,7 +98,20 @@ public:
     /// (a failed transfer in plain Spanish, the service's own errors as it gave them) and is written
     /// to the error log with its time, the sale's number and the technical detail; the dialog then
     /// stays open with everything typed in. After a success the dialog is emptied and closed.
+    ///
+    /// While the run works the other windows are disabled rather than blocked (segundoplano's
+    /// Otras::inactivas), so a request to close the main window reaches it. Whatever the outcome,
+    /// once the run has ended and its boxes are closed, facturaTerminada() tells of the sale.
     void factura_electronica_afip();
+
+    /// When the sale shown has an invoice pending in the environment in use (the program ended
+    /// before the tax authority's answer was stored), settles it now, as factura_electronica_afip()
+    /// does: the service is asked for that invoice first, and it is asked again only when its number
+    /// was never used. Otherwise nothing happens.
+    void completar_pendiente();
+
+    /// An electronic invoice is being asked for (or its PDF written again).
+    [[nodiscard]] bool enCurso() const noexcept { return mEnCurso; }
 
     [[nodiscard]] QComboBox* factTipo() const noexcept { return mFactTipo; }
     [[nodiscard]] QLineEdit* factNum() const noexcept { return mFactNum; }
@@ -122,6 +135,11 @@ public:
     [[nodiscard]] const std::optional<double>& descuento() const noexcept { return mDescuento; }
     [[nodiscard]] const QVariant& n_venta() const noexcept { return mNVenta; }
     [[nodiscard]] Database& db() noexcept { return mDb; }
+
+signals:
+    /// factura_electronica_afip() of the sale numbered @p n_venta ended (authorised, refused, left
+    /// pending or failed) and its boxes are closed.
+    void facturaTerminada(qint64 n_venta);
 
 protected:
     /// clearData(), then invData() emptied, then the toolkit's close handling. Refused while an

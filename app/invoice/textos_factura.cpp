@@ -30,6 +30,11 @@ QString identificacion(const FacturaElectronica& f)
     return letra(f.tipo_cbte) + u" "_s + numero(f.punto_vta, f.cbte_nro);
 }
 
+QString celda(const FacturaElectronica& f)
+{
+    return f.autorizada() ? identificacion(f) : letra(f.tipo_cbte) + u" pendiente"_s;
+}
+
 QString fecha(const QString& yyyymmdd)
 {
     const QDate d = QDate::fromString(yyyymmdd, u"yyyyMMdd"_s);

@@ -17,6 +17,11 @@ QString numero(qint64 punto_vta, qint64 cbte_nro);
 /// "B 00003-00000124": the letter and the number of @p f.
 QString identificacion(const FacturaElectronica& f);
 
+/// What the sales page's "Factura" column says of @p f: its letter and number once authorised
+/// ("B 00003-00000124"); "B pendiente" while the tax authority's answer is not known (its number
+/// may still change).
+QString celda(const FacturaElectronica& f);
+
 /// "yyyyMMdd" as "dd/MM/yyyy"; any other text unchanged.
 QString fecha(const QString& yyyymmdd);
 

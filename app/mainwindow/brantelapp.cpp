@@ -12,6 +12,7 @@
 #include "invoice/invoicedialog.h"
 #include "notifications/notificationmanager.h"
 #include "notifications/notificationwidget.h"
+#include "platform/trabajo.h"
 #include "products/categorias.h"
 #include "products/changeprice.h"
 #include "products/productos.h"
@@ -315,6 +316,8 @@ void BrantelApp::conectar_dialogos()
     conectar(config->updateConfigBtn(), &QPushButton::clicked, [this] { actualizar_config(); });
     conectar(config.get(), &::config::base_restaurada, [this] { recargar_base_restaurada(); });
     conectar(invoiceDialog->aceptar(), &QPushButton::clicked, [this] { generateInvoice(); });
+    connect(invoiceDialog.get(), &::invoiceDialog::facturaTerminada, this,
+            [this](qint64 n_venta) { slotguard::run(this, [this, n_venta] { factura_terminada(n_venta); }); });
     conectar(changePrice->botonguardar(), &QDialogButtonBox::accepted, [this] { guardarPre(); });
     conectar(actualizar_producto->product_update_button(), &QDialogButtonBox::accepted,
              [this] { modificar_boton(u"producto"_s); });
@@ -429,6 +432,14 @@ void BrantelApp::mostrarPantallaCompleta()
 
 void BrantelApp::closeEvent(QCloseEvent* event)
 {
+    // The tax authority may be authorising an invoice right now: its answer is awaited and stored
+    // (or the time limit passes), and the window closes then.
+    if (invoiceDialog && invoiceDialog->enCurso()) {
+        mCerrarAlTerminar = true;
+        trabajo::anotar(u"Brantel se va a cerrar cuando llegue la respuesta de AFIP o se cumpla el tiempo límite."_s);
+        event->ignore();
+        return;
+    }
     guardar_configuracion_columnas();
     // Closing a window may close or delete others: take the list first and skip what is gone.
     QList<QPointer<QWidget>> ventanas;

@@ -317,6 +317,9 @@ public:
     void filter_proveedor();
     void filter_sells();
     void filter_pagos();
+    /// The sales page lists the sales whose electronic invoice in the environment in use is pending
+    /// (the start-up notice "Facturas pendientes" leads here).
+    void filter_facturas_pendientes();
     void filter_localidad();
     void combo_cliente_localidad();
 
@@ -402,8 +405,14 @@ public:
     void recargar_base_restaurada();
     void costos_ganancias_dialog();
     void invoice();
-    /// As invoice(), with the voucher dialog in its electronic-invoice mode.
+    /// As invoice(), with the voucher dialog in its electronic-invoice mode. A sale whose invoice is
+    /// pending (the program ended before the tax authority's answer was stored) is settled at once,
+    /// as invoicing it again does (invoiceDialog::completar_pendiente).
     void factura_electronica();
+    /// An electronic-invoice run of sale @p n_venta ended, whatever its outcome: the sales page's row
+    /// of the sale (when loaded) shows its invoice as now stored, without reloading the page; a close
+    /// of the window asked for during the run is carried out now.
+    void factura_terminada(qint64 n_venta);
     virtual void generateInvoice();
     void importar_productos();
 
@@ -416,8 +425,9 @@ public:
     /// The bell with its unread mark while notification_manager has unread notifications, the
     /// plain bell otherwise.
     void update_notification_icon();
-    /// The start-up notification checks (out of stock, low stock, expired, pending payments; see
-    /// startup_notification_checks) on `db` into notification_manager, then the bell icon.
+    /// The start-up notification checks (out of stock, low stock, expired, pending payments, pending
+    /// electronic invoices; see startup_notification_checks) on `db` into notification_manager, then
+    /// the bell icon.
     /// The version step calls this once, as its last action; it catches nothing (a database file
     /// that cannot be opened throws DatabaseError), so a failure ends the start as fatal.
     void check_notifications();
@@ -449,7 +459,9 @@ public:
 
 protected:
     /// Saves the hidden columns and closes every other top-level window; when the sale window stays
-    /// open (the cashier kept the sale in progress), the main window stays open as well.
+    /// open (the cashier kept the sale in progress), the main window stays open as well. While an
+    /// electronic invoice is being asked for, nothing closes: the progress box says that the window
+    /// closes once the answer arrives or the time limit passes, and it does then (factura_terminada).
     void closeEvent(QCloseEvent* event) override;
     /// The first paint after the first show queues completar_inicio (or, when no paint comes,
     /// kEsperaDelPintado after the show).
@@ -503,6 +515,8 @@ private:
     void cambio_semanal(const QVariant& cur, const QVariant& prev, QLabel* valor, QLabel* cambio, QLabel* flecha,
                         const QString& textoValor, const QString& textoCero);
 
+    /// The window was asked to close while an electronic invoice was being asked for.
+    bool mCerrarAlTerminar = false;
     /// Scroll bars already carrying their paging handler.
     QSet<const QScrollBar*> mPaginados;
     /// Queues completar_inicio once, after the first show.

@@ -5,11 +5,13 @@
 #include "core/formato.h"
 #include "data/search.h"
 #include "invoice/invoicedialog.h"
+#include "invoice/textos_factura.h"
 #include "platform/prompts.h"
 #include "ui/tablaregistros.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <optional>
 #include <stdexcept>
@@ -26,6 +28,10 @@ public:
 };
 
 const QString kAtencion = u"¡Atención!"_s;
+
+/// The sales table's columns of the sale's number and of its electronic invoice.
+constexpr int kColumnaNumero = 2;
+constexpr int kColumnaFactura = 9;
 
 /// The date part of the sales table's "dd/MM/yyyy hh:mm" (or a stored "yyyy-MM-dd hh:mm:ss") as
 /// "yyyyMMdd".
@@ -91,11 +97,39 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         invoiceDialog->show();
         invoiceDialog->raise();
         invoiceDialog->init_dialog(fecha, lineas, descuento, tag, numero);
+        // An invoice left pending is never left silent: opening it asks the service for it.
+        if (tag == u"factura"_s)
+            invoiceDialog->completar_pendiente();
     } catch (const ValorIlegible& e) {
         prompts::warning(this, kAtencion, u"Error al procesar la fecha: "_s + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         prompts::warning(this, kAtencion, u"Error inesperado: "_s + QString::fromUtf8(e.what()));
     }
+}
+
+void BrantelApp::factura_terminada(qint64 n_venta)
+{
+    if (mCerrarAlTerminar) {
+        mCerrarAlTerminar = false;
+        // Once the dialog has finished with the run: the close goes its usual way then.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+    TablaRegistros* tabla = ui.tableSells;
+    const QString numero = QString::number(n_venta);
+    int fila = -1;
+    for (int r = 0; r < tabla->rowCount() && fila < 0; ++r)
+        if (tabla->texto(r, kColumnaNumero) == numero)
+            fila = r;
+    if (fila < 0)
+        return;
+    const std::optional<FacturaElectronica> factura =
+        db.factura_electronica(db.get_config_afip().value_or(AjustesAfip{}).entorno, n_venta);
+    QStringList textos;
+    for (int c = 1; c < tabla->columnCount(); ++c)
+        textos << tabla->texto(fila, c);
+    textos[kColumnaFactura - 1] = factura ? textos_factura::celda(*factura) : QString();
+    tabla->modelo()->reescribir(fila, textos);
+    tabla->crecerAContenido();
 }
 
 void BrantelApp::generateInvoice()

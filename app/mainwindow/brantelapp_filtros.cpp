@@ -178,6 +178,14 @@ void BrantelApp::filter_pagos()
     }
 }
 
+void BrantelApp::filter_facturas_pendientes()
+{
+    // No filter of the page's own is in force: a reload of the page lists every sale again.
+    current_filter.active = false;
+    mostrar_lista(ui.tableSells, u"Ventas"_s,
+                  listas::conFacturaPendiente(db.get_config_afip().value_or(AjustesAfip{}).entorno));
+}
+
 void BrantelApp::filter_localidad()
 {
     const QString texto = ui.comboLocalidad->currentText();

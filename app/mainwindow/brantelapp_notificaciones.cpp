@@ -19,8 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// The panel drives the window through this: the page stack, the product and payment filters and
-/// the tables' paging.
+/// The panel drives the window through this: the page stack, the product, payment and pending-invoice
+/// filters and the tables' paging.
 class Destino : public NotificationTarget
 {
 public:
@@ -28,9 +28,15 @@ public:
     void set_current_page(int index) override { mWindow.viewstable->setCurrentIndex(index); }
     void filter_producto(const QString& filtro) override { mWindow.filter_producto(filtro); }
     void filter_pagos() override { mWindow.filter_pagos(); }
+    void filter_facturas_pendientes() override { mWindow.filter_facturas_pendientes(); }
     void connect_scroll_event(const QString& Flag) override
     {
-        mWindow.connect_scroll_event(Flag == u"Clientes"_s ? mWindow.ui.tableCli : mWindow.ui.tableProd, Flag);
+        TablaRegistros* tabla = mWindow.ui.tableProd;
+        if (Flag == u"Clientes"_s)
+            tabla = mWindow.ui.tableCli;
+        else if (Flag == u"Ventas"_s)
+            tabla = mWindow.ui.tableSells;
+        mWindow.connect_scroll_event(tabla, Flag);
     }
 
 private:

@@ -182,15 +182,15 @@ QString textoDe(const QVariantList& v, int columna, const QString& Flag, const Q
     return columna >= 1 && columna <= 8 ? celdas::plain(v.value(kDeCliente[columna - 1])) : QString();
 }
 
-/// The authorised electronic invoices of the sales of @p ventas (sale list rows), by sale number, in
-/// the environment @p entorno. A failed read shows the page without them.
+/// The electronic invoices (authorised or pending) of the sales of @p ventas (sale list rows), by sale
+/// number, in the environment @p entorno. A failed read shows the page without them.
 QHash<qint64, FacturaElectronica> facturasDe(Database& db, const Rows& ventas, const QString& entorno)
 {
     QList<qint64> numeros;
     for (const Row& venta : ventas)
         numeros << venta.value(1).toLongLong();
     try {
-        return db.facturas_autorizadas(entorno, numeros);
+        return db.facturas_de_ventas(entorno, numeros);
     } catch (const DatabaseError& e) {
         std::cout << "No se pudieron leer las facturas de las ventas: " << e.what() << std::endl;
         return {};
@@ -235,9 +235,9 @@ QList<FilaDeRegistro> BrantelApp::filas_mostradas(const Rows& datos, const QStri
             fila.valores << nombres.categoria(row.value(kCategoriaDeProducto))
                          << nombres.proveedor(row.value(kProveedorDeProducto));
         } else if (Flag == u"Ventas"_s) {
-            // Which sale is invoiced, and with what.
+            // Which sale is invoiced, and with what; or whose invoice awaits the tax authority's answer.
             const auto factura = facturas.constFind(row.value(1).toLongLong());
-            fila.valores << (factura == facturas.constEnd() ? QString() : textos_factura::identificacion(*factura));
+            fila.valores << (factura == facturas.constEnd() ? QString() : textos_factura::celda(*factura));
         }
         filas.append(std::move(fila));
     }

@@ -14,7 +14,7 @@ struct notification
     QString message;               ///< body text
     QString type;                  ///< "warning" shows warning colours and icon; anything else is information
     std::optional<QString> filter; ///< where a click leads ("sin_stock", "stock_bajo", "productos_vencidos",
-                                   ///< "pagos_pendientes"); none or another text leads nowhere
+                                   ///< "pagos_pendientes", "facturas_pendientes"); none or another text leads nowhere
     QDateTime timestamp;           ///< local time of the add_notification call
     bool read = false;             ///< has been on screen (the panel listed it)
     bool clicked = false;          ///< the user dismissed it; no longer listed

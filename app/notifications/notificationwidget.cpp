@@ -239,6 +239,10 @@ void NotificationWidget::navegar(const QString& filtro)
             mMainwindow->set_current_page(4);
             mMainwindow->filter_pagos();
             mMainwindow->connect_scroll_event(u"Clientes"_s);
+        } else if (filtro == u"facturas_pendientes"_s) {
+            mMainwindow->set_current_page(1);
+            mMainwindow->filter_facturas_pendientes();
+            mMainwindow->connect_scroll_event(u"Ventas"_s);
         }
     } catch (const std::exception& e) {
         prompts::warning(nullptr, u"Error"_s, u"Error inesperado: "_s + QString::fromUtf8(e.what()));

@@ -58,4 +58,8 @@ void startup_notification_checks(Database& db, NotificationManager& manager)
            {u"Por pagar"_s, u" cliente con pagos pendientes"_s, u" clientes con pagos pendientes"_s,
             u"pagos_pendientes"_s},
            c.deudores, true);
+    avisar(manager,
+           {u"Facturas pendientes"_s, u" factura electrónica pendiente de confirmar en AFIP"_s,
+            u" facturas electrónicas pendientes de confirmar en AFIP"_s, u"facturas_pendientes"_s},
+           c.facturas_pendientes);
 }

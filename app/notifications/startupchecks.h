@@ -12,7 +12,10 @@ class NotificationManager;
 ///   "Hay n producto(s) vencido(s)", filter "productos_vencidos";
 /// - customers whose current-account balance adds up to more than 0: "Por pagar",
 ///   "Hay n cliente(s) con pagos pendientes", filter "pagos_pendientes" (the message is also written
-///   as one line to standard output).
+///   as one line to standard output);
+/// - electronic invoices of the environment in use left pending (the program ended before the tax
+///   authority's answer was stored): "Facturas pendientes", "Hay n factura(s) electrónica(s)
+///   pendiente(s) de confirmar en AFIP", filter "facturas_pendientes".
 /// Every check runs whatever the others found. A query that fails counts as no rows (the data layer
 /// has already printed its error), so this never reports a failure of its own; a database file that
 /// cannot be opened at all throws DatabaseError, which the start treats as fatal.

@@ -201,11 +201,11 @@ class QtProgress final : public Progress
 {
 public:
     QtProgress(QWidget* parent, const QString& title, const QString& label, const QString& cancelText, int minimum,
-               int maximum)
+               int maximum, Qt::WindowModality modality = Qt::ApplicationModal)
         : mDialog(label, cancelText, minimum, maximum, parent)
     {
         mDialog.setWindowTitle(title);
-        mDialog.setWindowModality(Qt::ApplicationModal);
+        mDialog.setWindowModality(modality);
         mDialog.setMinimumDuration(0);
         mDialog.setAutoClose(false);
         mDialog.setAutoReset(false);
@@ -305,6 +305,13 @@ public:
                                        const QString& cancelText, int minimum, int maximum) override
     {
         return std::make_unique<QtProgress>(parent, title, label, cancelText, minimum, maximum);
+    }
+
+    std::unique_ptr<Progress> progressModal(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& cancelText, int minimum, int maximum,
+                                            Qt::WindowModality modality) override
+    {
+        return std::make_unique<QtProgress>(parent, title, label, cancelText, minimum, maximum, modality);
     }
 };
 

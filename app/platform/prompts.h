@@ -67,6 +67,17 @@ public:
     /// other windows until it is destroyed.
     virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label,
                                                const QString& cancelText, int minimum, int maximum) = 0;
+
+    /// As progress(), modal with @p modality: Qt::WindowModal leaves every window outside @p parent's
+    /// own free to take input and to be asked to close (its owner decides what they may do). A
+    /// prompter that shows no real box may treat it as progress().
+    virtual std::unique_ptr<Progress> progressModal(QWidget* parent, const QString& title, const QString& label,
+                                                    const QString& cancelText, int minimum, int maximum,
+                                                    Qt::WindowModality modality)
+    {
+        static_cast<void>(modality);
+        return progress(parent, title, label, cancelText, minimum, maximum);
+    }
 };
 
 /// The prompter in force: the one installed, else the one that shows the real Qt dialogs.

@@ -194,7 +194,8 @@ TEST_F(FacturaDeVenta, TheDialogInvoicesTheSaleOnceAndSaysWhatHappened)
     EXPECT_TRUE(std::filesystem::exists(pdf()));
     EXPECT_FALSE(contiene(salida, "TOKEN-DE-PRUEBA")) << salida;
 
-    // The sales page shows which sale is invoiced, and with what.
+    // The sales page shows which sale is invoiced, and with what: at once, and after a reload.
+    EXPECT_EQ(mw::texto(mApp->ui.tableSells, filaDe(n_venta), 9), u"B 00003-00000124"_s);
     const qint64 otra = vender({});
     mApp->refresh(u"ventas"_s);
     EXPECT_EQ(mApp->ui.tableSells->encabezado(9), u"Factura"_s);
@@ -454,7 +455,8 @@ TEST_F(FacturaDeVenta, TheWindowKeepsRepaintingWhileTheServiceTakesItsTime)
         const QStringList etiquetas = testkit::prompter().progressLabels();
         EXPECT_TRUE(etiquetas.first().startsWith(u"Autorizando la factura en AFIP…"_s))
             << etiquetas.first().toStdString();
-        EXPECT_TRUE(etiquetas.first().contains(u"cada consulta espera hasta 30 s"_s)) << "the time limit is shown";
+        EXPECT_TRUE(etiquetas.first().contains(u"Tiempo transcurrido: 0 s\nCada consulta espera hasta 30 s"_s))
+            << "the time waited in all and the limit of each exchange, told apart: " << etiquetas.first().toStdString();
         EXPECT_NE(etiquetas.last(), etiquetas.first()) << "the seconds waited are counted";
         // The windows paint.
         EXPECT_FALSE(mApp->grab().toImage().isNull());
@@ -479,6 +481,86 @@ TEST_F(FacturaDeVenta, TheWindowKeepsRepaintingWhileTheServiceTakesItsTime)
     ASSERT_EQ(elecciones().size(), 1);
     EXPECT_TRUE(elecciones().first().text.startsWith(u"Factura electrónica generada correctamente."_s));
     EXPECT_FALSE(dialogo().isVisible());
+}
+
+TEST_F(FacturaDeVenta, ClosingTheWindowDuringTheAuthorisationWaitsForTheAnswerAndSaysSo)
+{
+    mw::iniciar(*mApp);
+    std::atomic<bool> llego{false};
+    std::promise<void> soltar;
+    std::shared_future<void> suelto = soltar.get_future().share();
+    afip.alRecibir("FECAESolicitar", [&llego, suelto] {
+        llego = true;
+        suelto.wait_for(std::chrono::seconds(20));
+    });
+    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+
+    bool visto = false;
+    QTimer mirar;
+    mirar.setInterval(20);
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        if (!llego)
+            return;
+        mirar.stop();
+        // The other windows are put out of use, not blocked: a close still reaches the main window.
+        EXPECT_EQ(testkit::prompter().progressModalities(), QList<Qt::WindowModality>{Qt::WindowModal});
+        EXPECT_FALSE(mApp->isEnabled());
+        mApp->close();
+        EXPECT_TRUE(mApp->isVisible()) << "nothing closes while the answer is awaited";
+        EXPECT_TRUE(dialogo().isVisible());
+        EXPECT_TRUE(testkit::prompter().progressLabels().last().endsWith(
+            u"\n\nBrantel se va a cerrar cuando llegue la respuesta de AFIP o se cumpla el tiempo límite."_s))
+            << testkit::prompter().progressLabels().last().toStdString();
+        visto = true;
+        soltar.set_value();
+    });
+    mirar.start();
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    facturar(1);
+    mirar.stop();
+    ASSERT_TRUE(visto);
+    // The answer is stored and told first; then the window closes, as asked.
+    ASSERT_EQ(elecciones().size(), 1);
+    EXPECT_TRUE(elecciones().first().text.startsWith(u"Factura electrónica generada correctamente."_s));
+    EXPECT_EQ(value(u"SELECT estado FROM facturas_electronicas WHERE venta_num = ?"_s, {n_venta}),
+              QVariant(u"autorizada"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mApp->isVisible(); }, 10000)) << "the window closes once it is over";
+    EXPECT_TRUE(mApp->isEnabled());
+    EXPECT_FALSE(dialogo().isVisible());
+}
+
+TEST_F(FacturaDeVenta, AnInvoiceLeftPendingShowsSoAndOpeningItSettlesItWithTheService)
+{
+    // The answer is lost: the run fails, and the invoice stays pending at once on the sales page.
+    afip.reiniciar("FECAESolicitar", 2); // the client's own retry is lost as well
+    facturar(1);
+    const std::size_t solicitudes = afip.pedidos("FECAESolicitar").size();
+    ASSERT_GE(solicitudes, 1u);
+    EXPECT_EQ(value(u"SELECT estado FROM facturas_electronicas WHERE venta_num = ?"_s, {n_venta}),
+              QVariant(u"pendiente"_s));
+    EXPECT_EQ(mw::texto(mApp->ui.tableSells, filaDe(n_venta), 9), u"B pendiente"_s);
+    dialogo().close();
+
+    // Opening the sale's invoice asks the service for it, which holds it: nothing is asked twice.
+    testkit::prompter().reset();
+    afip.responder("FECompConsultar", negocio::respuestaConsultaDe(afip.pedidos("FECAESolicitar")[0].cuerpo, kCae));
+    testkit::prompter().answerChoice(1); // "Cerrar"
+    abrir(mApp->ui.facturaElectronica);
+    EXPECT_EQ(afip.pedidos("FECompConsultar").size(), 1u);
+    EXPECT_EQ(afip.pedidos("FECAESolicitar").size(), solicitudes);
+    ASSERT_EQ(elecciones().size(), 1) << testkit::prompter().messages().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(elecciones().first().text.contains(u"Factura B N° 00003-00000124\nCAE: 76503461238743"_s))
+        << elecciones().first().text.toStdString();
+    EXPECT_FALSE(dialogo().isVisible());
+    EXPECT_EQ(mw::texto(mApp->ui.tableSells, filaDe(n_venta), 9), u"B 00003-00000124"_s);
+
+    // A sale without an invoice opens for the user to fill in, as ever: nothing is sent.
+    const qint64 otra = vender({});
+    const std::size_t enviados = afip.pedidos().size();
+    abrir(mApp->ui.facturaElectronica, otra);
+    EXPECT_TRUE(dialogo().isVisible());
+    EXPECT_EQ(afip.pedidos().size(), enviados);
+    EXPECT_EQ(mw::texto(mApp->ui.tableSells, filaDe(otra), 9), u""_s);
 }
 
 TEST_F(FacturaDeVenta, TheTypeOfferedFollowsTheIssuerAndTheReceiver)

@@ -105,6 +105,37 @@ std::string respuestaConsulta(long long numero, const std::string& cae, const st
              "</FchProceso><PtoVta>3</PtoVta><CbteTipo>6</CbteTipo></ResultGet>";
 }
 
+namespace {
+
+/// The text inside the first element @p nombre of @p xml (no prefix, no attributes); empty and a
+/// failed test when there is none.
+std::string dentro(const std::string& xml, const std::string& nombre)
+{
+    const std::string abre = "<" + nombre + ">";
+    const std::string cierra = "</" + nombre + ">";
+    const auto desde = xml.find(abre);
+    const auto hasta = desde == std::string::npos ? desde : xml.find(cierra, desde);
+    if (hasta == std::string::npos) {
+        ADD_FAILURE() << "no <" << nombre << "> in " << xml;
+        return {};
+    }
+    return xml.substr(desde + abre.size(), hasta - desde - abre.size());
+}
+
+} // namespace
+
+std::string respuestaConsultaDe(const std::string& pedido, const std::string& cae)
+{
+    const std::string cabecera = dentro(pedido, "FeCabReq");
+    const std::string detalle = dentro(pedido, "FECAEDetRequest");
+    const QDate emitida = QDate::fromString(QString::fromStdString(dentro(detalle, "CbteFch")), u"yyyyMMdd"_s);
+    return "<ResultGet>" + detalle + "<Resultado>A</Resultado><CodAutorizacion>" + cae
+           + "</CodAutorizacion><EmisionTipo>CAE</EmisionTipo><FchVto>"
+           + emitida.addDays(10).toString(u"yyyyMMdd"_s).toStdString() + "</FchVto><FchProceso>"
+           + emitida.toString(u"yyyyMMdd"_s).toStdString() + "103000</FchProceso><PtoVta>" + dentro(cabecera, "PtoVta")
+           + "</PtoVta><CbteTipo>" + dentro(cabecera, "CbteTipo") + "</CbteTipo></ResultGet>";
+}
+
 std::string ultimo(long long numero)
 {
     return "<PtoVta>3</PtoVta><CbteTipo>6</CbteTipo><CbteNro>" + std::to_string(numero) + "</CbteNro>";

@@ -52,6 +52,10 @@ std::string respuestaCae(long long numero, const std::string& resultado, const s
 /// dated @p fecha ("yyyymmdd"; today when empty).
 std::string respuestaConsulta(long long numero, const std::string& cae, const std::string& fecha = {});
 
+/// FECompConsultarResult with the service's copy of the invoice asked for by @p pedido (the body of
+/// an FECAESolicitar the fake received), authorised under @p cae: what was sent, as it was sent.
+std::string respuestaConsultaDe(const std::string& pedido, const std::string& cae);
+
 /// FECompUltimoAutorizadoResult for type 6 and kPuntoVenta.
 std::string ultimo(long long numero);
 

@@ -52,6 +52,16 @@ protected:
 
     static QString dias(int n) { return QDate::currentDate().addDays(n).toString(u"yyyy-MM-dd"_s); }
 
+    /// An electronic invoice of sale @p venta in @p entorno, in the state @p estado.
+    void factura(qint64 venta, const QString& entorno, const QString& estado)
+    {
+        ASSERT_FALSE(db.ejecutar_cons(
+            u"INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
+            u"tipo_doc, nro_doc, imp_total, imp_neto, imp_iva, estado) VALUES (?, ?, 6, 3, ?, '20261217', 99, 0, "
+            u"121, 100, 21, ?)"_s,
+            {venta, entorno, venta, estado}));
+    }
+
     Database db;
 };
 
@@ -111,6 +121,26 @@ TEST_F(StartupChecks, EachCheckRunsWhateverTheOthersFound)
                          {u"Vencidos"_s, u"Hay 1 producto vencido"_s, u"productos_vencidos"_s},
                          {u"Por pagar"_s, u"Hay 1 cliente con pagos pendientes"_s, u"pagos_pendientes"_s},
                      }));
+}
+
+TEST_F(StartupChecks, PendingInvoicesOfTheEnvironmentInUseAreNamedLast)
+{
+    // Authorised invoices and pending ones of the other environment are no concern of this start.
+    factura(1, u"homologacion"_s, u"pendiente"_s);
+    factura(2, u"homologacion"_s, u"autorizada"_s);
+    factura(3, u"produccion"_s, u"pendiente"_s);
+    producto(u"CERO"_s, 0);
+    EXPECT_EQ(run(), (QList<QStringList>{
+                         {u"Sin stock"_s, u"Hay 1 producto sin stock"_s, u"sin_stock"_s},
+                         {u"Facturas pendientes"_s, u"Hay 1 factura electrónica pendiente de confirmar en AFIP"_s,
+                          u"facturas_pendientes"_s},
+                     }));
+
+    ASSERT_FALSE(db.ejecutar_cons(u"UPDATE configuracion SET afip_entorno = 'produccion'"_s));
+    factura(4, u"produccion"_s, u"pendiente"_s);
+    EXPECT_EQ(run().last(),
+              (QStringList{u"Facturas pendientes"_s, u"Hay 2 facturas electrónicas pendientes de confirmar en AFIP"_s,
+                           u"facturas_pendientes"_s}));
 }
 
 } // namespace

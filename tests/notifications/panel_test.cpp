@@ -32,6 +32,7 @@ public:
         if (fail)
             throw std::runtime_error("sin base");
     }
+    void filter_facturas_pendientes() override { mCalls << u"filter_facturas_pendientes"_s; }
     void connect_scroll_event(const QString& Flag) override { mCalls << u"scroll "_s + Flag; }
     bool fail = false;
 
@@ -164,6 +165,7 @@ TEST(NotificationWidget, ClickOnACardDismissesItAndNavigatesByItsFilter)
         {u"sin_stock"_s, {u"page 2"_s, u"filter_producto sin_stock"_s, u"scroll Productos"_s}},
         {u"productos_vencidos"_s, {u"page 2"_s, u"filter_producto productos_vencidos"_s, u"scroll Productos"_s}},
         {u"pagos_pendientes"_s, {u"page 4"_s, u"filter_pagos"_s, u"scroll Clientes"_s}},
+        {u"facturas_pendientes"_s, {u"page 1"_s, u"filter_facturas_pendientes"_s, u"scroll Ventas"_s}},
         {u"otra_cosa"_s, {}},
         {QString(), {}},
     };

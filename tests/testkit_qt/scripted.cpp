@@ -108,7 +108,18 @@ std::unique_ptr<prompts::Progress> ScriptedPrompter::progress(QWidget* /*parent*
 {
     note({QStringLiteral("progress"), prompts::Kind::Information, title, label, {cancelText}, {}, -1});
     mProgressLabels << label;
+    mProgressModalities << Qt::ApplicationModal;
     return std::make_unique<ScriptedProgress>(*this);
+}
+
+std::unique_ptr<prompts::Progress> ScriptedPrompter::progressModal(QWidget* parent, const QString& title,
+                                                                   const QString& label, const QString& cancelText,
+                                                                   int minimum, int maximum,
+                                                                   Qt::WindowModality modality)
+{
+    auto progreso = progress(parent, title, label, cancelText, minimum, maximum);
+    mProgressModalities.last() = modality;
+    return progreso;
 }
 
 Shown ScriptedPrompter::last() const
@@ -136,6 +147,7 @@ void ScriptedPrompter::reset()
     mPaths.clear();
     mProgressValues.clear();
     mProgressLabels.clear();
+    mProgressModalities.clear();
     mCancelAt = -1;
     mCancelAtCheck = -1;
     mHook = nullptr;

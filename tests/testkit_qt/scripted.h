@@ -50,6 +50,10 @@ public:
                             const QString& filter) override;
     std::unique_ptr<prompts::Progress> progress(QWidget* parent, const QString& title, const QString& label,
                                                 const QString& cancelText, int minimum, int maximum) override;
+    /// Recorded as progress(), with its modality (progressModalities()).
+    std::unique_ptr<prompts::Progress> progressModal(QWidget* parent, const QString& title, const QString& label,
+                                                     const QString& cancelText, int minimum, int maximum,
+                                                     Qt::WindowModality modality) override;
 
     /// Queues the answer of the next choose() (a button index, -1 for a dismissed box).
     void answerChoice(int index) { mChoices.push_back(index); }
@@ -69,6 +73,8 @@ public:
     [[nodiscard]] QList<int> progressValues() const { return mProgressValues; }
     /// The labels progress dialogs showed: each dialog's first label, then every change.
     [[nodiscard]] QStringList progressLabels() const { return mProgressLabels; }
+    /// The modality of each progress dialog, in order (progress() is application-modal).
+    [[nodiscard]] QList<Qt::WindowModality> progressModalities() const { return mProgressModalities; }
     /// The last prompt shown; fails the test when there was none.
     [[nodiscard]] Shown last() const;
     void reset();
@@ -81,6 +87,7 @@ private:
     std::deque<QString> mPaths;
     QList<int> mProgressValues;
     QStringList mProgressLabels;
+    QList<Qt::WindowModality> mProgressModalities;
     int mCancelAt = -1;
     int mCancelAtCheck = -1;
     std::function<void(const Shown&)> mHook;
