@@ -95,20 +95,28 @@ bool looksLikeToken(const QString& text)
     return decoded && decoded.decoded.size() >= 73 && decoded.decoded.at(0) == '\x80';
 }
 
-QVariant revealToken(const QVariant& stored)
+/// The stored access token in clear; no value when a token is stored that the key cannot open (key
+/// file lost or replaced, or a data folder brought from another machine).
+std::optional<QVariant> openToken(const QVariant& stored)
 {
     const QString text = stored.toString();
     if (stored.isNull() || text.isEmpty())
         return stored;
     try {
-        return Encrypt().desencriptar_mensaje(text);
+        return QVariant(Encrypt().desencriptar_mensaje(text));
     } catch (const std::exception& e) {
         if (!looksLikeToken(text))
             return stored; // a clear token written by an older version
-        // A token the key cannot open (key file lost or replaced) is of no use to any caller.
         printLine(u"No se pudo descifrar el token de acceso guardado: "_s + message(e));
-        return u""_s;
+        return std::nullopt;
     }
+}
+
+/// The access token in clear, or the empty text for one the key cannot open: of no use to a caller
+/// that shows the settings, where it is entered again.
+QVariant revealToken(const QVariant& stored)
+{
+    return openToken(stored).value_or(QVariant(u""_s));
 }
 
 } // namespace
@@ -497,6 +505,17 @@ Rows Database::get_config()
     for (Row& row : rows)
         row[11] = revealToken(row.value(11));
     return rows;
+}
+
+std::optional<QString> Database::token_mercadopago()
+{
+    const Rows rows = search_all(u"SELECT access_token FROM configuracion ORDER BY id LIMIT 1"_s);
+    if (rows.isEmpty())
+        return QString();
+    const std::optional<QVariant> token = openToken(rows.first().value(0));
+    if (!token)
+        return std::nullopt;
+    return token->toString();
 }
 
 bool Database::update_config(const QVariantList& data)

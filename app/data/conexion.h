@@ -417,6 +417,11 @@ public:
     /// returned as the empty text. An empty list on a database error.
     Rows get_config();
 
+    /// The Mercado Pago access token of the settings row, in clear; the empty text when none is
+    /// stored (or on a database error). No value when one is stored that the key cannot open: a
+    /// payment must then not go on as if there were no token.
+    std::optional<QString> token_mercadopago();
+
     /// Writes the settings row from @p data, 15 items in this order:
     ///  0 empresa, 1 razon_social, 2 direccion, 3 correo, 4 telefono, 5 iva, 6 cuit, 7 iibb,
     ///  8 act_facturacion (integer), 9 act_mp (integer), 10 access_token (in clear), 11 nombre_negocio,

@@ -146,7 +146,8 @@ QMessageBox::Icon iconOf(Kind kind)
     case Kind::Critical:
         return QMessageBox::Critical;
     case Kind::Question:
-        return QMessageBox::Question;
+        // A Sí/No box carries no symbol of its own: its question says what it asks.
+        return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }

@@ -15,6 +15,8 @@ class QWidget;
 /// what would be shown and answers from a script.
 namespace prompts {
 
+/// The kind of a box: its symbol and its buttons' roles. A Question is a Sí/No box, shown with no
+/// symbol of its kind.
 enum class Kind { Information, Warning, Critical, Question };
 
 /// A modal progress dialog in use. Destroying it closes the dialog.

@@ -302,7 +302,8 @@ private:
     /// The receipt record of the stored @p venta; an empty @p cliente is the walk-in customer.
     [[nodiscard]] InvoiceData comprobante(const QList<QStringList>& filas, const VentaRegistrada& venta,
                                           const Row& cliente) const;
-    [[nodiscard]] QString leer_token();
+    /// The Mercado Pago token; no value when the stored one cannot be opened with this machine's key.
+    [[nodiscard]] std::optional<QString> leer_token();
     bool pago_mp(bool qr);
     [[nodiscard]] bool pago_confirmado();
     [[nodiscard]] QString referencia_externa();

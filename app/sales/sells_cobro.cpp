@@ -78,10 +78,9 @@ void sells::cliente_seleccionado()
 
 // ---- the charge --------------------------------------------------------------------------------
 
-QString sells::leer_token()
+std::optional<QString> sells::leer_token()
 {
-    const Rows config = db.get_config();
-    return config.isEmpty() ? QString() : config.first().value(11).toString();
+    return db.token_mercadopago();
 }
 
 void sells::cobrar_boton()
@@ -108,7 +107,16 @@ void sells::cobrar_boton()
         const QString metodo = mMetodoPago->currentText();
         std::optional<MovimientoCuentaCorriente> movimiento;
         if (metodo == u"Link MP"_s || metodo == u"QR"_s) {
-            mAtMP = leer_token();
+            const std::optional<QString> token = leer_token();
+            if (!token) {
+                // Stored but unreadable here: charging as if there were no token would record a
+                // sale as paid that nobody was asked to pay.
+                prompts::warning(this, u"¡Error!"_s,
+                                 u"No se pudo abrir el token de acceso de Mercado Pago guardado (fue guardado con "
+                                 u"otra clave de cifrado). Ingresalo de nuevo en Configuración y volvé a cobrar."_s);
+                return;
+            }
+            mAtMP = *token;
             bool pagado = true;
             if (!mAtMP.isEmpty())
                 pagado = metodo == u"QR"_s ? procesar_pago_mp_qr() : procesar_pago_mp_link();

@@ -89,10 +89,7 @@ public:
         if (mSalida.fail())
             throw archivos::errorDeArchivo(errno, mTemporal);
         archivos::asentar(mTemporal); // on disk before it takes its name
-        std::error_code ec;
-        fs::rename(archivos::rutaUtf8(mTemporal), archivos::rutaUtf8(mDestino), ec);
-        if (ec)
-            throw archivos::errorDeArchivo(ec.value(), mDestino);
+        archivos::colocar(mTemporal, mDestino);
         mTemporal.clear();
     }
 

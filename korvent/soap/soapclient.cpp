@@ -412,9 +412,10 @@ bool mismoNombre(std::string_view a, std::string_view b)
 }
 
 /// A tag of a secret element as the text writes it: as markup ("<ns:token attr>", "</ns:token >"),
-/// escaped once inside a text ("&lt;token&gt;", as the login service's ticket travels) or escaped
-/// again as often as the text was ("&amp;lt;token&amp;gt;"). Escaped tags carry neither prefix nor
-/// attributes.
+/// escaped once inside a text ("&lt;token&gt;", as the login service's ticket travels, or with
+/// character references: "&#60;token&#62;", "&#x3c;ns1:token&#x3e;") or escaped again as often as
+/// the text was ("&amp;lt;token&amp;gt;", "&#38;#60;token&#38;#62;"). Escaped tags may carry a
+/// prefix, not attributes.
 struct Etiqueta
 {
     std::size_t nombre = 0; ///< index in kSecretos
@@ -428,17 +429,59 @@ bool empiezaCon(std::string_view t, std::size_t pos, std::string_view s)
     return t.substr(pos, s.size()) == s;
 }
 
-/// After an escaped "<" of level @p nivel at @p pos (the "&" and its "amp;"s read), an escaped ">"
-/// of the same level: its end, or npos.
+/// After an "&", a reference to the character @p caracter: by its name @p nombre ("lt;"), by its
+/// decimal code ("#60;") or by its hexadecimal one ("#x3C;"), leading zeros allowed. Its end, or npos.
+std::size_t referencia(std::string_view t, std::size_t pos, char caracter, std::string_view nombre)
+{
+    constexpr auto npos = std::string_view::npos;
+    if (empiezaCon(t, pos, nombre))
+        return pos + nombre.size();
+    if (!empiezaCon(t, pos, "#"))
+        return npos;
+    ++pos;
+    const bool hex = pos < t.size() && (t[pos] == 'x' || t[pos] == 'X');
+    if (hex)
+        ++pos;
+    const std::size_t inicio = pos;
+    unsigned long valor = 0;
+    for (; pos < t.size(); ++pos) {
+        const auto c = static_cast<unsigned char>(t[pos]);
+        if (hex ? std::isxdigit(c) == 0 : std::isdigit(c) == 0)
+            break;
+        const unsigned long cifra = std::isdigit(c) != 0 ? c - '0' : (std::tolower(c) - 'a' + 10);
+        valor = std::min(valor * (hex ? 16 : 10) + cifra, 0x110000UL); // past every character: no overflow
+    }
+    if (pos == inicio || !empiezaCon(t, pos, ";") || valor != static_cast<unsigned char>(caracter))
+        return npos;
+    return pos + 1;
+}
+
+/// After an "&" at @p pos - 1: the escaping level of the "<" (@p nombre "lt;") or ">" ("gt;") that
+/// starts there, each "&" written again as "&amp;" (or a reference to "&") once per level beyond the
+/// first. The level and the end of the escaped character, or no value.
+std::optional<std::pair<std::size_t, std::size_t>> escapado(std::string_view t, std::size_t pos, char caracter,
+                                                            std::string_view nombre)
+{
+    std::size_t nivel = 1;
+    for (;;) {
+        if (const std::size_t fin = referencia(t, pos, caracter, nombre); fin != std::string_view::npos)
+            return std::pair{nivel, fin};
+        const std::size_t amp = referencia(t, pos, '&', "amp;");
+        if (amp == std::string_view::npos)
+            return std::nullopt;
+        pos = amp;
+        ++nivel;
+    }
+}
+
+/// After the name of an escaped tag of level @p nivel at @p pos, an escaped ">" of the same level:
+/// its end, or npos.
 std::size_t mayorEscapado(std::string_view t, std::size_t pos, std::size_t nivel)
 {
     if (!empiezaCon(t, pos, "&"))
         return std::string_view::npos;
-    ++pos;
-    for (std::size_t i = 1; i < nivel; ++i, pos += 4)
-        if (!empiezaCon(t, pos, "amp;"))
-            return std::string_view::npos;
-    return empiezaCon(t, pos, "gt;") ? pos + 3 : std::string_view::npos;
+    const auto mayor = escapado(t, pos + 1, '>', "gt;");
+    return mayor && mayor->first == nivel ? mayor->second : std::string_view::npos;
 }
 
 /// The secret tag that starts at @p pos (a "<" or an "&"), if one does. Reads only as far as the
@@ -447,15 +490,11 @@ std::optional<Etiqueta> etiquetaEn(std::string_view t, std::size_t pos)
 {
     Etiqueta e;
     if (t[pos] == '&') {
-        ++pos;
-        e.nivel = 1;
-        while (empiezaCon(t, pos, "amp;")) {
-            pos += 4;
-            ++e.nivel;
-        }
-        if (!empiezaCon(t, pos, "lt;"))
+        const auto menor = escapado(t, pos + 1, '<', "lt;");
+        if (!menor)
             return std::nullopt;
-        pos += 3;
+        e.nivel = menor->first;
+        pos = menor->second;
     } else {
         ++pos;
     }
@@ -470,7 +509,7 @@ std::optional<Etiqueta> etiquetaEn(std::string_view t, std::size_t pos)
         return t.substr(inicio, pos - inicio);
     };
     std::string_view nombre = leerNombre();
-    if (e.nivel == 0 && pos < t.size() && t[pos] == ':') {
+    if (pos < t.size() && t[pos] == ':') {
         ++pos;
         nombre = leerNombre();
     }

@@ -661,12 +661,10 @@ void Tabla::cerrar()
         if (!f || std::fclose(f) != 0 || !ok)
             throw falla(d->ruta);
         archivos::asentar(d->rutaArchivo + ".dbt"); // on disk before it takes its name
-        if (std::rename((d->rutaArchivo + ".dbt").c_str(), rutaMemo(d->ruta).c_str()) != 0)
-            throw falla(rutaMemo(d->ruta));
+        archivos::colocar(d->rutaArchivo + ".dbt", rutaMemo(d->ruta));
     }
     archivos::asentar(d->rutaArchivo);
-    if (std::rename(d->rutaArchivo.c_str(), d->ruta.c_str()) != 0)
-        throw falla(d->ruta);
+    archivos::colocar(d->rutaArchivo, d->ruta);
     d->nueva = false;
 }
 

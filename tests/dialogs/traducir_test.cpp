@@ -101,9 +101,9 @@ TEST(Traducir, EnterAnswersNoWhenNoIsTheDefault)
     EXPECT_EQ(testkit::prompter().last().defaultButton, 1);
 }
 
-// The real box carries the program's logo as its window icon; without the file it keeps the
-// platform's, and nothing is said.
-TEST(Traducir, TheRealBoxWearsTheProgramsLogo)
+// The real box carries the program's logo as its window icon and no symbol of its kind (no question
+// mark); without the file it keeps the platform's window icon, and nothing is said.
+TEST(Traducir, TheRealBoxWearsTheProgramsLogoAndNoSymbol)
 {
     prompts::install(nullptr);
     QImage rojo(32, 32, QImage::Format_ARGB32);
@@ -114,6 +114,12 @@ TEST(Traducir, TheRealBoxWearsTheProgramsLogo)
     QIcon visto;
     const auto leerIcono = [&visto](QWidget* w) {
         visto = w->windowIcon();
+        const auto* box = qobject_cast<QMessageBox*>(w);
+        EXPECT_NE(box, nullptr);
+        if (box != nullptr) {
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_TRUE(box->iconPixmap().isNull());
+        }
         w->close();
     };
     testkit::whenModal(leerIcono);

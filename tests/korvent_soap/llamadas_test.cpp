@@ -272,6 +272,15 @@ TEST(Trace, TheMaskerHidesEachSecretElementOnce)
          "&amp;amp;lt;token&amp;amp;gt;***&amp;amp;lt;/token&amp;amp;gt;"},
         {"&amp;lt;token&amp;gt;SECRETO cortado", "&amp;lt;token&amp;gt;***"},
         {"&amp;lt;tokens&amp;gt;x &amp;lt;token&amp;gt", "&amp;lt;tokens&amp;gt;x &amp;lt;token&amp;gt"},
+        // An escaped tag with a prefix, and "<" and ">" written as character references (decimal,
+        // hexadecimal in either case, leading zeros), at any level; each level closes at its own tag.
+        {"&lt;ns1:token&gt;t&lt;/ns1:token&gt;", "&lt;ns1:token&gt;***&lt;/ns1:token&gt;"},
+        {"&#60;token&#62;t&#60;/token&#62;", "&#60;token&#62;***&#60;/token&#62;"},
+        {"&#x3c;ns1:Sign&#X3E;s&#x3C;/ns1:Sign&#0062;", "&#x3c;ns1:Sign&#X3E;***&#x3C;/ns1:Sign&#0062;"},
+        {"&lt;in0&#62;c&#60;/in0&gt;", "&lt;in0&#62;***&#60;/in0&gt;"},
+        {"&amp;#60;token&#38;gt;t&lt;/token&gt;&#38;#x3c;/token&amp;#62;",
+         "&amp;#60;token&#38;gt;***&#38;#x3c;/token&amp;#62;"},
+        {"&#61;token&#62;x &#60;tokens&#62;y &#60;token&#62", "&#61;token&#62;x &#60;tokens&#62;y &#60;token&#62"},
         {"<Cuit>1</Cuit>", "<Cuit>1</Cuit>"},
         {"", ""},
     };

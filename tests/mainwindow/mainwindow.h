@@ -149,8 +149,10 @@ inline std::unique_ptr<QMenu> menuDeOpciones(TablaRegistros* table, int row)
 /// The choices of the "Opciones" menu of @p row.
 inline QStringList acciones(TablaRegistros* table, int row)
 {
+    // The menu owns its actions: it must outlive the loop, not end with the loop's first line.
+    const std::unique_ptr<QMenu> menu = menuDeOpciones(table, row);
     QStringList texts;
-    for (const QAction* action : menuDeOpciones(table, row)->actions())
+    for (const QAction* action : menu->actions())
         texts << action->text();
     return texts;
 }

@@ -226,10 +226,11 @@ struct ListaDePagina
     QStringList opciones;
 };
 
-/// Scrolls @p table to its end, page after page, until no further row comes.
-void hastaElFinal(TablaRegistros* table)
+/// Scrolls @p table to its end, page after page, until no further row comes, or until it shows more
+/// than the @p esperadas rows of its list: a page fetched again must fail the test, not loop forever.
+void hastaElFinal(TablaRegistros* table, qsizetype esperadas)
 {
-    for (int filas = -1; filas != table->rowCount();) {
+    for (int filas = -1; filas != table->rowCount() && table->rowCount() <= esperadas;) {
         filas = table->rowCount();
         mw::desplazar(table, 0);
         mw::desplazar(table, 120);
@@ -318,7 +319,7 @@ TEST_F(Paging, EveryListScrolledToItsEndShowsItsRowsInOrderWithoutAWidgetPerRow)
             esperados << row.value(caso.columnaId).toString();
         ASSERT_GT(esperados.size(), 50) << "more than a page";
         EXPECT_EQ(table->rowCount(), 50) << "the first page only";
-        hastaElFinal(table);
+        hastaElFinal(table, esperados.size());
         QStringList mostrados;
         for (int r = 0; r < table->rowCount(); ++r)
             mostrados << BrantelApp::record_id(table, r).toString();

@@ -6,6 +6,7 @@
 #include "data/secure.h"
 #include "fakes/fakemercadopago.h"
 #include "korvent/utils/http.h"
+#include "platform/utils.h"
 #include "sales/mercadopagoapi.h"
 #include "testkit/pdftools.h"
 #include "testkit/workdir.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -287,6 +289,32 @@ TEST_F(MercadoPago, WithoutATokenTheSaleIsStoredWithItsMethod)
     cobrar(u"Link MP"_s);
     EXPECT_TRUE(mp.requests().empty());
     EXPECT_EQ(filas(u"SELECT met_pago FROM ventas"_s), (Rows{{u"Link MP"_s}}));
+}
+
+// A data folder brought to a machine with other keys: the stored token cannot be opened. The charge
+// is refused, nothing is stored, and the cart stays for a charge once the token is entered again.
+TEST_F(MercadoPago, ATokenTheKeyCannotOpenRefusesTheCharge)
+{
+    ASSERT_TRUE(QFile::remove(resource_path(u"clave.key"_s)));
+    ASSERT_TRUE(Encrypt::crear_clave_si_falta());
+    venta::agregar(*w, u"A1"_s, 2);
+    for (const QString& metodo : {u"Link MP"_s, u"QR"_s}) {
+        SCOPED_TRACE(metodo.toStdString());
+        testkit::prompter().reset();
+        cobrar(metodo);
+        ASSERT_EQ(venta::avisos().size(), 1) << venta::avisos().join(u"\n"_s).toStdString();
+        EXPECT_TRUE(venta::avisos().first().startsWith(u"¡Error!|"_s));
+        EXPECT_TRUE(venta::avisos().first().contains(u"Ingresalo de nuevo en Configuración"_s));
+        EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{0LL}}));
+        EXPECT_EQ(venta::carrito(*w).size(), 1) << "the cart stays for another try";
+        EXPECT_TRUE(mp.requests().empty());
+    }
+
+    // Entered again, the same cart is charged.
+    configurarMercadoPago(kToken);
+    testkit::prompter().answerChoice(0); // paid
+    cobrar(u"QR"_s);
+    EXPECT_EQ(filas(u"SELECT met_pago, total FROM ventas"_s), (Rows{{u"QR"_s, 300.0}}));
 }
 
 TEST(MercadoPagoRespuesta, TheAnswerIsReadAsTheServiceMeansIt)

@@ -536,7 +536,7 @@ TEST(BaseDanada, TheOfferKeepsTheInvoicesTheDamagedFileCanStillGive)
     testkit::prompter().reset();
     testkit::prompter().answerChoice(0);
     app.refresh(u"producto"_s);
-    waitUntil([] { return !testkit::prompter().messages().isEmpty(); });
+    hastaQue([] { return !testkit::prompter().messages().isEmpty(); });
 
     ASSERT_EQ(ofertas().size(), 1);
     EXPECT_TRUE(ofertas()[0].text.endsWith(u"\n\nSe conserva 1 factura electrónica emitida después del respaldo."_s))

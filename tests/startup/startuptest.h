@@ -68,6 +68,15 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
+/// Runs the event loop until @p done holds, with no time limit of its own: for an outcome that comes
+/// as an event (a box shown when a job in the background ends), however long a busy machine takes.
+/// A hang is the test run's own time limit to catch.
+inline void hastaQue(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 /// The visible top-level window of class T, or nullptr.
 template <class T>
 T* visibleWindow()
