@@ -7,8 +7,10 @@
 #include "invoice/invoicedialog.h"
 #include "platform/prompts.h"
 #include "ui/tablaregistros.h"
+#include "ui/ventanas.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <optional>
@@ -88,8 +90,7 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         }
         if (lineas.isEmpty())
             return;
-        invoiceDialog->show();
-        invoiceDialog->raise();
+        ventanas::alFrente(invoiceDialog.get(), invoiceDialog->cliNom());
         invoiceDialog->init_dialog(fecha, lineas, descuento, tag, numero);
     } catch (const ValorIlegible& e) {
         prompts::warning(this, kAtencion, u"Error al procesar la fecha: "_s + QString::fromUtf8(e.what()));
