@@ -198,7 +198,7 @@ void NotificationWidget::show_notifications()
     mManager.mark_all_as_read();
 }
 
-int NotificationWidget::altura_de_la_lista()
+int NotificationWidget::altura_de_la_lista() const
 {
     // The cards' texts are measured in the fonts and paddings of their style sheets.
     ensurePolished();

@@ -67,7 +67,7 @@ private:
     void vaciar_lista();
     void navegar(const QString& filtro);
     /// The height the listed cards need, their texts whole, at the width the panel gives the list.
-    [[nodiscard]] int altura_de_la_lista();
+    [[nodiscard]] int altura_de_la_lista() const;
 
     NotificationManager& mManager;
     std::unique_ptr<NotificationTarget> mMainwindow;

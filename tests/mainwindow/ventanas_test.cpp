@@ -27,9 +27,6 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QCursor>
-#include <QDialog>
-#include <QLayout>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -271,6 +268,7 @@ TEST_F(Ventanas, ADialogOpenedAgainComesToTheFrontWithTheFocusInItsFirstField)
         QWidget* ventana = caso.abrir(app);
         ASSERT_TRUE(QTest::qWaitForWindowActive(ventana));
         if (caso.campo != nullptr) {
+            ASSERT_NE(ventana->focusWidget(), nullptr);
             EXPECT_EQ(ventana->focusWidget()->objectName().toStdString(), caso.campo) << "first opening";
             otroCampo(ventana);
         }
@@ -285,6 +283,17 @@ TEST_F(Ventanas, ADialogOpenedAgainComesToTheFrontWithTheFocusInItsFirstField)
             EXPECT_EQ(ventana->focusWidget()->objectName().toStdString(), caso.campo);
         }
     }
+}
+
+// The window of a payment link opens with the typing in the phone number: the country code is
+// already the shop's own.
+TEST_F(Ventanas, TheWhatsAppWindowStartsAtThePhoneNumber)
+{
+    WhatsappWindow whatsapp(u"https://mpago.la/1a2b3c"_s);
+    whatsapp.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&whatsapp));
+    ASSERT_NE(whatsapp.focusWidget(), nullptr);
+    EXPECT_EQ(whatsapp.focusWidget()->objectName().toStdString(), "telefono");
 }
 
 /// The room a desktop takes beside a window on a real screen: a title bar and a task bar. The
