@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "tools/tools.h"
 #include "ui/formloader.h"
+#include "ui/ventanas.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -134,11 +135,12 @@ void cuentaCorriente::descontar()
         break;
     case Database::Pago::SuperaDeuda: {
         const QString moneda = Search::get_currency(db);
-        // A box wraps its text at blanks: the symbol stays on the line of its amount.
-        const auto entero = [](QString importe) { return importe.replace(u' ', QChar(0x00A0)); };
+        const auto enTexto = [&moneda](qint64 centavos) {
+            return formato::dineroEnTexto(static_cast<double>(centavos) / 100.0, moneda);
+        };
         aviso = u"El monto a pagar (%1) supera la deuda pendiente (%2)."_s.arg(
-            entero(dinero(moneda, MovimientosModelo::centavos(monto))),
-            entero(dinero(moneda, MovimientosModelo::centavos(db.deuda_cliente(mClienteId)))));
+            enTexto(MovimientosModelo::centavos(monto)),
+            enTexto(MovimientosModelo::centavos(db.deuda_cliente(mClienteId))));
         break;
     }
     case Database::Pago::ClienteInexistente:
@@ -188,7 +190,7 @@ void cuentaCorriente::show_productos_de_venta()
     const Rows lineas = Search::get_productos_de_venta(db, item.data(MovimientosModelo::VentaRol));
     mVentanaProductos = new VentanaProductos(lineas, this, db);
     mVentanaProductos->setAttribute(Qt::WA_DeleteOnClose);
-    mVentanaProductos->show();
+    ventanas::alFrente(mVentanaProductos);
 }
 
 void cuentaCorriente::exportar_btn()

@@ -155,6 +155,11 @@ QString dinero(double valor, const QString& simbolo)
     return texto.startsWith(u'-') ? u'-' + simbolo + u' ' + texto.mid(1) : simbolo + u' ' + texto;
 }
 
+QString dineroEnTexto(double valor, const QString& simbolo)
+{
+    return dinero(valor, simbolo).replace(u' ', QChar(0x00A0));
+}
+
 QString cantidad(double valor)
 {
     return sinCeros(valor, 3);

@@ -22,6 +22,11 @@ double centavos(double valor);
 /// symbol ("-$ 1.019,40"). An empty symbol gives the amount alone ("1.234,50").
 QString dinero(double valor, const QString& simbolo);
 
+/// dinero() inside a sentence: the symbol and its amount joined by a non-breaking space
+/// ("$\u00A0131.667,36"), so a message box, which wraps its text at blanks, never leaves the symbol
+/// at the end of a line.
+QString dineroEnTexto(double valor, const QString& simbolo);
+
 /// The amount of dinero() without the symbol: "1.234,50", "-1.019,40".
 QString importe(double valor);
 

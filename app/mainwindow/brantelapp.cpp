@@ -26,6 +26,7 @@
 #include "tools/tools.h"
 #include "ui/formloader.h"
 #include "ui/tablaregistros.h"
+#include "ui/ventanas.h"
 #include "updater/updater.h"
 
 #include <QApplication>
@@ -42,7 +43,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -161,16 +161,9 @@ void BrantelApp::ajustar_a_pantalla()
     if (pantalla == nullptr || isMaximized() || isFullScreen())
         return;
     // The form's size is a 1366×768 screen's whole: with the desktop's panels and the window's
-    // frame it would not fit. The window takes at most the screen's available area, frame included
-    // (before the first show the desktop has not told the frame yet: a title bar and borders are
-    // allowed for).
+    // frame it would not fit. The window takes at most the screen's available area, frame included.
     const QRect area = pantalla->availableGeometry();
-    QSize marco = frameGeometry().size() - geometry().size();
-    if (marco.isEmpty())
-        marco = QSize(2 * kBordeDelMarco, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * kBordeDelMarco);
-    const QSize cabe = (area.size() - marco).expandedTo(QSize(1, 1));
-    setMinimumSize(minimumSize().boundedTo(cabe));
-    resize(size().boundedTo(cabe));
+    ventanas::ajustarTamano(this, area);
     move(area.topLeft());
 }
 

@@ -527,6 +527,4 @@ private:
     Inicio mInicio = Inicio::pendiente;
     /// How long a shown window waits for its first paint before its start is completed anyway.
     static constexpr int kEsperaDelPintado = 1000;
-    /// The width allowed for each border of the desktop's frame before the desktop tells it.
-    static constexpr int kBordeDelMarco = 8;
 };

@@ -17,10 +17,12 @@
 #include "sales/ventas.h"
 #include "tools/dialogs/traducir.h"
 #include "ui/tablaregistros.h"
+#include "ui/ventanas.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 
 #include <functional>
@@ -186,8 +188,7 @@ void BrantelApp::guardarPre()
 
 void BrantelApp::categorias_dialog()
 {
-    categorias->show();
-    categorias->raise();
+    ventanas::alFrente(categorias.get(), categorias->categoria_input());
     filtroproductos->setCurrentIndex(-1);
     filtrocatcombo->hide();
 }
@@ -230,15 +231,15 @@ void BrantelApp::actualizar_dialog(const std::optional<QString>& product_code,
     if (product_code) {
         actualizar_producto->show();
         if (actualizar_producto->init_product_list(*product_code, id))
-            actualizar_producto->raise();
+            ventanas::alFrente(actualizar_producto.get(), actualizar_producto->code());
     } else if (supplier_name) {
         actualizar_proveedor->show();
         if (actualizar_proveedor->init_suppler_list(*supplier_name, id))
-            actualizar_proveedor->raise();
+            ventanas::alFrente(actualizar_proveedor.get(), actualizar_proveedor->razon());
     } else {
         actualizar_cliente->show();
         if (actualizar_cliente->init_client_list(client_name.value_or(QString()), id))
-            actualizar_cliente->raise();
+            ventanas::alFrente(actualizar_cliente.get(), actualizar_cliente->nom());
     }
 }
 
@@ -307,7 +308,7 @@ bool BrantelApp::venta_eliminable(const QVariant& id)
 void BrantelApp::ventana_nuevo_prod()
 {
     nuevo_producto->update_combos();
-    nuevo_producto->show();
+    ventanas::alFrente(nuevo_producto.get(), nuevo_producto->code());
 }
 
 void BrantelApp::copiar_codigo_producto()
@@ -331,17 +332,16 @@ void BrantelApp::cambiar_precio_producto()
     else
         changePrice->inicio_ventana(celda(ui.tableProd, row, 1), celda(ui.tableProd, row, 2),
                                     record_id(ui.tableProd, row));
-    changePrice->raise();
+    ventanas::alFrente(changePrice.get(),
+                       row < 0 ? static_cast<QWidget*>(changePrice->comboCategoria()) : changePrice->tipoPrecio());
 }
 
 void BrantelApp::stock_update_dialog()
 {
-    stockUpdate->show();
-    stockUpdate->raise();
+    ventanas::alFrente(stockUpdate.get(), stockUpdate->input_product_name());
 }
 
 void BrantelApp::consultar_precio_producto()
 {
-    consultarPrecioProducto->show();
-    consultarPrecioProducto->raise();
+    ventanas::alFrente(consultarPrecioProducto.get(), consultarPrecioProducto->input_product_name());
 }

@@ -5,7 +5,9 @@
 #include "platform/prompts.h"
 #include "sales/ventas.h"
 #include "settings/config.h"
+#include "ui/ventanas.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -14,8 +16,7 @@ using namespace Qt::StringLiterals;
 void BrantelApp::config_dialog()
 {
     config->init_dialog();
-    config->show();
-    config->raise();
+    ventanas::alFrente(config.get(), config->nombreNegocio());
 }
 
 void BrantelApp::actualizar_config()

@@ -8,6 +8,10 @@
 #include "platform/prompts.h"
 
 #include "ui/tablaregistros.h"
+#include "ui/ventanas.h"
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 
 #include <stdexcept>
 
@@ -15,12 +19,12 @@ using namespace Qt::StringLiterals;
 
 void BrantelApp::ventana_nuevo_prov()
 {
-    nuevo_proveedor->show();
+    ventanas::alFrente(nuevo_proveedor.get(), nuevo_proveedor->razon());
 }
 
 void BrantelApp::ventana_nuevo_cli()
 {
-    nuevo_cliente->show();
+    ventanas::alFrente(nuevo_cliente.get(), nuevo_cliente->nom());
 }
 
 void BrantelApp::mostrar_cuenta_corriente()
@@ -47,5 +51,5 @@ void BrantelApp::cuenta_corriente(const QString& name, const QVariant& id)
         cliente = ids.first().value(0);
     }
     cuentaCorriente->init_dialog(cliente, name);
-    cuentaCorriente->show();
+    ventanas::alFrente(cuentaCorriente.get(), cuentaCorriente->montoPagar());
 }

@@ -8,8 +8,10 @@
 #include "invoice/textos_factura.h"
 #include "platform/prompts.h"
 #include "ui/tablaregistros.h"
+#include "ui/ventanas.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -94,8 +96,7 @@ void BrantelApp::abrir_comprobante(const QString& tag)
         }
         if (lineas.isEmpty())
             return;
-        invoiceDialog->show();
-        invoiceDialog->raise();
+        ventanas::alFrente(invoiceDialog.get(), invoiceDialog->cliNom());
         invoiceDialog->init_dialog(fecha, lineas, descuento, tag, numero);
         // An invoice left pending is never left silent: opening it asks the service for it.
         if (tag == u"factura"_s)

@@ -3,7 +3,9 @@
 
 #include "sales/ventas.h"
 #include "tools/tools.h"
+#include "ui/ventanas.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <functional>
@@ -16,7 +18,7 @@ void BrantelApp::other_buttons()
     const QList<QPair<QPushButton*, std::function<void()>>> acciones{
         {ui.exportProducts, [this] { tools->exportar(u"productos"_s); }},
         {ui.exportar_Ventas, [this] { tools->exportar(u"ventas"_s); }},
-        {ui.presupuestoDialog, [this] { presupuesto->show(); }},
+        {ui.presupuestoDialog, [this] { ventanas::alFrente(presupuesto.get(), presupuesto->buscador()); }},
         {ui.copyCode, [this] { copiar_codigo_producto(); }},
         {ui.importProducts, [this] { importar_productos(); }},
         {ui.cambiarPrecio, [this] { cambiar_precio_producto(); }},

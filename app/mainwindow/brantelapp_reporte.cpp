@@ -2,12 +2,12 @@
 #include "mainwindow/brantelapp.h"
 
 #include "report/costosganancias.h"
+#include "ui/ventanas.h"
 
 void BrantelApp::costos_ganancias_dialog()
 {
     // A new report at every opening; one left open stays open beside it.
     costos_ganancias = new CostosGanancias();
-    costos_ganancias->show();
+    ventanas::alFrente(costos_ganancias);
     costos_ganancias->inicio_ventana();
-    costos_ganancias->raise();
 }

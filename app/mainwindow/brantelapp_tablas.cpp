@@ -44,14 +44,16 @@ QList<QPair<int, int>> anchosDe(const QString& Flag)
         return {{0, 80}, {1, 140}, {2, 350}, {3, 120},  {4, 90},  {5, 70},
                 {9, 80}, {10, 80}, {11, 80}, {12, 150}, {13, 120}};
     if (Flag == u"Ventas"_s)
-        return {{0, 80}, {1, 160}, {2, 80}, {3, 320}, {4, 100}, {5, 100}, {6, 100}, {7, 100}};
+        return {{0, 80}, {1, 130}, {2, 80}, {4, 100}, {5, 100}, {6, 100}, {7, 100}, {8, 120}, {9, 140}};
     if (Flag == u"Proveedores"_s)
         return {{0, 80}, {1, 170}, {2, 280}, {3, 130}, {4, 170}, {5, 140}, {6, 130}, {7, 210}, {8, 170}};
     return {{0, 80}, {1, 170}, {2, 200}, {3, 280}, {4, 180}, {5, 170}, {6, 250}, {7, 130}};
 }
 
 /// Every column starts at its width; the user can drag any of them. The products' name column
-/// takes the room the others leave, never less than its width.
+/// takes the room the others leave, never less than its width. The sales' price-type column does
+/// the same, never less than its texts: on a 1366×768 screen every sales column, the payment
+/// method and the invoice included, fits the page without scrolling sideways.
 void anchosIniciales(TablaRegistros* tab, const QString& Flag)
 {
     QHeaderView* header = tab->horizontalHeader();
@@ -60,6 +62,8 @@ void anchosIniciales(TablaRegistros* tab, const QString& Flag)
         header->resizeSection(column, width);
     if (Flag == u"Productos"_s)
         tab->setColumnaElastica(2, 350);
+    else if (Flag == u"Ventas"_s)
+        tab->setColumnaElastica(3, 0);
 }
 
 /// The category and supplier names of one call, each looked up once: a page repeats the same few

@@ -2,15 +2,16 @@
 #include "mainwindow/brantelapp.h"
 
 #include "sales/ventas.h"
+#include "ui/ventanas.h"
+
+#include <QLineEdit>
 
 using namespace Qt::StringLiterals;
 
 void BrantelApp::vender()
 {
     nueva_venta->update_combos();
-    nueva_venta->show();
-    nueva_venta->raise();
-    nueva_venta->activateWindow();
+    ventanas::alFrente(nueva_venta.get(), nueva_venta->buscador());
 }
 
 void BrantelApp::sell_button()

@@ -146,11 +146,20 @@ void NotificationWidget::setup_ui()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* lista = new QWidget;
-    mNotificationsLayout = new QVBoxLayout(lista);
+    // The cards keep to the top through the stretch under their list, not through the list's
+    // alignment: an aligned layout gives each card the height of one line of text, and a card
+    // whose title or message wraps was cut.
+    auto* columna = new QWidget;
+    auto* columnaLayout = new QVBoxLayout(columna);
+    columnaLayout->setContentsMargins(0, 0, 0, 0);
+    columnaLayout->setSpacing(0);
+    mLista = new QWidget;
+    mNotificationsLayout = new QVBoxLayout(mLista);
+    mNotificationsLayout->setContentsMargins(0, 0, 0, 0);
     mNotificationsLayout->setSpacing(8);
-    mNotificationsLayout->setAlignment(Qt::AlignTop);
-    scroll->setWidget(lista);
+    columnaLayout->addWidget(mLista);
+    columnaLayout->addStretch(1);
+    scroll->setWidget(columna);
     layout->addWidget(scroll);
 }
 
@@ -179,12 +188,22 @@ void NotificationWidget::show_notifications()
         mNotificationsLayout->addWidget(vacio);
         setFixedHeight(kAltoVacio);
     } else {
-        // From five cards on the panel stops growing; the rest are reached by scrolling.
-        setFixedHeight(std::min(kAltoBase + kAltoPorTarjeta * static_cast<int>(records.size()), kAltoMaximo));
         for (const auto& record : records)
             add_notification_item(record);
+        // Each card takes the room of its texts, at least its share of 90: the panel grows with
+        // them up to its highest, from where the rest are reached by scrolling.
+        const int porCantidad = kAltoBase + kAltoPorTarjeta * static_cast<int>(records.size());
+        setFixedHeight(std::min(std::max(porCantidad, kAltoBase + altura_de_la_lista()), kAltoMaximo));
     }
     mManager.mark_all_as_read();
+}
+
+int NotificationWidget::altura_de_la_lista() const
+{
+    // The cards' texts are measured in the fonts and paddings of their style sheets.
+    ensurePolished();
+    const QMargins margenes = layout()->contentsMargins();
+    return mLista->heightForWidth(kAncho - margenes.left() - margenes.right());
 }
 
 void NotificationWidget::add_notification_item(const NotificationManager::Ptr& record)

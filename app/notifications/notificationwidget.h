@@ -40,8 +40,9 @@ public:
     NotificationWidget(NotificationManager& notification_manager, std::unique_ptr<NotificationTarget> mainwindow);
     ~NotificationWidget() override;
 
-    /// Rebuilds the list from the manager, fixes the height (165 when empty, else 80 + 90·n up to
-    /// 450) and marks every notification read. Neither shows nor hides the panel.
+    /// Rebuilds the list from the manager, fixes the height (165 when empty, else 80 + 90·n, or 80
+    /// and what the cards' texts need when that is more, up to 450) and marks every notification
+    /// read. Neither shows nor hides the panel.
     void show_notifications();
 
     /// Appends one card for @p record to the list.
@@ -65,8 +66,12 @@ private:
     void setup_ui();
     void vaciar_lista();
     void navegar(const QString& filtro);
+    /// The height the listed cards need, their texts whole, at the width the panel gives the list.
+    [[nodiscard]] int altura_de_la_lista() const;
 
     NotificationManager& mManager;
     std::unique_ptr<NotificationTarget> mMainwindow;
+    /// The widget of notifications_layout(), inside the scroll area.
+    QWidget* mLista = nullptr;
     QVBoxLayout* mNotificationsLayout = nullptr;
 };

@@ -40,6 +40,7 @@ Categorias::Categorias()
         return button;
     };
     mInput = new QLineEdit(this);
+    mInput->setObjectName(u"nombreCategoria"_s);
     mInput->setPlaceholderText(u"Ingresá el nombre de la categoría"_s);
     mAgregar = boton(u"Agregar"_s, &Categorias::agregar_categoria);
     mCambiar = boton(u"Cambiar"_s, &Categorias::cambiar_categoria);

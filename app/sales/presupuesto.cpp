@@ -15,6 +15,7 @@
 #include "tools/module.h"
 #include "ui/camponumero.h"
 #include "ui/formloader.h"
+#include "ui/ventanas.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -219,7 +220,7 @@ void Presupuesto::other_buttons(QPushButton* boton)
     } else if (boton == mBtnCantidad) {
         const int fila = mTableSubtotal->currentRow();
         if (fila >= 0 && mTableSubtotal->item(fila, 0) != nullptr)
-            mQuanty->show();
+            ventanas::alFrente(mQuanty.get(), mQuanty->cantidadDialog());
         else
             prompts::warning(this, kAtencion, u"Elegí un ítem a modificar"_s);
     }
@@ -254,7 +255,7 @@ void Presupuesto::cambiar_cantidad()
 void Presupuesto::add_product_btn()
 {
     mAddNewProd->update_combos();
-    mAddNewProd->show();
+    ventanas::alFrente(mAddNewProd.get(), mAddNewProd->code());
 }
 
 void Presupuesto::save_product()

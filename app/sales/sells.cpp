@@ -14,6 +14,7 @@
 #include "ui/camponumero.h"
 #include "ui/desplazamiento.h"
 #include "ui/formloader.h"
+#include "ui/ventanas.h"
 #include "ui/visorimporte.h"
 
 #include <QCloseEvent>
@@ -290,12 +291,12 @@ void sells::reject()
 void sells::add_product_btn()
 {
     mAddNewProd->update_combos();
-    mAddNewProd->show();
+    ventanas::alFrente(mAddNewProd.get(), mAddNewProd->code());
 }
 
 void sells::add_client_btn()
 {
-    mAddNewCli->show();
+    ventanas::alFrente(mAddNewCli.get(), mAddNewCli->nom());
 }
 
 void sells::save_product(const QString& Flag)

@@ -7,6 +7,7 @@
 #include "sales/cifras.h"
 #include "tools/dialogs/disrecdialog.h"
 #include "tools/dialogs/quanty.h"
+#include "ui/ventanas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -326,15 +327,14 @@ void sells::abrir_cantidad()
     }
     const double actual = numero(mTableSubtotal->item(fila, kCantidad), mMoneda);
     mCodigoCantidad = codigo->text();
-    mQuanty->show();
+    ventanas::alFrente(mQuanty.get(), mQuanty->cantidadDialog());
     mQuanty->init_dialog(actual);
 }
 
 void sells::dialog_Disc_Rec()
 {
     // Opening (or closing) the dialog changes no figure: only applying writes the one kind applied.
-    mDialogDis->show();
-    mDialogDis->raise();
+    ventanas::alFrente(mDialogDis.get(), mDialogDis->valor());
 }
 
 void sells::aplicar_Btn()

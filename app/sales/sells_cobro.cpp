@@ -157,8 +157,8 @@ std::optional<QString> sells::pago_insuficiente() const
     if (mMetodoPago->currentText() != u"Efectivo"_s || entregado <= 0 || centavos(entregado) >= centavos(total))
         return std::nullopt;
     return u"El pago del cliente (%1) no alcanza para el total de la venta (%2): corregí el monto, o dejalo en "
-           u"0 si no hace falta calcular el vuelto."_s.arg(formato::dinero(entregado, mMoneda),
-                                                           formato::dinero(total, mMoneda));
+           u"0 si no hace falta calcular el vuelto."_s.arg(formato::dineroEnTexto(entregado, mMoneda),
+                                                           formato::dineroEnTexto(total, mMoneda));
 }
 
 std::optional<MovimientoCuentaCorriente> sells::registrar_cnt_corriente(const QString& user)

@@ -3,6 +3,7 @@
 
 #include "contacts/clientes.h"
 #include "data/search.h"
+#include "testkit_qt/pantallas.h"
 #include "testkit_qt/scripted.h"
 
 #include <QApplication>
@@ -170,6 +171,41 @@ TEST_F(Tables, NoColumnIsCutAt1366By768)
         EXPECT_GE(subtitulo->contentsRect().width(), subtitulo->fontMetrics().horizontalAdvance(subtitulo->text()));
 }
 
+// On a 1366×768 screen the sales page shows every column whole without scrolling sideways, its
+// invoice column included, as the window opens there.
+TEST_F(Tables, TheSalesColumnsFitThePageAt1366By768)
+{
+    mw::moneda(u"$"_s);
+    SQLite::Database con = mw::conexion();
+    con.exec("INSERT INTO ventas (fecha, n_venta, tipo, subtotal, descuento, recargo, total, met_pago) VALUES "
+             "('2024-05-01 10:00:00', 1, 'Precio Minorista', 1234567.5, 123456.5, 0, 1111111, 'Cta. Corriente'),"
+             "('2024-05-02 11:30:00', 22222, 'Precio Mayorista', 1.25, 0, 123456.75, 123458, 'Transferencia')");
+    con.exec("INSERT INTO facturas_electronicas (venta_num, entorno, tipo_cbte, punto_vta, cbte_nro, fecha_cbte, "
+             "tipo_doc, nro_doc, imp_total, imp_neto, imp_iva, cae, estado) VALUES "
+             "(22222, 'homologacion', 11, 1, 12345678, '20240502', 99, 0, 123458, 123458, 0, '74123456789012', "
+             "'autorizada')");
+    BrantelApp app;
+    QScreen* pantalla = testkit::pantalla(u"1366x768"_s);
+    ASSERT_NE(pantalla, nullptr);
+    testkit::llevarA(&app, pantalla);
+    app.ajustar_a_pantalla();
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    app.ventas->click();
+    QCoreApplication::processEvents();
+    TablaRegistros* table = app.ui.tableSells;
+    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_FALSE(mw::texto(table, 1, 9).isEmpty()) << "the invoiced sale shows its invoice";
+    const QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(table->encabezado(c))) << c;
+        for (int r = 0; r < table->rowCount(); ++r)
+            EXPECT_GE(header->sectionSize(c), table->fontMetrics().horizontalAdvance(mw::texto(table, r, c))) << c;
+    }
+    EXPECT_LE(header->length(), table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+}
+
 TEST_F(Tables, AClickOnTheOptionButtonOpensItsMenu)
 {
     mw::insertar(u"productos"_s, {{u"codigo"_s, u"C1"_s}, {u"producto"_s, u"YERBA"_s}});
@@ -244,7 +280,8 @@ TEST_F(Tables, SalesShowTheirTotalsAndTheSumWithTwoDecimals)
     EXPECT_EQ(app.ui.totalVentas->text(), u"$ 251,50"_s);
     EXPECT_EQ(mw::acciones(table, 0), QStringList{u"Eliminar"_s});
     EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 80);
-    EXPECT_EQ(table->horizontalHeader()->sectionSize(3), 320);
+    // The price type takes the room the other columns leave, never less than its texts.
+    EXPECT_GE(table->horizontalHeader()->sectionSize(3), table->fontMetrics().horizontalAdvance(u"Precio Mayorista"_s));
 
     // An empty first load empties the table and the label.
     ASSERT_FALSE(Database().ejecutar_cons(u"DELETE FROM ventas"_s));

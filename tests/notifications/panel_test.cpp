@@ -1,5 +1,6 @@
 #include "notifications/notificationtarget.h"
 #include "notifications/notificationwidget.h"
+#include "testkit_qt/pantallas.h"
 #include "testkit_qt/scripted.h"
 
 #include <QApplication>
@@ -156,6 +157,46 @@ TEST(NotificationWidget, TheTimeOfACardIsWholeBesideALongTitle)
         ASSERT_NE(hora, nullptr) << i;
         EXPECT_GE(hora->contentsRect().width(), hora->fontMetrics().horizontalAdvance(hora->text())) << i;
     }
+}
+
+// On a 1366×768 screen every card shows its title, time and message whole, the card as tall as
+// its texts need: no line is clipped at the top or the bottom, no word cut at the side.
+TEST(NotificationWidget, EveryCardShowsItsTextsWhole)
+{
+    Panel panel;
+    const std::pair<QString, QString> avisos[] = {
+        {u"Sin stock"_s, u"Hay 3 productos sin stock"_s},
+        {u"Stock escaso"_s, u"Hay 12 productos escasos"_s},
+        {u"Por pagar"_s, u"Hay 3 clientes con pagos pendientes"_s},
+        {u"Facturas pendientes"_s, u"Hay 1 factura electrónica pendiente de confirmar en AFIP"_s},
+    };
+    for (const auto& [titulo, mensaje] : avisos)
+        panel.manager.add_notification(titulo, mensaje, u"warning"_s);
+    panel.widget->show_notifications();
+    QScreen* pantalla = testkit::pantalla(u"1366x768"_s);
+    ASSERT_NE(pantalla, nullptr);
+    panel.widget->setScreen(pantalla);
+    panel.widget->move(pantalla->availableGeometry().topLeft() + QPoint(1000, 60));
+    panel.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.widget.get()));
+    ASSERT_EQ(panel.items(), 4);
+    for (int i = 0; i < panel.items(); ++i) {
+        QWidget* card = panel.item(i);
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << i;
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            const QRect caja = label->contentsRect();
+            const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+            const QRect texto =
+                label->fontMetrics().boundingRect(QRect(0, 0, caja.width(), 10000), flags, label->text());
+            EXPECT_LE(texto.height(), caja.height());
+            EXPECT_LE(texto.width(), caja.width());
+            EXPECT_TRUE(card->rect().contains(QRect(label->mapTo(card, QPoint()), label->size())));
+        }
+    }
+    EXPECT_LE(panel.widget->height(), 450);
 }
 
 TEST(NotificationWidget, ClickOnACardDismissesItAndNavigatesByItsFilter)

@@ -389,8 +389,9 @@ TEST_F(Cobro, CashHandedOverBelowTheTotalIsRefused)
     const QList<QStringList> antes = venta::carrito(*w);
     cobrar(u"Efectivo"_s, u"Ocasional"_s, 999.99);
     EXPECT_EQ(venta::avisos(),
-              QStringList{u"¡Atención!|El pago del cliente ($ 999,99) no alcanza para el total de la venta "
-                          u"($ 1.000,00): corregí el monto, o dejalo en 0 si no hace falta calcular el vuelto."_s});
+              QStringList{u"¡Atención!|El pago del cliente ($\u00A0999,99) no alcanza para el total de la venta "
+                          u"($\u00A01.000,00): corregí el monto, o dejalo en 0 si no hace falta calcular el vuelto."_s})
+        << "the box wraps at blanks: \"$\" keeps to its amount";
     EXPECT_EQ(filas(u"SELECT count(*) FROM ventas"_s), (Rows{{0LL}}));
     EXPECT_EQ(venta::carrito(*w), antes);
     EXPECT_EQ(w->clienteEfectivo()->value(), 999.99);
