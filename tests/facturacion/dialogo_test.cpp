@@ -98,6 +98,20 @@ protected:
 
     invoiceDialog& dialogo() { return *mApp->invoiceDialog; }
 
+    /// The service holds its CAE for invoice 124 until the returned promise is kept (20 s at the
+    /// most); @p llego turns true once the request has arrived.
+    std::promise<void> retenerCae(std::atomic<bool>& llego)
+    {
+        std::promise<void> soltar;
+        std::shared_future<void> suelto = soltar.get_future().share();
+        afip.alRecibir("FECAESolicitar", [&llego, suelto] {
+            llego = true;
+            suelto.wait_for(std::chrono::seconds(20));
+        });
+        afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+        return soltar;
+    }
+
     /// The sales page's row of sale @p venta.
     int filaDe(qint64 venta)
     {
@@ -435,13 +449,7 @@ TEST_F(FacturaDeVenta, TheWindowKeepsRepaintingWhileTheServiceTakesItsTime)
 {
     // The service holds its answer until the test has looked at the windows.
     std::atomic<bool> llego{false};
-    std::promise<void> soltar;
-    std::shared_future<void> suelto = soltar.get_future().share();
-    afip.alRecibir("FECAESolicitar", [&llego, suelto] {
-        llego = true;
-        suelto.wait_for(std::chrono::seconds(20));
-    });
-    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    std::promise<void> soltar = retenerCae(llego);
 
     bool visto = false;
     QTimer mirar;
@@ -487,13 +495,7 @@ TEST_F(FacturaDeVenta, ClosingTheWindowDuringTheAuthorisationWaitsForTheAnswerAn
 {
     mw::iniciar(*mApp);
     std::atomic<bool> llego{false};
-    std::promise<void> soltar;
-    std::shared_future<void> suelto = soltar.get_future().share();
-    afip.alRecibir("FECAESolicitar", [&llego, suelto] {
-        llego = true;
-        suelto.wait_for(std::chrono::seconds(20));
-    });
-    afip.responder("FECAESolicitar", negocio::respuestaCae(124, "A", "<CAE>" + kCae + "</CAE>"));
+    std::promise<void> soltar = retenerCae(llego);
 
     bool visto = false;
     QTimer mirar;
