@@ -287,9 +287,14 @@ QString preparar(const QString& ruta, std::unique_ptr<Restauracion>& elegida)
     return {};
 }
 
+/// What the box without a sound backup to offer says to do, when the shop's data cannot be opened.
+const QString kSinRespaldo = u"Qué hacer: no borres el archivo; cerrá Brantel y pedí ayuda al soporte técnico."_s;
+
 /// The offer; @p interrumpida, the backup a restore cut short was restoring, is offered first when
-/// it can be used (the shopkeeper chose it), else the newest sound backup.
-Respuesta ofrecer(QWidget* parent, const QString& situacion, const QString& interrumpida = {})
+/// it can be used (the shopkeeper chose it), else the newest sound backup. @p queHacer is what the
+/// box says to do when there is no sound backup.
+Respuesta ofrecer(QWidget* parent, const QString& situacion, const QString& interrumpida = {},
+                  const QString& queHacer = kSinRespaldo)
 {
     Estado& e = estado();
     e.ofrecida = true;
@@ -325,11 +330,10 @@ Respuesta ofrecer(QWidget* parent, const QString& situacion, const QString& inte
     const QString respaldosEn = u"Respaldos en %1, del más reciente al más antiguo:\n"_s.arg(
         QDir::toNativeSeparators(QDir::current().filePath(u"data/backup"_s)));
     if (!elegida) {
-        prompts::critical(
-            parent, kTitulo,
-            situacion + u"\n\nNo hay ningún respaldo sano para restaurarla."_s
-                + (lista.isEmpty() ? QString() : u"\n\n"_s + respaldosEn + lista.join(u'\n'))
-                + u"\n\nQué hacer: no borres el archivo; cerrá Brantel y pedí ayuda al soporte técnico."_s);
+        prompts::critical(parent, kTitulo,
+                          situacion + u"\n\nNo hay ningún respaldo sano para restaurarla."_s
+                              + (lista.isEmpty() ? QString() : u"\n\n"_s + respaldosEn + lista.join(u'\n')) + u"\n\n"_s
+                              + queHacer);
         return Respuesta::SinRespaldo;
     }
     const QString cual = elegida->origen() == interrumpida
@@ -394,6 +398,37 @@ Inicio ofrecerInterrumpida(const QString& origen)
     return ofrecerAlIniciar(situacion, origen);
 }
 
+/// The offer at start after a restore that did not finish and left the live file whole (see
+/// Database::restauracion_a_medias), with the data from before it or already the backup's: the
+/// restore of @p origen is offered again, and declined, the shop opens on the file as it is.
+Inicio ofrecerDeNuevo(const QString& origen)
+{
+    const QString situacion =
+        (origen.isEmpty() ? u"La restauración de un respaldo no terminó"_s
+                          : u"La restauración del respaldo %1 no terminó"_s.arg(nombreDeRespaldo(origen)))
+        + u": Brantel se cerró antes de terminarla. La base de datos del negocio (%1) está entera, pero "
+          u"puede tener todavía los datos de antes de la restauración."_s.arg(
+              QDir::toNativeSeparators(Database::ruta_archivo()));
+    errorlog::error(situacion);
+    if (!QFileInfo(origen).isFile()) {
+        // The backup chosen is gone (a memory stick taken out): there is nothing to do again.
+        prompts::warning(nullptr, kTitulo,
+                         situacion
+                             + u"\n\nEse respaldo ya no está: Brantel abre la base de datos del negocio como "
+                               u"está. Si todavía querés restaurar un respaldo, hacelo desde Configuración."_s);
+        Database::olvidar_restauracion_interrumpida();
+        return Inicio::Seguir;
+    }
+    const Respuesta respuesta =
+        ofrecer(nullptr, situacion, origen,
+                u"Brantel abre la base de datos del negocio como está: revisá que tenga los datos que esperás."_s);
+    if (respuesta == Respuesta::Fallida)
+        return Inicio::Terminar;
+    if (respuesta != Respuesta::Restaurada)
+        Database::olvidar_restauracion_interrumpida();
+    return Inicio::Seguir;
+}
+
 } // namespace
 
 bool ofrecerRespaldo(QWidget* parent, const QString& situacion)
@@ -405,8 +440,11 @@ Inicio revisarAlIniciar()
 {
     const QString ruta = QDir::toNativeSeparators(Database::ruta_archivo());
     // Before anything reads the file: reading it would roll back, a write, what the restore wrote.
-    if (const std::optional<QString> interrumpida = Database::restauracion_interrumpida())
+    const std::optional<QString> interrumpida = Database::restauracion_interrumpida();
+    if (interrumpida && Database::restauracion_a_medias())
         return ofrecerInterrumpida(*interrumpida);
+    // The backup a restore was restoring, when one did not finish, is offered first.
+    const QString preferido = interrumpida.value_or(QString());
     const QFileInfo info(Database::ruta_archivo());
     // SQLite takes a file shorter than its smallest page for an empty database, and would write a
     // new one over it.
@@ -414,7 +452,7 @@ Inicio revisarAlIniciar()
     if (!info.isFile() || info.size() < kMenorBase) {
         // Beside backups, a missing, empty or cut-short file is a shop's database lost, not a new
         // shop: nothing is written until the shopkeeper answers.
-        if (Database::respaldos().isEmpty())
+        if (Database::respaldos().isEmpty() && preferido.isEmpty())
             return Inicio::Seguir;
         const QString situacion =
             !info.isFile()
@@ -426,7 +464,7 @@ Inicio revisarAlIniciar()
                   u"datos."_s.arg(ruta)
                       .arg(info.size());
         errorlog::error(situacion);
-        return ofrecerAlIniciar(situacion);
+        return ofrecerAlIniciar(situacion, preferido);
     }
     std::optional<QString> problemas;
     try {
@@ -438,9 +476,9 @@ Inicio revisarAlIniciar()
         return Inicio::Seguir; // not damage: the start meets it and says what it is
     }
     if (!problemas)
-        return Inicio::Seguir;
+        return interrumpida ? ofrecerDeNuevo(*interrumpida) : Inicio::Seguir;
     errorlog::error(u"Base de datos "_s + Database::ruta_archivo() + u" dañada al iniciar: "_s + *problemas);
-    return ofrecerAlIniciar(situacionDanada());
+    return ofrecerAlIniciar(situacionDanada(), preferido);
 }
 
 void revisarTrasDibujar(QWidget* ventana)

@@ -610,6 +610,16 @@ public:
     ///         nothing when no restore was cut short.
     [[nodiscard]] static std::optional<QString> restauracion_interrumpida();
 
+    /// Whether the live file holds part of a restore's pages: SQLite's journal of what it held
+    /// before is beside it. A restore cut short before its first page, or in write-ahead-log mode
+    /// (whose pages that were never committed SQLite ignores), or once done, leaves none: the file
+    /// is then whole, with the data from before the restore or the backup's.
+    [[nodiscard]] static bool restauracion_a_medias();
+
+    /// Removes the mark of a restore that did not finish, once the shopkeeper has chosen to go on
+    /// with the live file as it is (whole, see restauracion_a_medias).
+    static void olvidar_restauracion_interrumpida();
+
     /// The shop's backups, "data/backup/db_backup_*.db" (not the safety copies made before a
     /// restore), newest data first.
     [[nodiscard]] static QList<Respaldo> respaldos();

@@ -682,6 +682,16 @@ std::optional<QString> Database::restauracion_interrumpida()
     return origen;
 }
 
+bool Database::restauracion_a_medias()
+{
+    return QFileInfo(ruta_archivo() + u"-journal"_s).size() > 0;
+}
+
+void Database::olvidar_restauracion_interrumpida()
+{
+    QFile::remove(marcaDeRestauracion());
+}
+
 QList<Respaldo> Database::respaldos()
 {
     QList<Respaldo> lista;

@@ -395,6 +395,66 @@ TEST(BaseDanada, ARestoreKilledWhileItCopiesIsOfferedAgainAndNothingIsWrittenBef
     EXPECT_TRUE(errorLog().contains(u"no terminó"_s)) << errorLog().toStdString();
 }
 
+TEST(BaseDanada, ARestoreThatLeftTheFileWholeIsOfferedAgainAndDeclinedTheShopOpensAsItIs)
+{
+    // Cut short before its first page, or in write-ahead-log mode (the settings' restore, beside the
+    // window's connections), a restore leaves the mark and no journal: the file is whole.
+    struct Caso
+    {
+        const char* nombre;
+        const char* respaldo; // the backup the mark names
+        int respuesta;        // 0 restaurar, 1 no restaurar
+        const char* codigo;   // what the shop then holds
+        bool ofrecida;
+    };
+    const Caso casos[] = {
+        {"declined", "data/backup/db_backup_2024-01-01.db", 1, "V1", true},
+        {"restored", "data/backup/db_backup_2024-01-01.db", 0, "R1", true},
+        {"its backup gone", "data/backup/db_backup_2023-01-01.db", 0, "V1", false},
+    };
+    provisionUser();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        tiendaConRespaldos([] {});
+        {
+            QFile marca(u"data/db/restauracion_en_curso"_s);
+            ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
+            marca.write("origen=" + QFileInfo(QString::fromUtf8(c.respaldo)).absoluteFilePath().toUtf8() + "\n");
+        }
+        ASSERT_TRUE(Database::restauracion_interrumpida());
+        ASSERT_FALSE(Database::restauracion_a_medias());
+        testkit::prompter().reset();
+        testkit::prompter().answerChoice(c.respuesta);
+        bool shown = false;
+        closeWhenShown<BrantelApp>(shown);
+        EXPECT_EQ(startProgram(), 0);
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(ofertas().size(), c.ofrecida ? 1 : 0);
+        const QString situacion = u"Brantel se cerró antes de terminarla. La base de datos del negocio ("_s
+                                  + QDir::toNativeSeparators(Database::ruta_archivo())
+                                  + u") está entera, pero puede tener todavía los datos de antes de la restauración."_s;
+        if (c.ofrecida) {
+            EXPECT_TRUE(ofertas()[0].text.contains(situacion)) << ofertas()[0].text.toStdString();
+            EXPECT_TRUE(ofertas()[0].text.contains(u"¿Restaurar de nuevo db_backup_2024-01-01.db"_s));
+            EXPECT_TRUE(avisos().isEmpty());
+        } else {
+            ASSERT_EQ(avisos().size(), 1);
+            EXPECT_TRUE(avisos()[0].text.contains(u"Ese respaldo ya no está"_s)) << avisos()[0].text.toStdString();
+        }
+        EXPECT_EQ(Database().search_all(u"SELECT codigo FROM productos"_s), (Rows{{QString::fromUtf8(c.codigo)}}));
+        EXPECT_EQ(Database::restauracion_interrumpida(), std::nullopt);
+
+        // The next start opens the shop without a word.
+        testkit::prompter().reset();
+        shown = false;
+        closeWhenShown<BrantelApp>(shown);
+        EXPECT_EQ(startProgram(), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(ofertas().isEmpty());
+        EXPECT_TRUE(avisos().isEmpty());
+    }
+}
+
 TEST(BaseDanada, ADamagedPageIsFoundOnceTheWindowIsDrawnAndOneBoxOffersTheBackup)
 {
     provisionUser();
